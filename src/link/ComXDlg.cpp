@@ -1,0 +1,150 @@
+#include "link/ComXDlg.h"
+
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+const QString kSection = QStringLiteral("ComDebug");
+constexpr int kMemoLineLimit = 250;
+
+int bitRateForSelector(int baudSel)
+{
+    switch (baudSel) {
+    case 1: return 9600;
+    case 2: return 38400;
+    default: return 19200;
+    }
+}
+
+TCommFlowCtrls flowFromIni(int value)
+{
+    switch (value) {
+    case 1: return cfcRtsCts;
+    case 2: return cfcXonXoff;
+    default: return cfcNone;
+    }
+}
+
+int flowToIni(TCommFlowCtrls flow)
+{
+    switch (flow) {
+    case cfcRtsCts: return 1;
+    case cfcXonXoff: return 2;
+    default: return 0;
+    }
+}
+
+template <typename Enum>
+Enum enumFromIni(int value, Enum last, Enum fallback)
+{
+    return value >= 0 && value <= static_cast<int>(last) ? static_cast<Enum>(value) : fallback;
+}
+
+bool isReadOnly(const QString &path)
+{
+    return !(QFile::permissions(path) & (QFileDevice::WriteOwner | QFileDevice::WriteUser));
+}
+} // namespace
+
+TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
+                     const QString &hostAddr, int clientPort, int fServerArg, int serverPort, QObject *parent)
+    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode)
+{
+    CommX1->BitRate = 19200;
+    CommX1->FlowCtrl = cfcNone;
+    LoadIni();
+    CommX1->PortNo = comPort;
+    CommX1->BitRate = bitRateForSelector(baudSel);
+    fServer = fServerArg;
+    ServerPort = serverPort;
+    ClientPort = clientPort;
+    HostAddr = hostAddr;
+    fConnected = 0;
+    TagData.assign(static_cast<size_t>(MAX_REC_NO), tagTAGDATA{});
+    TagRecCnt = 0;
+}
+
+TTComXDlg::~TTComXDlg() = default;
+
+void TTComXDlg::LoadIni()
+{
+    const IniFile ini(Host.IniFileName());
+    auto read = [&ini](const char *key, int def) { return ini.ReadInteger(kSection, QString::fromLatin1(key), def); };
+    CommX1->PortNo = read("Port", 1);
+    CommX1->BitRate = read("BaudRate", 19200);
+    CommX1->ParityBit = enumFromIni(read("ParityBits", 0), cpbEven, cpbNone);
+    CommX1->CharSize = read("ByteSize", 8);
+    CommX1->StopBit = enumFromIni(read("StopBits", 0), csb2, csb1);
+    CommX1->FlowCtrl = flowFromIni(read("FlowCont", 0));
+    IDNo = static_cast<std::uint8_t>(read("IDNo", 0));
+    fDispRecInfo = read("fDispRecInfo", 1);
+    fDispTxInfo = read("fDispTxInfo", 1);
+    fWrDebug1 = read("fWrDebug1", 0);
+    fDispCont1 = read("fDispCont1", 1);
+    MAX_REC_NO = std::clamp(read("MAX_REC_NO", 200), 0, MaxTagRecords);
+}
+
+void TTComXDlg::SaveIni()
+{
+    const QString path = Host.IniFileName();
+    if (QFileInfo::exists(path)) {
+        if (isReadOnly(path))
+            return;
+    } else {
+        QFile create(path);
+        if (!create.open(QIODevice::WriteOnly))
+            return;
+    }
+    IniFile ini(path);
+    auto write = [&ini](const char *key, int value) { ini.WriteInteger(kSection, QString::fromLatin1(key), value); };
+    write("Port", CommX1->PortNo);
+    write("BaudRate", CommX1->BitRate);
+    write("ParityBits", CommX1->ParityBit);
+    write("ByteSize", CommX1->CharSize);
+    write("StopBits", CommX1->StopBit);
+    write("FlowCont", flowToIni(CommX1->FlowCtrl));
+    write("IDNo", IDNo);
+    write("fDispRecInfo", fDispRecInfo);
+    write("fDispTxInfo", fDispTxInfo);
+    write("fWrDebug1", fWrDebug1);
+    write("fDispCont1", fDispCont1);
+    write("MAX_REC_NO", MAX_REC_NO);
+    ini.UpdateFile();
+}
+
+void TTComXDlg::DispLog(const QString &text)
+{
+    if (!LogMemo)
+        return;
+    if (LogMemo->LineCount() >= kMemoLineLimit)
+        LogMemo->Clear();
+    LogMemo->AppendLine(text);
+}
+
+void TTComXDlg::CommX1Error(int errorState)
+{
+    DispLog(QStringLiteral("CommX1Error"));
+    static const struct {
+        int bit;
+        const char *text;
+    } lineErrors[] = {
+        {8, "フレーミングエラー"},
+        {2, "バッファオーバーラン"},
+        {4, "パリティエラー"},
+    };
+    for (const auto &e : lineErrors)
+        if (errorState & e.bit)
+            DispLog(QString::fromUtf8(e.text));
+}
+
+void TTComXDlg::ReceiveFrame()
+{
+    const FrameReceiver::Sinks sinks{
+        [this](std::span<const std::uint8_t> frame) { DispatchReply(frame); },
+        [this](const QString &line) { DispLog(line); },
+    };
+    Receiver.ReceiveFrame(fDispRecInfo != 0, sinks);
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// Main-window fields that the link reads and the decoders write.
+struct MainFormFields {
+    std::array<std::uint8_t, 8> CurrentUID{};
+    std::array<std::uint8_t, 4> CurrentID4{};
+    std::uint8_t TagDSFID = 0;
+    std::uint8_t AFIValue = 0;
+    std::uint8_t TagICRef = 0;
+    std::uint8_t TagInfoFlags = 0;
+    std::array<std::uint8_t, 2> TagMemSize{};
+    std::array<std::uint8_t, 8> MydReadData{};
+
+    int TagBlockSize = 4;
+    int S6700Conf = 0;
+    int fUseInOutFormat = 0;
+    int InOutMode = 0;
+    int InCode = 0;
+    int OutCode = 0;
+    QString InString;
+    QString OutString;
+
+    // Bits 1-3 of the S6700 setting equal to 4: tags carry a 4-byte ID.
+    bool FourByteIdMode() const { return ((S6700Conf >> 1) & 0x07) == 4; }
+};
+
+// The result grid as the link writes it.
+class IResultGrid {
+public:
+    virtual ~IResultGrid() = default;
+    virtual QString Cell(int col, int row) const = 0;
+    virtual void SetCell(int col, int row, const QString &text) = 0;
+    virtual int ColCount() const = 0;
+    virtual int RowCount() const = 0;
+    virtual void SetRowCount(int rows) = 0;
+    virtual void Repaint() = 0;
+};
+
+// What the link needs of the main window that owns it.
+class ILinkHost {
+public:
+    virtual ~ILinkHost() = default;
+    virtual QString IniFileName() const = 0;
+    virtual MainFormFields &Fields() = 0;
+    virtual IResultGrid &ResultGrid() = 0;
+    virtual void SetStatusText(int panel, const QString &text) = 0;
+    // A gate count record (tag 10 or 11) handed over synchronously.
+    virtual void ReceiveCopyData(int dwData, const QByteArray &payload) = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Shift-JIS (Windows code page 932) text, as the reader's own tools write it.
+QString DecodeCp932(const QByteArray &bytes);
+QByteArray EncodeCp932(const QString &text);
+
+// UTF-8 when the bytes are valid UTF-8, else code page 932.
+QString DecodeUtf8OrCp932(const QByteArray &bytes);
+
+} // namespace platform

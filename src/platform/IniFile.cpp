@@ -1,0 +1,134 @@
+#include "platform/IniFile.h"
+
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+IniFile::IniFile(const QString &fileName) : fileName_(fileName)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        parse(platform::DecodeUtf8OrCp932(file.readAll()));
+}
+
+void IniFile::parse(const QString &text)
+{
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF)))
+        body.remove(0, 1);
+    const QStringList rawLines = body.split(QChar('\n'));
+    for (qsizetype i = 0; i < rawLines.size(); ++i) {
+        QString raw = rawLines[i];
+        if (raw.endsWith(QChar('\r')))
+            raw.chop(1);
+        if (i == rawLines.size() - 1 && raw.isEmpty())
+            break; // the newline ending the last line
+        const QString trimmed = raw.trimmed();
+        if (trimmed.startsWith(QChar('[')) && trimmed.endsWith(QChar(']'))) {
+            sections_.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            continue;
+        }
+        std::vector<Line> &target = sections_.empty() ? preamble_ : sections_.back().lines;
+        const qsizetype eq = raw.indexOf(QChar('='));
+        const bool comment = trimmed.startsWith(QChar(';')) || trimmed.startsWith(QChar('#'));
+        if (eq > 0 && !comment && !raw.left(eq).trimmed().isEmpty())
+            target.push_back({raw.left(eq).trimmed(), raw.mid(eq + 1).trimmed()});
+        else
+            target.push_back({QString(), raw});
+    }
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    for (const Section &s : sections_)
+        if (sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+const IniFile::Line *IniFile::findLine(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return nullptr;
+    for (const Line &l : s->lines)
+        if (!l.key.isEmpty() && sameName(l.key, key))
+            return &l;
+    return nullptr;
+}
+
+bool IniFile::SectionExists(const QString &section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::ValueExists(const QString &section, const QString &key) const
+{
+    return findLine(section, key) != nullptr;
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    const Line *l = findLine(section, key);
+    return l ? l->value : def;
+}
+
+int IniFile::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    const Line *l = findLine(section, key);
+    if (!l)
+        return def;
+    bool ok = false;
+    const int value = l->value.trimmed().toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    if (Line *l = const_cast<Line *>(findLine(section, key))) {
+        l->value = value;
+        return;
+    }
+    Section *s = const_cast<Section *>(findSection(section));
+    if (!s) {
+        sections_.push_back({section, {}});
+        s = &sections_.back();
+    }
+    // New keys go after the last key of the section, in front of trailing blank lines.
+    auto pos = s->lines.end();
+    while (pos != s->lines.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->value.trimmed().isEmpty())
+        --pos;
+    s->lines.insert(pos, Line{key, value});
+}
+
+void IniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+bool IniFile::UpdateFile() const
+{
+    QString text;
+    auto writeLines = [&text](const std::vector<Line> &lines) {
+        for (const Line &l : lines)
+            text += (l.key.isEmpty() ? l.value : l.key + QChar('=') + l.value) + QStringLiteral("\r\n");
+    };
+    writeLines(preamble_);
+    for (const Section &s : sections_) {
+        text += QChar('[') + s.name + QStringLiteral("]\r\n");
+        writeLines(s.lines);
+    }
+    QSaveFile file(fileName_);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The whole INI file held in memory: read once on construction, changed in memory,
+// written back by UpdateFile. Section and key names compare case-insensitively;
+// sections, keys, comments and their order survive a write.
+class IniFile {
+public:
+    explicit IniFile(const QString &fileName);
+
+    const QString &FileName() const { return fileName_; }
+
+    // Decimal text, optionally signed and surrounded by blanks; anything else gives def.
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteString(const QString &section, const QString &key, const QString &value);
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+
+    // Writes the whole store as UTF-8, replacing the file only once all of it is written.
+    bool UpdateFile() const;
+
+private:
+    struct Line {
+        QString key;   // empty for comments and blank lines
+        QString value; // the value, or the raw text of a comment or blank line
+    };
+    struct Section {
+        QString name;
+        std::vector<Line> lines;
+    };
+
+    void parse(const QString &text);
+    const Section *findSection(const QString &name) const;
+    const Line *findLine(const QString &section, const QString &key) const;
+
+    QString fileName_;
+    std::vector<Line> preamble_; // lines in front of the first section
+    std::vector<Section> sections_;
+};

@@ -1,0 +1,278 @@
+#include "link/ComXDlg.h"
+#include "protocol/ReplyView.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kUidSize = 8;
+constexpr int kMydBlockSize = 8;
+
+struct Label {
+    std::uint8_t code;
+    const char *text;
+};
+
+// Replies that only log their name.
+constexpr Label kXLabels[] = {
+    {0x02, "ISO15693_StayQuit受信"},
+    {0x21, "ISO15693_WriteSingleBlock受信"},
+    {0x22, "ISO15693_LockBlock受信"},
+    {0x24, "ISO15693_WriteMultiBlock受信"},
+    {0x25, "ISO15693_SelectTag受信"},
+    {0x26, "ISO15693_ResetToReady受信"},
+    {0x27, "ISO15693_WriteAFI受信"},
+    {0x28, "ISO15693_LockAFI受信"},
+    {0x29, "ISO15693_WrietDSFID受信"},
+    {0x2A, "ISO15693_LockDSFID受信"},
+    {0xA1, "ISO15693_WriteBytes受信"},
+    {0xA2, "ISO15693_Write2Blocks受信"},
+    {0xA3, "ISO15693_Lock2Blocks受信"},
+    {0xA4, "TI_InventoryRead受信"},
+    {0xA5, "TI_InventoryMultiRead受信"},
+    {0xA6, "TI_InventoryGetSystemInfo受信"},
+    {0xA7, "TI_InventoryGetSecInfo受信"},
+    {0xA8, "TI_KillCommand受信"},
+    {0xA9, "TI_WRSIBK_Psw受信"},
+    {0xB1, "Myd_WriteCommand OK"},
+    {0xB2, "Myd_WriteByteCommand OK"},
+    {0xC0, "SLI_InventoryRead受信"},
+    {0xC1, "SLI_FastInventoryRead受信"},
+    {0xC2, "SLI_SetEASCommand受信"},
+    {0xC3, "SLI_ResetEASCommand受信"},
+    {0xC4, "SLI_LockEASCommand受信"},
+    {0xC5, "SLI_EASAlarmCommand受信"},
+    {0xF3, "ISO15693_LockBytes OK"},
+    {0xF4, "ISO15693_RDLOOPPOLCmd OK"},
+    {0xF5, "ISO15693_RDLOOPPOLGETCmd OK"},
+};
+
+constexpr Label kOLabels[] = {
+    {0x00, "DousaModeSet_CMD受信"},
+    {0x09, "S6700ModeSet_CMD受信"},
+    {0x9C, "SELANTENA_CMD受信"},
+};
+
+template <size_t N>
+const char *findLabel(const Label (&table)[N], std::uint8_t code)
+{
+    for (const Label &l : table)
+        if (l.code == code)
+            return l.text;
+    return nullptr;
+}
+
+template <size_t N>
+bool copyBytes(std::array<std::uint8_t, N> &to, std::span<const std::uint8_t> from)
+{
+    if (from.size() < N)
+        return false;
+    std::copy_n(from.begin(), N, to.begin());
+    return true;
+}
+
+} // namespace
+
+void TTComXDlg::DispDSFID(std::uint8_t dsfid)
+{
+    DispLog(QStringLiteral("DSFID: %1[0x%2]").arg(dsfid).arg(HexByte(dsfid)));
+}
+
+void TTComXDlg::DispUID(std::span<const std::uint8_t> uid)
+{
+    DispLog(QStringLiteral("UID(hex): ") + HexPairs(uid));
+}
+
+void TTComXDlg::DispData(std::span<const std::uint8_t> bytes)
+{
+    DispLog(QStringLiteral("data: ") + BytesAsText(bytes));
+}
+
+void TTComXDlg::DecodeReplyO()
+{
+    const ReplyView reply{LastFrame};
+    MainFormFields &fields = Host.Fields();
+    const std::uint8_t sub = reply.d(0);
+    if (const char *label = findLabel(kOLabels, sub)) {
+        DispLog(QString::fromUtf8(label));
+        return;
+    }
+    switch (sub) {
+    case 0x50:
+        if (copyBytes(fields.CurrentUID, reply.Data(1, kUidSize)))
+            DispLog(QStringLiteral("UID: ") + HexPairsReversed(fields.CurrentUID));
+        break;
+    case 0x53:
+        DispLog(QStringLiteral("GETUIDNUMBER_CMD受信"));
+        DispLog(QStringLiteral("受信UID数: %1").arg(reply.d(1)));
+        break;
+    case 0x54:
+        DispLog(QStringLiteral("GETUIDDATA_CMD受信"));
+        if (copyBytes(fields.CurrentUID, reply.Data(3, kUidSize)))
+            DispLog(QStringLiteral("UID: ") + HexPairsReversed(fields.CurrentUID));
+        break;
+    case 0x90:
+        DispLog(QStringLiteral("ROMバージョン取得"));
+        RomVersion = BytesAsText(reply.Data(1));
+        DispLog(RomVersion);
+        break;
+    case 0x93:
+        DispLog(QStringLiteral("機種名の取得"));
+        DispLog(BytesAsText(reply.Data(1)));
+        break;
+    case 0x9F:
+        PortData = reply.d(1);
+        DispLog(QStringLiteral("PORTDATA: 0x") + HexByte(PortData));
+        break;
+    default:
+        break;
+    }
+}
+
+void TTComXDlg::DecodeReplyN()
+{
+    const ReplyView reply{LastFrame};
+    const std::uint8_t sub = reply.d(0);
+    if (sub == 0x00 || sub == 0x09)
+        DispLog(QString::fromUtf8(findLabel(kOLabels, sub)));
+}
+
+void TTComXDlg::DecodeReplyU()
+{
+    DecodeReplyN();
+}
+
+void TTComXDlg::DecodeReplyV()
+{
+    DecodeReplyN();
+}
+
+void TTComXDlg::DecodeReplyR()
+{
+    const ReplyView reply{LastFrame};
+    DispLog(BytesAsText(reply.Data(0)));
+}
+
+void TTComXDlg::storeReadData(std::span<const std::uint8_t> data)
+{
+    const size_t n = std::min(data.size(), LastReadData.size() - 1);
+    std::copy_n(data.begin(), n, LastReadData.begin() + 1);
+}
+
+void TTComXDlg::DecodeReplyX()
+{
+    const ReplyView reply{LastFrame};
+    MainFormFields &fields = Host.Fields();
+    const std::uint8_t code = reply.d(0);
+    if (const char *label = findLabel(kXLabels, code)) {
+        DispLog(QString::fromUtf8(label));
+        return;
+    }
+    switch (code) {
+    case 0x01:
+        DispLog(QStringLiteral("ISO15693_Inventory受信"));
+        if (reply.Has(1, 1 + kUidSize)) {
+            fields.TagDSFID = reply.d(1);
+            copyBytes(fields.CurrentUID, reply.Data(2, kUidSize));
+            DispDSFID(fields.TagDSFID);
+            DispUID(fields.CurrentUID);
+        }
+        break;
+    case 0x20:
+        decodeReadSingleBlock();
+        break;
+    case 0x23:
+        DispLog(QStringLiteral("ISO15693_ReadMultiBlock受信"));
+        storeReadData(reply.Data(1));
+        DispData(reply.Data(1, static_cast<int>(LastReadData.size()) - 1));
+        break;
+    case 0x2B:
+        decodeSystemInfo();
+        break;
+    case 0x2C:
+        DispLog(QStringLiteral("ISO15693_GetMBlockSecSt受信"));
+        storeReadData(reply.Data(1));
+        break;
+    case 0xA0:
+        DispLog(QStringLiteral("ISO15693_ReadBytes受信"));
+        storeReadData(reply.Data(1));
+        DispData(reply.Data(1, static_cast<int>(LastReadData.size()) - 1));
+        break;
+    case 0xB0:
+        DispLog(QStringLiteral("Myd_ReadCommand OK"));
+        decodeMydRead(true);
+        break;
+    case 0xB3:
+        DispLog(QStringLiteral("Myd_WriteRereadCommand OK"));
+        decodeMydRead(false);
+        break;
+    case 0xF0:
+        DispLog(QStringLiteral("受信UID数: %1").arg(reply.d(1)));
+        break;
+    default:
+        break;
+    }
+}
+
+void TTComXDlg::decodeReadSingleBlock()
+{
+    const ReplyView reply{LastFrame};
+    DispLog(QStringLiteral("ISO15693_ReadSingleBlock受信"));
+    int dataStart = 1;
+    if (fOptionFlag) {
+        if (reply.Has(1)) {
+            LastReadData[0] = reply.d(1);
+            DispLog(QStringLiteral("Block Security data: 0x") + HexByte(LastReadData[0]));
+        }
+        dataStart = 2;
+    }
+    const int blockSize = std::clamp(Host.Fields().TagBlockSize, 0, static_cast<int>(LastReadData.size()) - 1);
+    const auto block = reply.Data(dataStart, blockSize);
+    storeReadData(block);
+    DispLog(QStringLiteral("data(Hex): ") + HexPairs(block));
+    DispData(block);
+}
+
+void TTComXDlg::decodeMydRead(bool storeMyd)
+{
+    const ReplyView reply{LastFrame};
+    const auto block = reply.Data(1, kMydBlockSize);
+    storeReadData(block);
+    if (storeMyd)
+        copyBytes(Host.Fields().MydReadData, block);
+    DispLog(QStringLiteral("data(Hex): ") + HexPairs(block));
+    DispData(block);
+}
+
+void TTComXDlg::decodeSystemInfo()
+{
+    const ReplyView reply{LastFrame};
+    MainFormFields &fields = Host.Fields();
+    fields.TagInfoFlags = reply.d(1);
+    int pos = 2;
+    // Each optional field is taken only when the reply really holds it.
+    auto take = [&reply, &pos](int count) {
+        const auto bytes = reply.Data(pos, count);
+        pos += count;
+        return static_cast<int>(bytes.size()) == count ? bytes : std::span<const std::uint8_t>();
+    };
+    const auto uid = take(kUidSize);
+    copyBytes(fields.CurrentUID, uid);
+    const std::uint8_t flags = fields.TagInfoFlags;
+    if (flags & 0x01) {
+        if (const auto b = take(1); !b.empty()) {
+            fields.TagDSFID = b[0];
+            DispDSFID(fields.TagDSFID);
+        }
+    }
+    if (flags & 0x02)
+        if (const auto b = take(1); !b.empty())
+            fields.AFIValue = b[0];
+    if (flags & 0x04)
+        copyBytes(fields.TagMemSize, take(2));
+    if (flags & 0x08)
+        if (const auto b = take(1); !b.empty())
+            fields.TagICRef = b[0];
+    DispLog(QStringLiteral("ISO15693_GetSystemInfo受信"));
+    DispUID(fields.CurrentUID);
+}

@@ -1,0 +1,179 @@
+#include "link/ComXDlg.h"
+#include "protocol/ReplyView.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kUidSize = 8;
+constexpr int kId4Size = 4;
+constexpr int kMinGateRecordLen = 13;
+
+// Character text of data bytes: either stopping at the first zero byte or skipping zeros.
+enum class ZeroBytes { Stop, Skip };
+QString textOf(std::span<const std::uint8_t> bytes, ZeroBytes zeros)
+{
+    QString text;
+    for (std::uint8_t b : bytes) {
+        if (b == 0) {
+            if (zeros == ZeroBytes::Stop)
+                break;
+            continue;
+        }
+        text += QChar(b);
+    }
+    return text;
+}
+
+QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
+{
+    static const struct {
+        std::uint8_t code;
+        const char *text;
+    } classes[] = {
+        {0x01, "CRCエラー"},
+        {0x02, "CMD_TIME_OVER受信"},
+        {0x03, "タグデータ受信エラー"},
+        {0x04, "タグからの応答なし"},
+        {0x41, "データ数エラー"},
+        {0x42, "コマンドのサム値エラー"},
+        {0x43, "コマンドのＩＤ値のエラー"},
+        {0x44, "不正なコマンド"},
+    };
+    static const struct {
+        std::uint8_t code;
+        const char *text;
+    } isoErrors[] = {
+        {0x01, "The command is not supported, i.e. the request code is not recognised."},
+        {0x02, "he command is not recognised, for example: a format error occurred."},
+        {0x03, "The option is not supported."},
+        {0x0F, "Unknown error."},
+        {0x10, "The specified block is not available (doesn’t exist)."},
+        {0x11, "The specified block is already -locked and thus cannot be locked again"},
+        {0x12, "The specified block is locked and its content cannot be changed."},
+        {0x13, "The specified block was not successfully programmed."},
+        {0x14, "The specified block was not successfully locked."},
+    };
+    if (errorClass == 0x05) {
+        for (const auto &e : isoErrors)
+            if (e.code == isoCode)
+                return QString::fromUtf8(e.text);
+        return QStringLiteral("? 'DF' Custom command error codes");
+    }
+    for (const auto &c : classes)
+        if (c.code == errorClass)
+            return QString::fromUtf8(c.text);
+    return QStringLiteral("??? NACK受信");
+}
+
+template <size_t N>
+bool copyBytes(std::array<std::uint8_t, N> &to, std::span<const std::uint8_t> from)
+{
+    if (from.size() < N)
+        return false;
+    std::copy_n(from.begin(), N, to.begin());
+    return true;
+}
+
+} // namespace
+
+void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
+{
+    const ReplyView reply(frame);
+    MainFormFields &fields = Host.Fields();
+    auto keepCopy = [&frame](std::array<std::uint8_t, FrameCopySize> &copy) {
+        std::copy(frame.begin(), frame.end(), copy.begin());
+    };
+
+    RespKind = rkAny;
+    switch (reply.Status()) {
+    case '0':
+        RespKind = rkAck;
+        keepCopy(LastFrame);
+        switch (LastCmdCode) {
+        case 'O': DecodeReplyO(); break;
+        case 'N': DecodeReplyN(); break;
+        case 'u': DecodeReplyU(); break;
+        case 'v': DecodeReplyV(); break;
+        case 'x': DecodeReplyX(); break;
+        case 'R': DecodeReplyR(); break;
+        default: break;
+        }
+        break;
+    case 'D':
+        RespKind = rkTagList;
+        DispInventory(textOf(reply.Data(0), fields.FourByteIdMode() ? ZeroBytes::Stop : ZeroBytes::Skip));
+        break;
+    case 'd':
+        RespKind = rkTagDataList;
+        if (fields.FourByteIdMode()) {
+            if (copyBytes(fields.CurrentID4, reply.Data(0, kId4Size)))
+                DispInventoryData(textOf(reply.Data(kId4Size), ZeroBytes::Stop), HexPairsReversed(fields.CurrentID4));
+        } else if (copyBytes(fields.CurrentUID, reply.Data(0, kUidSize))) {
+            DispInventoryData(textOf(reply.Data(kUidSize), ZeroBytes::Skip), HexPairsReversed(fields.CurrentUID));
+        }
+        break;
+    case 'i': {
+        RespKind = rkInvList;
+        const int fitting = std::max(0, (reply.Len() - 3) / kUidSize);
+        const int count = std::min<int>(reply.d(0), fitting);
+        for (int k = 0; k < count; ++k) {
+            copyBytes(fields.CurrentUID, reply.Data(3 + k * kUidSize, kUidSize));
+            DispInventoryData(QString(), HexPairsReversed(fields.CurrentUID));
+        }
+        break;
+    }
+    case '1':
+        RespKind = rkNack;
+        keepCopy(LastFrame);
+        logNack(frame);
+        break;
+    case 'I':
+        RespKind = rkUidI;
+        if (copyBytes(fields.CurrentUID, reply.Data(1, kUidSize)))
+            DispLog(QStringLiteral("UID: ") + HexPairs(fields.CurrentUID));
+        break;
+    case 'L':
+        RespKind = rkUidL;
+        if (copyBytes(fields.CurrentUID, reply.Data(0, kUidSize)))
+            DispInventoryData(textOf(reply.Data(kUidSize), ZeroBytes::Skip), HexPairsReversed(fields.CurrentUID));
+        break;
+    case 'G':
+        keepCopy(LastGateFrame);
+        RespKind = rkGate;
+        forwardGateRecord(frame);
+        break;
+    default:
+        DispLog(QStringLiteral("レスポンスフォーマットエラー"));
+        break;
+    }
+}
+
+void TTComXDlg::logNack(std::span<const std::uint8_t> frame)
+{
+    const ReplyView reply(frame);
+    DispLog(nackText(reply.d(0), reply.d(1)));
+}
+
+void TTComXDlg::forwardGateRecord(std::span<const std::uint8_t> frame)
+{
+    const ReplyView reply(frame);
+    if (reply.Len() < kMinGateRecordLen)
+        return;
+    const auto payload = reply.Data(1);
+    if (reply.d(0) == 0x80)
+        PostGateData10(static_cast<int>(payload.size()), payload.data());
+    else if (reply.d(0) == 0x81)
+        PostGateData11(static_cast<int>(payload.size()), payload.data());
+}
+
+void TTComXDlg::PostGateData10(int count, const std::uint8_t *bytes)
+{
+    Host.ReceiveCopyData(10, QByteArray(reinterpret_cast<const char *>(bytes), count));
+}
+
+void TTComXDlg::PostGateData11(int count, const std::uint8_t *bytes)
+{
+    Host.ReceiveCopyData(11, QByteArray(reinterpret_cast<const char *>(bytes), count));
+}

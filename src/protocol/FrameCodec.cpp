@@ -1,0 +1,70 @@
+#include "protocol/FrameCodec.h"
+
+#include <array>
+
+std::uint8_t CalcFrameSum(const std::uint8_t *frame)
+{
+    const int len = frame[3];
+    std::uint8_t sum = 0;
+    for (int i = 0; i <= len + 4; ++i)
+        sum = static_cast<std::uint8_t>(sum + frame[i]);
+    return sum;
+}
+
+namespace {
+constexpr std::array<std::uint16_t, 256> makeCrcTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        std::uint16_t v = static_cast<std::uint16_t>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            v = (v & 1) ? static_cast<std::uint16_t>((v >> 1) ^ 0x8408) : static_cast<std::uint16_t>(v >> 1);
+        table[i] = v;
+    }
+    return table;
+}
+constexpr auto crcTable = makeCrcTable();
+static_assert(crcTable[1] == 0x1189 && crcTable[128] == 0x8408);
+} // namespace
+
+std::uint16_t CalcCRC16(const std::uint8_t *data, std::uint8_t count)
+{
+    std::uint16_t reg = 0xFFFF;
+    for (int i = 0; i < count; ++i)
+        reg = static_cast<std::uint16_t>(crcTable[(reg ^ data[i]) & 0xFF] ^ (reg >> 8));
+    return static_cast<std::uint16_t>(~reg);
+}
+
+QString HexByte(std::uint8_t b)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const QChar pair[2] = {QChar(digits[b >> 4]), QChar(digits[b & 0x0F])};
+    return QString(pair, 2);
+}
+
+QString HexPairs(std::span<const std::uint8_t> bytes)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size() * 3));
+    for (std::uint8_t b : bytes)
+        text += HexByte(b) + QChar(' ');
+    return text;
+}
+
+QString HexPairsReversed(std::span<const std::uint8_t> bytes)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size() * 3));
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it)
+        text += HexByte(*it) + QChar(' ');
+    return text;
+}
+
+QString BytesAsText(std::span<const std::uint8_t> bytes)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::uint8_t b : bytes)
+        text += QChar(b);
+    return text;
+}

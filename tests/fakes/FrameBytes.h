@@ -1,0 +1,28 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+// "02 00 51" -> bytes.
+inline QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A whole reader frame around the given data, with its sum.
+inline QByteArray Frame(std::uint8_t id, char code, const QByteArray &data)
+{
+    QByteArray f;
+    f.append(char(0x02)).append(char(id)).append(code).append(char(data.size())).append(data).append(char(0x03));
+    std::uint8_t sum = 0;
+    for (char c : f)
+        sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
+    f.append(char(sum)).append(char(0x0D));
+    return f;
+}
+
+inline std::span<const std::uint8_t> Bytes(const QByteArray &b)
+{
+    return {reinterpret_cast<const std::uint8_t *>(b.constData()), static_cast<size_t>(b.size())};
+}
