@@ -43,9 +43,10 @@ Enum enumFromIni(int value, Enum last, Enum fallback)
     return value >= 0 && value <= static_cast<int>(last) ? static_cast<Enum>(value) : fallback;
 }
 
+// The read-only attribute: no write bit in the file's mode.
 bool isReadOnly(const QString &path)
 {
-    return !(QFile::permissions(path) & (QFileDevice::WriteOwner | QFileDevice::WriteUser));
+    return !(QFile::permissions(path) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 } // namespace
 

@@ -49,6 +49,8 @@ public:
     void LoadIni();
     void SaveIni();
 
+    bool IsPortOpen() const { return LinkMode == lmTCPIP ? fConnected != 0 : CommX1->IsOpen(); }
+
     void DispLog(const QString &text);
     void SetLogMemo(ILogMemo *memo) { LogMemo = memo; }
     void CommX1Error(int errorState);

@@ -1,0 +1,210 @@
+#include "LinkRig.h"
+
+#include <QtTest>
+
+class DispatcherTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void statusCharacters_data()
+    {
+        QTest::addColumn<char>("status");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("refreshesLastFrame");
+        QTest::newRow("ACK") << '0' << Hex("") << int(rkAck) << true;
+        QTest::newRow("NACK") << '1' << Hex("04") << int(rkNack) << true;
+        QTest::newRow("D list") << 'D' << QByteArray("ABC") << int(rkTagList) << false;
+        QTest::newRow("d list") << 'd' << Hex("E0 04 01 02 03 04 05 06") << int(rkTagDataList) << false;
+        QTest::newRow("i list") << 'i' << Hex("00 00 00") << int(rkInvList) << false;
+        QTest::newRow("I uid") << 'I' << Hex("00 E0 04 01 02 03 04 05 06") << int(rkUidI) << false;
+        QTest::newRow("L uid") << 'L' << Hex("E0 04 01 02 03 04 05 06") << int(rkUidL) << false;
+        QTest::newRow("G gate") << 'G' << Hex("01") << int(rkGate) << false;
+        QTest::newRow("unlisted") << 'Z' << Hex("01") << int(rkAny) << false;
+    }
+    void statusCharacters()
+    {
+        QFETCH(char, status);
+        QFETCH(QByteArray, data);
+        QFETCH(int, kind);
+        QFETCH(bool, refreshesLastFrame);
+        LinkRig rig;
+        rig.link->LastCmdCode = 'J';
+        rig.reply('0', Hex("AA"));
+        const QByteArray before = ToBytes(std::span(rig.link->LastFrame).first(10));
+        rig.link->RespKind = rkNone;
+        const QByteArray frame = Frame(0, status, data);
+        rig.receive(frame);
+        QCOMPARE(int(rig.link->RespKind), kind);
+        QCOMPARE(ToBytes(std::span(rig.link->LastFrame).first(frame.size())) == frame, refreshesLastFrame);
+        if (!refreshesLastFrame)
+            QCOMPARE(ToBytes(std::span(rig.link->LastFrame).first(10)), before);
+    }
+
+    void unlistedStatusIsFormatError()
+    {
+        LinkRig rig;
+        rig.reply('Z', Hex("01"));
+        QCOMPARE(rig.takeLog(), QStringList{"レスポンスフォーマットエラー"});
+    }
+
+    void nackTexts_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("01") << Hex("01") << "CRCエラー";
+        QTest::newRow("02") << Hex("02") << "CMD_TIME_OVER受信";
+        QTest::newRow("03") << Hex("03") << "タグデータ受信エラー";
+        QTest::newRow("04") << Hex("04") << "タグからの応答なし";
+        QTest::newRow("41") << Hex("41") << "データ数エラー";
+        QTest::newRow("42") << Hex("42") << "コマンドのサム値エラー";
+        QTest::newRow("43") << Hex("43") << "コマンドのＩＤ値のエラー";
+        QTest::newRow("44") << Hex("44") << "不正なコマンド";
+        QTest::newRow("45 unknown") << Hex("45") << "??? NACK受信";
+        QTest::newRow("no class byte") << Hex("") << "??? NACK受信";
+        QTest::newRow("05 01") << Hex("05 01") << "The command is not supported, i.e. the request code is not recognised.";
+        QTest::newRow("05 02") << Hex("05 02") << "he command is not recognised, for example: a format error occurred.";
+        QTest::newRow("05 03") << Hex("05 03") << "The option is not supported.";
+        QTest::newRow("05 0F") << Hex("05 0F") << "Unknown error.";
+        QTest::newRow("05 10") << Hex("05 10") << "The specified block is not available (doesn’t exist).";
+        QTest::newRow("05 11") << Hex("05 11") << "The specified block is already -locked and thus cannot be locked again";
+        QTest::newRow("05 12") << Hex("05 12") << "The specified block is locked and its content cannot be changed.";
+        QTest::newRow("05 13") << Hex("05 13") << "The specified block was not successfully programmed.";
+        QTest::newRow("05 14") << Hex("05 14") << "The specified block was not successfully locked.";
+        QTest::newRow("05 00") << Hex("05 00") << "? 'DF' Custom command error codes";
+        QTest::newRow("05 A5") << Hex("05 A5") << "? 'DF' Custom command error codes";
+        QTest::newRow("05 without code") << Hex("05") << "? 'DF' Custom command error codes";
+    }
+    void nackTexts()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        LinkRig rig;
+        rig.reply('1', data);
+        QCOMPARE(rig.takeLog(), QStringList{text});
+        QCOMPARE(int(rig.link->LastFrame[2]), int('1'));
+    }
+
+    void ackDecodedByLastCommandCodeOnly()
+    {
+        LinkRig rig;
+        rig.ackTo('J', Hex("9F 5A"));
+        QVERIFY(rig.takeLog().isEmpty());
+        QCOMPARE(int(rig.link->RespKind), int(rkAck));
+        rig.ackTo('O', Hex("9F 5A"));
+        QCOMPARE(rig.takeLog(), QStringList{"PORTDATA: 0x5A"});
+    }
+
+    void uidFrameI()
+    {
+        LinkRig rig;
+        rig.receive(Frame(0x01, 'I', Hex("00 E0 04 01 02 03 04 05 06")));
+        QCOMPARE(ToBytes(rig.host.fields.CurrentUID), Hex("E0 04 01 02 03 04 05 06"));
+        QCOMPARE(rig.takeLog(), QStringList{"UID: E0 04 01 02 03 04 05 06 "});
+        QCOMPARE(rig.link->TagRecCnt, 0);
+    }
+
+    // Rows written for the tag-list frames: (status, S6700 setting, data) -> (data text, UID text).
+    void tagRows_data()
+    {
+        QTest::addColumn<char>("status");
+        QTest::addColumn<int>("s6700");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("dataText");
+        QTest::addColumn<QString>("uidText");
+        QTest::newRow("L") << 'L' << 0 << Hex("E0 04 01 02 03 04 05 06 41 42") << "AB" << "06 05 04 03 02 01 04 E0 ";
+        QTest::newRow("L skips zeros") << 'L' << 0 << Hex("E0 04 01 02 03 04 05 06 41 00 42") << "AB"
+                                       << "06 05 04 03 02 01 04 E0 ";
+        QTest::newRow("d") << 'd' << 0 << Hex("E0 04 01 02 03 04 05 06 41 00 42") << "AB" << "06 05 04 03 02 01 04 E0 ";
+        QTest::newRow("d 4-byte ID") << 'd' << 0x08 << Hex("11 22 33 44 41 00 42") << "A" << "44 33 22 11 ";
+        QTest::newRow("D skips zeros") << 'D' << 0 << Hex("41 00 42") << "AB" << "";
+        QTest::newRow("D 4-byte ID stops at zero") << 'D' << 0x09 << Hex("41 00 42") << "A" << "";
+    }
+    void tagRows()
+    {
+        QFETCH(char, status);
+        QFETCH(int, s6700);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, dataText);
+        QFETCH(QString, uidText);
+        LinkRig rig;
+        rig.host.fields.S6700Conf = s6700;
+        rig.reply(status, data);
+        QCOMPARE(rig.link->TagRecCnt, 1);
+        QCOMPARE(rig.host.grid.Cell(2, 1), dataText);
+        QCOMPARE(rig.host.grid.Cell(3, 1), uidText);
+    }
+
+    void fourByteIdStored()
+    {
+        LinkRig rig;
+        rig.host.fields.S6700Conf = 0x08;
+        rig.reply('d', Hex("11 22 33 44"));
+        QCOMPARE(ToBytes(rig.host.fields.CurrentID4), Hex("11 22 33 44"));
+        QCOMPARE(ToBytes(rig.host.fields.CurrentUID), QByteArray(8, '\0'));
+    }
+
+    void inventoryListShowsWholeUidsOnly()
+    {
+        LinkRig rig;
+        // Count says 3, the frame holds two whole UIDs and a part.
+        rig.reply('i', Hex("03 00 00 01 02 03 04 05 06 07 08 11 12 13 14 15 16 17 18 21 22"));
+        QCOMPARE(rig.link->TagRecCnt, 2);
+        QCOMPARE(rig.host.grid.Cell(3, 1), QString("08 07 06 05 04 03 02 01 "));
+        QCOMPARE(rig.host.grid.Cell(3, 2), QString("18 17 16 15 14 13 12 11 "));
+        QCOMPARE(rig.host.grid.Cell(2, 2), QString());
+        QCOMPARE(ToBytes(rig.host.fields.CurrentUID), Hex("11 12 13 14 15 16 17 18"));
+    }
+
+    void framesTooShortForTheirUidStoreNothing_data()
+    {
+        QTest::addColumn<char>("status");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("I") << 'I' << Hex("00 E0 04 01");
+        QTest::newRow("L") << 'L' << Hex("E0 04");
+        QTest::newRow("d") << 'd' << Hex("E0 04 01 02 03 04 05");
+    }
+    void framesTooShortForTheirUidStoreNothing()
+    {
+        QFETCH(char, status);
+        QFETCH(QByteArray, data);
+        LinkRig rig;
+        rig.host.fields.CurrentUID.fill(0x77);
+        rig.reply(status, data);
+        QCOMPARE(ToBytes(rig.host.fields.CurrentUID), QByteArray(8, '\x77'));
+        QCOMPARE(rig.link->TagRecCnt, 0);
+        QVERIFY(rig.takeLog().isEmpty());
+    }
+
+    void gateRecordsForwarded_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("dwData");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("80, LEN 13") << Hex("80") + QByteArray(12, '\x01') << 10 << 12;
+        QTest::newRow("81, LEN 37") << Hex("81") + QByteArray(36, '\x02') << 11 << 36;
+        QTest::newRow("80, LEN 12") << Hex("80") + QByteArray(11, '\x01') << 0 << 0;
+        QTest::newRow("other sub-code") << Hex("82") + QByteArray(12, '\x01') << 0 << 0;
+    }
+    void gateRecordsForwarded()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, dwData);
+        QFETCH(int, bytes);
+        LinkRig rig;
+        rig.reply('G', data);
+        QCOMPARE(int(rig.link->RespKind), int(rkGate));
+        QCOMPARE(ToBytes(std::span(rig.link->LastGateFrame).first(data.size() + 7)), Frame(0, 'G', data));
+        if (dwData == 0) {
+            QVERIFY(rig.host.copyData.isEmpty());
+            return;
+        }
+        QCOMPARE(rig.host.copyData.size(), 1);
+        QCOMPARE(rig.host.copyData[0].first, dwData);
+        QCOMPARE(rig.host.copyData[0].second, data.mid(1));
+        QCOMPARE(rig.host.copyData[0].second.size(), bytes);
+        QVERIFY(rig.takeLog().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DispatcherTest)
+#include "tst_dispatcher.moc"
