@@ -15,7 +15,7 @@ bool sameName(const QString &a, const QString &b)
 IniFile::IniFile(const QString &fileName) : fileName_(fileName)
 {
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
+    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly))
         parse(platform::DecodeUtf8OrCp932(file.readAll()));
 }
 
