@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 
 namespace {
@@ -52,8 +54,10 @@ bool isReadOnly(const QString &path)
 
 TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
                      const QString &hostAddr, int clientPort, int fServerArg, int serverPort, QObject *parent)
-    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode)
+    : QObject(parent), Host(host), CommX1(new TCommX(this)), ServerSocket1(new QTcpServer(this)),
+      ClientSocket1(new QTcpSocket(this)), LogMemo(logMemo), LinkMode(linkMode)
 {
+    connectSocketSignals();
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
     LoadIni();
@@ -68,7 +72,14 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8
     TagRecCnt = 0;
 }
 
-TTComXDlg::~TTComXDlg() = default;
+TTComXDlg::~TTComXDlg()
+{
+    // No socket event may reach a half-destroyed link.
+    ServerSocket1->disconnect(this);
+    ClientSocket1->disconnect(this);
+    for (QTcpSocket *socket : std::as_const(ServerConnections))
+        socket->disconnect(this);
+}
 
 void TTComXDlg::LoadIni()
 {
@@ -143,6 +154,7 @@ void TTComXDlg::CommX1Error(int errorState)
 
 void TTComXDlg::ReceiveFrame()
 {
+    pullPendingTransportBytes();
     const FrameReceiver::Sinks sinks{
         [this](std::span<const std::uint8_t> frame) { DispatchReply(frame); },
         [this](const QString &line) { DispLog(line); },

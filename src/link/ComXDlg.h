@@ -4,10 +4,12 @@
 #include "platform/LogMemo.h"
 #include "protocol/FrameReceiver.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -26,6 +28,9 @@ enum TRespKind {
 
 enum TLinkMode { lmCOM = 0, lmUSB = 1, lmTCPIP = 2 };
 
+class QTcpServer;
+class QTcpSocket;
+
 // One entry of the tag table behind the result grid.
 struct tagTAGDATA {
     QString DataStr;
@@ -40,6 +45,10 @@ class TTComXDlg : public QObject {
 public:
     static constexpr int FrameCopySize = 16384;
     static constexpr int MaxTagRecords = 100000; // bound for an INI value
+    static constexpr int ServerReadCap = 256;
+    static constexpr int ClientReadCap = 1024;
+    static constexpr std::uint32_t ResponseWaitMs = 2000;
+    static constexpr std::uint32_t ConnectWaitMs = 5000;
 
     TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
               const QString &hostAddr, int clientPort, int fServer, int serverPort, QObject *parent = nullptr);
@@ -49,7 +58,36 @@ public:
     void LoadIni();
     void SaveIni();
 
+    // Opening and closing the link. OpenLink is the last step of bringing the link up,
+    // run by its owner right after construction.
+    void OpenLink();
+    void OpenPort();
+    void ReOpenPort(std::uint8_t comPort);
+    void ClosePort();
     bool IsPortOpen() const { return LinkMode == lmTCPIP ? fConnected != 0 : CommX1->IsOpen(); }
+    // The close of the link object: settings saved, transport closed.
+    void FormCloseQuery();
+    int SendData(const std::uint8_t *buf, int len);
+
+    // Waits; each pumps the event loop until its condition or its deadline.
+    int TimeOverCheck(int mode, std::uint32_t ms);
+    bool WaitConnect();
+    bool WaitResponse();
+    bool WaitAck();
+    bool WaitAckKind(TRespKind kind);
+
+    // Builders of the reader-level commands.
+    int QUIT_command(std::uint8_t arg);
+    int BuzzerCommand(std::uint8_t sound, std::uint8_t p2);
+    int SimpleReadCommand();
+    int GetRomVerCmd();
+    int GetModelNameCmd();
+    void RAMReadCommand(std::uint16_t address, std::uint8_t count);
+    int RAMWriteCommand(std::uint16_t address, std::uint8_t count, std::uint32_t value);
+    std::uint8_t PortReadCommand();
+    int PortWriteCommand(std::uint8_t b1, std::uint8_t b2);
+    int DataWriteCmd(std::uint16_t count, std::span<const std::uint8_t> data);
+    int CheckRomVersion(int minimum);
 
     void DispLog(const QString &text);
     void SetLogMemo(ILogMemo *memo) { LogMemo = memo; }
@@ -79,6 +117,9 @@ public:
 
     ILinkHost &Host;
     TCommX *CommX1;
+    QTcpServer *ServerSocket1;
+    QTcpSocket *ClientSocket1;
+    QList<QTcpSocket *> ServerConnections; // in the order they connected
     std::uint8_t LastCmdCode = 0;
     FrameReceiver Receiver;
     int TagRecCnt = 0;
@@ -105,7 +146,37 @@ public:
     int fWrDebug1 = 0;
     int fDispCont1 = 1;
 
+protected:
+    // Lays out one request around its data, logs it and sends it. A request whose
+    // data do not fit one frame is refused with a log line and 0.
+    int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true);
+    // The inline wait of a builder that reads data back: true once an ACK is in LastFrame.
+    bool WaitReadBack();
+    void refuseRequest(const QString &label, const QString &reason);
+
 private:
+    void openTcp();
+    void closeTcp();
+    void pullPendingTransportBytes();
+    void receiveSoon();
+    bool takeFromSocket(QTcpSocket *socket, int cap);
+    void connectSocketSignals();
+    void ServerSocket1ClientConnect();
+    void ServerSocket1ClientDisconnect(QTcpSocket *socket);
+    void ServerSocket1ClientError(QTcpSocket *socket);
+    void ServerSocket1ClientRead(QTcpSocket *socket);
+    void ClientSocket1Connect();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error();
+    void ClientSocket1Read();
+    bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);
+    bool judgeLastFrame(bool logOtherStatus);
+
+    std::uint32_t waitStartTick_ = 0;
+    bool receiveQueued_ = false;
+    bool ringWasFull_ = false;   // a socket holds bytes the ring could not take
+    bool clientWanted_ = false; // a failed client connection is tried again
+
     void decodeSystemInfo();
     void decodeReadSingleBlock();
     void storeReadData(std::span<const std::uint8_t> data);

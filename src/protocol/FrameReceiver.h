@@ -20,6 +20,8 @@ public:
         std::function<void(const QString &)> log;
     };
 
+    // Bytes appended and not yet taken by a receive pass.
+    int Unread() const { return unreadCount(RecWrPtr); }
     // Bytes a producer may still append without overwriting unread ones.
     int FreeRoom() const;
     // Appends at most FreeRoom() bytes; returns how many were taken.

@@ -1,0 +1,18 @@
+#pragma once
+#include "link/ComXDlg.h"
+
+#include <QTimer>
+
+// Stands in for the main window's 100 ms receive tick in tests.
+class ReceiveTick {
+public:
+    explicit ReceiveTick(TTComXDlg &link)
+    {
+        timer_.setInterval(100);
+        QObject::connect(&timer_, &QTimer::timeout, &link, &TTComXDlg::ReceiveFrame);
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};

@@ -1,0 +1,199 @@
+#include "FakeLinkHost.h"
+#include "FrameBytes.h"
+#include "ReceiveTick.h"
+#include "link/ComXDlg.h"
+#include "platform/LogMemo.h"
+#include "platform/TickCount.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A link as server on an ephemeral port, or as client of the given port.
+struct TcpRig {
+    QTemporaryDir dir;
+    FakeLinkHost host{dir.filePath("qv5.ini")};
+    PlainLogMemo memo;
+    std::unique_ptr<TTComXDlg> link;
+    std::unique_ptr<ReceiveTick> tick;
+
+    TcpRig(bool server, quint16 clientPort = 0)
+    {
+        link = std::make_unique<TTComXDlg>(host, &memo, 0, 1, lmTCPIP, "127.0.0.1", clientPort, server ? 1 : 0, 0);
+        link->fDispRecInfo = 0;
+        tick = std::make_unique<ReceiveTick>(*link);
+    }
+    quint16 serverPort() const { return link->ServerSocket1->serverPort(); }
+
+    std::unique_ptr<QTcpSocket> connectPeer()
+    {
+        auto peer = std::make_unique<QTcpSocket>();
+        const int before = int(link->ServerConnections.size());
+        peer->connectToHost(QHostAddress::LocalHost, serverPort());
+        if (!QTest::qWaitFor([&] { return int(link->ServerConnections.size()) == before + 1; }, 5000))
+            return nullptr;
+        return peer;
+    }
+};
+
+QByteArray readExactly(QTcpSocket &peer, int n)
+{
+    QByteArray got;
+    QTest::qWaitFor([&] {
+        got += peer.readAll();
+        return got.size() >= n;
+    }, 5000);
+    return got;
+}
+
+} // namespace
+
+class TcpLinkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { platform::SetTickOffsetForTest(0); }
+
+    void serverConnectAndDisconnect()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        QCOMPARE(rig.memo.Lines(), QStringList{"ServerSocket1Listen"});
+        QVERIFY(!rig.link->IsPortOpen()); // listening is not connected
+        auto peer = rig.connectPeer();
+        QVERIFY(peer);
+        QCOMPARE(rig.link->fConnected, 1);
+        QVERIFY(rig.link->IsPortOpen());
+        peer->disconnectFromHost();
+        QTRY_COMPARE(rig.link->fConnected, 0);
+        QCOMPARE(rig.memo.Lines(), (QStringList{"ServerSocket1Listen", "ServerSocket1ClientConnect", "ActiveConnections: 1",
+                                                "ServerSocket1ClientDisconnect"}));
+    }
+
+    void requestsGoToTheLatestClient()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto first = rig.connectPeer();
+        auto second = rig.connectPeer();
+        QVERIFY(first && second);
+        QVERIFY(rig.memo.Lines().contains("ActiveConnections: 2"));
+        QCOMPARE(rig.link->QUIT_command(0), 8);
+        QCOMPARE(readExactly(*second, 8), Hex("02 00 51 01 00 03 57 0D"));
+        QTest::qWait(50);
+        QCOMPARE(first->bytesAvailable(), 0);
+
+        first->disconnectFromHost();
+        QTRY_COMPARE(rig.link->fConnected, 0);
+        QCOMPARE(rig.link->QUIT_command(0), 0); // the link counts as disconnected
+    }
+
+    void serverReadsAtMost256BytesPerEvent()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto peer = rig.connectPeer();
+        QVERIFY(peer);
+        QByteArray burst;
+        int frames = 0;
+        while (burst.size() < 3000) {
+            burst += Frame(0, 'L', Hex("E0 04 01 02 03 04 05") + QByteArray(1, char(frames++)));
+        }
+        peer->write(burst);
+        QTRY_COMPARE(rig.link->TagRecCnt, frames);
+        QVERIFY2(rig.memo.Lines().count("ServerSocket1ClientRead") >= int(burst.size() + 255) / 256, qPrintable(rig.memo.Lines().join("|")));
+    }
+
+    void clientConnectsAndTimesOutWhenNobodyListens()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close(); // nobody listens there now
+
+        TcpRig rig(false, port);
+        // Jump the tick past the 5000 ms connect wait instead of waiting it out.
+        QTimer::singleShot(300, [] { platform::SetTickOffsetForTest(6000); });
+        rig.link->OpenLink();
+        QVERIFY(rig.memo.Lines().contains("ClientSocket1Error"));
+        QCOMPARE(rig.memo.Lines().last(), QString("コネクト待ち　タイムオーバー"));
+        QCOMPARE(rig.link->fConnected, 0);
+
+        // The link keeps trying and connects once the reader listens.
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, port));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.link->fConnected, 1, 5000);
+        QVERIFY(rig.memo.Lines().contains("ClientSocket1Connect"));
+        QVERIFY(reader.waitForNewConnection(1000) || reader.hasPendingConnections());
+    }
+
+    void clientSendsAndHearsPeerClose()
+    {
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
+        TcpRig rig(false, reader.serverPort());
+        rig.link->OpenLink();
+        QCOMPARE(rig.link->fConnected, 1);
+        QCOMPARE(rig.memo.Lines(), QStringList{"ClientSocket1Connect"});
+        QTRY_VERIFY(reader.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(reader.nextPendingConnection());
+        rig.link->BuzzerCommand(1, 0);
+        QCOMPARE(readExactly(*peer, 9), Frame(0, 'B', Hex("00 01")));
+        peer->disconnectFromHost();
+        QTRY_COMPARE(rig.link->fConnected, 0);
+        QCOMPARE(rig.memo.Lines().last(), QString("ClientSocket1Disconnect"));
+        QVERIFY(!rig.memo.Lines().contains("ClientSocket1Error"));
+    }
+
+    void closePortDropsTheConnection()
+    {
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
+        TcpRig rig(false, reader.serverPort());
+        rig.link->OpenLink();
+        QCOMPARE(rig.link->fConnected, 1);
+        rig.link->ClosePort();
+        QCOMPARE(rig.link->fConnected, 0);
+        QCOMPARE(rig.link->SimpleReadCommand(), 0);
+        rig.link->OpenPort(); // connects again
+        QCOMPARE(rig.link->fConnected, 1);
+    }
+
+    void tickWrapAround()
+    {
+        TcpRig rig(true);
+        platform::SetTickOffsetForTest(0);
+        const std::uint32_t now = platform::GetTickCount();
+        platform::SetTickOffsetForTest(0xFFFFFFFFu - 1000u - now);
+        QCOMPARE(rig.link->TimeOverCheck(0, 2000), 1);
+        platform::SetTickOffsetForTest(0xFFFFFFFFu - 1000u - now + 1990u); // past the wrap, 1990 ms on
+        QCOMPARE(rig.link->TimeOverCheck(1, 2000), 0);
+        platform::SetTickOffsetForTest(0xFFFFFFFFu - 1000u - now + 2010u);
+        QCOMPARE(rig.link->TimeOverCheck(1, 2000), 1);
+        QCOMPARE(rig.link->TimeOverCheck(7, 0), 0);
+    }
+
+    // A response wait started 1000 ms before the wrap ends 2000 ms (of tick time) after its start.
+    void waitAcrossTheWrapLastsItsTime()
+    {
+        TcpRig rig(true);
+        platform::SetTickOffsetForTest(0);
+        const std::uint32_t base = 0xFFFFFFFFu - 1000u - platform::GetTickCount();
+        std::uint32_t extra = 0;
+        platform::SetTickOffsetForTest(base);
+        const std::uint32_t start = platform::GetTickCount();
+        QTimer fastForward; // tick time runs 50 times faster than real time
+        QObject::connect(&fastForward, &QTimer::timeout, [&] { platform::SetTickOffsetForTest(base + (extra += 250)); });
+        fastForward.start(5);
+        QVERIFY(!rig.link->WaitResponse());
+        const std::uint32_t waited = platform::GetTickCount() - start;
+        QVERIFY2(waited >= 2000 && waited < 2600, qPrintable(QString::number(waited)));
+        QCOMPARE(rig.memo.Lines().last(), QString("レスポンス待ち　タイムオーバー"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TcpLinkTest)
+#include "tst_tcplink.moc"
