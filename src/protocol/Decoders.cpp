@@ -1,4 +1,5 @@
 #include "link/ComXDlg.h"
+#include "protocol/CodeText.h"
 #include "protocol/ReplyView.h"
 
 #include <algorithm>
@@ -8,13 +9,8 @@ namespace {
 constexpr int kUidSize = 8;
 constexpr int kMydBlockSize = 8;
 
-struct Label {
-    std::uint8_t code;
-    const char *text;
-};
-
 // Replies that only log their name.
-constexpr Label kXLabels[] = {
+constexpr CodeText kXLabels[] = {
     {0x02, "ISO15693_StayQuit受信"},
     {0x21, "ISO15693_WriteSingleBlock受信"},
     {0x22, "ISO15693_LockBlock受信"},
@@ -47,29 +43,11 @@ constexpr Label kXLabels[] = {
     {0xF5, "ISO15693_RDLOOPPOLGETCmd OK"},
 };
 
-constexpr Label kOLabels[] = {
+constexpr CodeText kOLabels[] = {
     {0x00, "DousaModeSet_CMD受信"},
     {0x09, "S6700ModeSet_CMD受信"},
     {0x9C, "SELANTENA_CMD受信"},
 };
-
-template <size_t N>
-const char *findLabel(const Label (&table)[N], std::uint8_t code)
-{
-    for (const Label &l : table)
-        if (l.code == code)
-            return l.text;
-    return nullptr;
-}
-
-template <size_t N>
-bool copyBytes(std::array<std::uint8_t, N> &to, std::span<const std::uint8_t> from)
-{
-    if (from.size() < N)
-        return false;
-    std::copy_n(from.begin(), N, to.begin());
-    return true;
-}
 
 } // namespace
 
@@ -93,13 +71,13 @@ void TTComXDlg::DecodeReplyO()
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
     const std::uint8_t sub = reply.d(0);
-    if (const char *label = findLabel(kOLabels, sub)) {
+    if (const char *label = FindCodeText(kOLabels, sub)) {
         DispLog(QString::fromUtf8(label));
         return;
     }
     switch (sub) {
     case 0x50:
-        if (copyBytes(fields.CurrentUID, reply.Data(1, kUidSize)))
+        if (CopyWhole(fields.CurrentUID, reply.Data(1, kUidSize)))
             DispLog(QStringLiteral("UID: ") + HexPairsReversed(fields.CurrentUID));
         break;
     case 0x53:
@@ -108,7 +86,7 @@ void TTComXDlg::DecodeReplyO()
         break;
     case 0x54:
         DispLog(QStringLiteral("GETUIDDATA_CMD受信"));
-        if (copyBytes(fields.CurrentUID, reply.Data(3, kUidSize)))
+        if (CopyWhole(fields.CurrentUID, reply.Data(3, kUidSize)))
             DispLog(QStringLiteral("UID: ") + HexPairsReversed(fields.CurrentUID));
         break;
     case 0x90:
@@ -134,7 +112,7 @@ void TTComXDlg::DecodeReplyN()
     const ReplyView reply{LastFrame};
     const std::uint8_t sub = reply.d(0);
     if (sub == 0x00 || sub == 0x09)
-        DispLog(QString::fromUtf8(findLabel(kOLabels, sub)));
+        DispLog(QString::fromUtf8(FindCodeText(kOLabels, sub)));
 }
 
 void TTComXDlg::DecodeReplyU()
@@ -164,7 +142,7 @@ void TTComXDlg::DecodeReplyX()
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
     const std::uint8_t code = reply.d(0);
-    if (const char *label = findLabel(kXLabels, code)) {
+    if (const char *label = FindCodeText(kXLabels, code)) {
         DispLog(QString::fromUtf8(label));
         return;
     }
@@ -173,7 +151,7 @@ void TTComXDlg::DecodeReplyX()
         DispLog(QStringLiteral("ISO15693_Inventory受信"));
         if (reply.Has(1, 1 + kUidSize)) {
             fields.TagDSFID = reply.d(1);
-            copyBytes(fields.CurrentUID, reply.Data(2, kUidSize));
+            CopyWhole(fields.CurrentUID, reply.Data(2, kUidSize));
             DispDSFID(fields.TagDSFID);
             DispUID(fields.CurrentUID);
         }
@@ -239,7 +217,7 @@ void TTComXDlg::decodeMydRead(bool storeMyd)
     const auto block = reply.Data(1, kMydBlockSize);
     storeReadData(block);
     if (storeMyd)
-        copyBytes(Host.Fields().MydReadData, block);
+        CopyWhole(Host.Fields().MydReadData, block);
     DispLog(QStringLiteral("data(Hex): ") + HexPairs(block));
     DispData(block);
 }
@@ -257,7 +235,7 @@ void TTComXDlg::decodeSystemInfo()
         return static_cast<int>(bytes.size()) == count ? bytes : std::span<const std::uint8_t>();
     };
     const auto uid = take(kUidSize);
-    copyBytes(fields.CurrentUID, uid);
+    CopyWhole(fields.CurrentUID, uid);
     const std::uint8_t flags = fields.TagInfoFlags;
     if (flags & 0x01) {
         if (const auto b = take(1); !b.empty()) {
@@ -269,7 +247,7 @@ void TTComXDlg::decodeSystemInfo()
         if (const auto b = take(1); !b.empty())
             fields.AFIValue = b[0];
     if (flags & 0x04)
-        copyBytes(fields.TagMemSize, take(2));
+        CopyWhole(fields.TagMemSize, take(2));
     if (flags & 0x08)
         if (const auto b = take(1); !b.empty())
             fields.TagICRef = b[0];

@@ -1,4 +1,5 @@
 #include "link/ComXDlg.h"
+#include "protocol/CodeText.h"
 #include "protocol/ReplyView.h"
 
 #include <algorithm>
@@ -28,10 +29,7 @@ QString textOf(std::span<const std::uint8_t> bytes, ZeroBytes zeros)
 
 QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
 {
-    static const struct {
-        std::uint8_t code;
-        const char *text;
-    } classes[] = {
+    static constexpr CodeText classes[] = {
         {0x01, "CRCエラー"},
         {0x02, "CMD_TIME_OVER受信"},
         {0x03, "タグデータ受信エラー"},
@@ -41,10 +39,7 @@ QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
         {0x43, "コマンドのＩＤ値のエラー"},
         {0x44, "不正なコマンド"},
     };
-    static const struct {
-        std::uint8_t code;
-        const char *text;
-    } isoErrors[] = {
+    static constexpr CodeText isoErrors[] = {
         {0x01, "The command is not supported, i.e. the request code is not recognised."},
         {0x02, "he command is not recognised, for example: a format error occurred."},
         {0x03, "The option is not supported."},
@@ -56,24 +51,11 @@ QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
         {0x14, "The specified block was not successfully locked."},
     };
     if (errorClass == 0x05) {
-        for (const auto &e : isoErrors)
-            if (e.code == isoCode)
-                return QString::fromUtf8(e.text);
-        return QStringLiteral("? 'DF' Custom command error codes");
+        const char *text = FindCodeText(isoErrors, isoCode);
+        return text ? QString::fromUtf8(text) : QStringLiteral("? 'DF' Custom command error codes");
     }
-    for (const auto &c : classes)
-        if (c.code == errorClass)
-            return QString::fromUtf8(c.text);
-    return QStringLiteral("??? NACK受信");
-}
-
-template <size_t N>
-bool copyBytes(std::array<std::uint8_t, N> &to, std::span<const std::uint8_t> from)
-{
-    if (from.size() < N)
-        return false;
-    std::copy_n(from.begin(), N, to.begin());
-    return true;
+    const char *text = FindCodeText(classes, errorClass);
+    return text ? QString::fromUtf8(text) : QStringLiteral("??? NACK受信");
 }
 
 } // namespace
@@ -108,9 +90,9 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
     case 'd':
         RespKind = rkTagDataList;
         if (fields.FourByteIdMode()) {
-            if (copyBytes(fields.CurrentID4, reply.Data(0, kId4Size)))
+            if (CopyWhole(fields.CurrentID4, reply.Data(0, kId4Size)))
                 DispInventoryData(textOf(reply.Data(kId4Size), ZeroBytes::Stop), HexPairsReversed(fields.CurrentID4));
-        } else if (copyBytes(fields.CurrentUID, reply.Data(0, kUidSize))) {
+        } else if (CopyWhole(fields.CurrentUID, reply.Data(0, kUidSize))) {
             DispInventoryData(textOf(reply.Data(kUidSize), ZeroBytes::Skip), HexPairsReversed(fields.CurrentUID));
         }
         break;
@@ -119,7 +101,7 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
         const int fitting = std::max(0, (reply.Len() - 3) / kUidSize);
         const int count = std::min<int>(reply.d(0), fitting);
         for (int k = 0; k < count; ++k) {
-            copyBytes(fields.CurrentUID, reply.Data(3 + k * kUidSize, kUidSize));
+            CopyWhole(fields.CurrentUID, reply.Data(3 + k * kUidSize, kUidSize));
             DispInventoryData(QString(), HexPairsReversed(fields.CurrentUID));
         }
         break;
@@ -131,12 +113,12 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
         break;
     case 'I':
         RespKind = rkUidI;
-        if (copyBytes(fields.CurrentUID, reply.Data(1, kUidSize)))
+        if (CopyWhole(fields.CurrentUID, reply.Data(1, kUidSize)))
             DispLog(QStringLiteral("UID: ") + HexPairs(fields.CurrentUID));
         break;
     case 'L':
         RespKind = rkUidL;
-        if (copyBytes(fields.CurrentUID, reply.Data(0, kUidSize)))
+        if (CopyWhole(fields.CurrentUID, reply.Data(0, kUidSize)))
             DispInventoryData(textOf(reply.Data(kUidSize), ZeroBytes::Skip), HexPairsReversed(fields.CurrentUID));
         break;
     case 'G':
