@@ -1,0 +1,181 @@
+// The qv5sim executable: its help, its transports from the command line,
+// refusal of bad arguments and a clean stop on SIGTERM and SIGINT.
+#include "SimRig.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace simtest;
+
+namespace {
+
+// The simulator as its own process, with its stdout lines collected.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList &args)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                         [this] { out += QString::fromUtf8(process.readAllStandardOutput()); });
+        process.start(QStringLiteral(QV5SIM_EXE), args);
+    }
+    ~SimProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // The first capture of pattern in stdout, once it has appeared.
+    QString waitForLine(const QString &pattern)
+    {
+        const QRegularExpression re(pattern);
+        QString found;
+        waitUntil([&] {
+            const auto m = re.match(out);
+            if (m.hasMatch())
+                found = m.captured(1);
+            return m.hasMatch() || process.state() == QProcess::NotRunning;
+        });
+        return found;
+    }
+
+    bool stopWith(int signo)
+    {
+        ::kill(pid_t(process.processId()), signo);
+        return waitUntil([this] { return process.state() == QProcess::NotRunning; });
+    }
+
+    QProcess process;
+    QString out;
+};
+
+} // namespace
+
+class SimExeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void helpDocumentsEveryOption_data();
+    void helpDocumentsEveryOption();
+    void serverStopsCleanlyOnSignal_data();
+    void serverStopsCleanlyOnSignal();
+    void clientConnectsToTheProgram();
+    void ptyDeviceAndLink();
+    void badArgumentsAreRefused_data();
+    void badArgumentsAreRefused();
+
+private:
+    QString m_help;
+};
+
+void SimExeTest::initTestCase()
+{
+    QProcess help;
+    help.start(QStringLiteral(QV5SIM_EXE), {QStringLiteral("--help")});
+    QVERIFY(help.waitForFinished(10000));
+    QCOMPARE(help.exitCode(), 0);
+    m_help = QString::fromUtf8(help.readAllStandardOutput());
+}
+
+void SimExeTest::helpDocumentsEveryOption_data()
+{
+    QTest::addColumn<QString>("option");
+    for (const char *o : {"--transport", "--host", "--port", "--retry-ms", "--pty-link", "--id", "--mode",
+                          "--rom-version", "--model", "--tag", "--tags-file", "--no-tags", "--poll-unit-ms",
+                          "--frame-timeout-ms", "--verbose", "--help", "--version", "SIGTERM"})
+        QTest::newRow(o) << QString::fromLatin1(o);
+}
+
+void SimExeTest::helpDocumentsEveryOption()
+{
+    QFETCH(QString, option);
+    QVERIFY2(m_help.contains(option), qPrintable(m_help));
+}
+
+void SimExeTest::serverStopsCleanlyOnSignal_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void SimExeTest::serverStopsCleanlyOnSignal()
+{
+    QFETCH(int, signo);
+    SimProcess sim({"--port", "0", "--id", "4", "--rom-version", "130", "--tag", "uid=E004010000000001"});
+    const QString port = sim.waitForLine(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QVERIFY2(!port.isEmpty(), qPrintable(sim.out));
+
+    QTcpSocket socket;
+    HostEnd host(socket);
+    socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(socket.waitForConnected(5000));
+    QCOMPARE(host.ask('O', "90 00", 4), QStringLiteral("0 90 31 33 30"));
+    QCOMPARE(host.ask('x', "F0 00 00", 4), QStringLiteral("0 F0 01"));
+
+    QVERIFY(sim.stopWith(signo));
+    QCOMPARE(sim.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process.exitCode(), 0);
+    QVERIFY(sim.out.endsWith(QLatin1String("qv5sim: stopped\n")));
+}
+
+void SimExeTest::clientConnectsToTheProgram()
+{
+    QTcpServer program;
+    QVERIFY(program.listen(QHostAddress::LocalHost, 0));
+    SimProcess sim({"--transport", "client", "--port", QString::number(program.serverPort()), "--retry-ms", "20"});
+    QVERIFY(waitUntil([&] { return program.hasPendingConnections(); }));
+    QTcpSocket *link = program.nextPendingConnection();
+    HostEnd host(*link);
+    QCOMPARE(host.ask('O', "09"), QStringLiteral("0 09 D5"));
+    QVERIFY(!sim.waitForLine(QStringLiteral("(connected)")).isEmpty());
+    QVERIFY(sim.stopWith(SIGTERM));
+    QCOMPARE(sim.process.exitCode(), 0);
+}
+
+void SimExeTest::ptyDeviceAndLink()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyQV5"));
+    SimProcess sim({"-t", "pty", "--pty-link", link});
+    const QString device = sim.waitForLine(QStringLiteral("pty (\\S+) link"));
+    QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(sim.out));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), device);
+    QVERIFY(sim.stopWith(SIGTERM));
+    QCOMPARE(sim.process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimExeTest::badArgumentsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("transport") << QStringList{"--transport", "serial"} << "--transport";
+    QTest::newRow("port") << QStringList{"--port", "70000"} << "--port";
+    QTest::newRow("reader ID") << QStringList{"--id", "256"} << "--id";
+    QTest::newRow("mode") << QStringList{"--mode", "55"} << "--mode";
+    QTest::newRow("tag") << QStringList{"--tag", "uid=E0"} << "a UID is 16 hex digits";
+    QTest::newRow("tags file") << QStringList{"--tags-file", "/nonexistent/tags"} << "/nonexistent/tags";
+    QTest::newRow("host") << QStringList{"--host", "not-an-address"} << "--host";
+}
+
+void SimExeTest::badArgumentsAreRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, complaint);
+    QProcess sim;
+    sim.start(QStringLiteral(QV5SIM_EXE), args);
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 2);
+    const QString err = QString::fromUtf8(sim.readAllStandardError());
+    QVERIFY2(err.contains(complaint), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(SimExeTest)
+#include "tst_simexe.moc"

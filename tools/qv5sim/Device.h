@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+
+namespace qv5sim {
+
+// One device personality on the far side of a link (the reader, later the
+// gate device or the network board console). A transport feeds it the host's
+// bytes and sends whatever it transmits.
+class Device : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Bytes from the host, in arrival order, in chunks of any size.
+    virtual void receive(QByteArrayView bytes) = 0;
+
+    // A new connection to the host: forget any partial input.
+    virtual void linkReset() = 0;
+
+Q_SIGNALS:
+    void transmit(const QByteArray &bytes);
+};
+
+} // namespace qv5sim

@@ -1,0 +1,40 @@
+#pragma once
+#include "Transports.h"
+
+class QSocketNotifier;
+
+namespace qv5sim {
+
+// A pseudo-terminal pair in raw mode: the program opens the slave device as
+// its serial port. The slave stays open here, so the device path lives until
+// close() even while the program has it closed.
+class PtyTransport : public Transport {
+    Q_OBJECT
+public:
+    explicit PtyTransport(Device *device, QObject *parent = nullptr);
+    ~PtyTransport() override;
+
+    bool open(QString *error = nullptr);
+    void close();
+    QString devicePath() const { return m_path; }
+    // An extra stable name for the slave device (a symbolic link), removed on close.
+    bool addLink(const QString &linkPath, QString *error = nullptr);
+    bool isConnected() const override { return m_master >= 0; }
+
+protected:
+    void write(const QByteArray &bytes) override;
+
+private:
+    void readMaster();
+    void flushPending();
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+    QString m_link;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_pending;
+};
+
+} // namespace qv5sim

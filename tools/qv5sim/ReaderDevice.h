@@ -1,0 +1,242 @@
+#pragma once
+#include "Device.h"
+#include "Frame.h"
+#include "TagField.h"
+#include "TagText.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+namespace qv5sim {
+
+struct ReaderOptions {
+    quint8 readerId = 0;                  // stored as the R/W ID of the EEPROM image
+    std::optional<quint8> startMode;      // operating mode stored in the EEPROM image
+    QString romVersion = QStringLiteral("125");
+    QString modelName = QStringLiteral("QV5-SIM");
+    int pollUnitMs = 200;                 // one unit of the polling time
+    int frameTimeoutMs = 200;             // silence that ends a partial request
+    QList<TagConfig> tags = defaultTags(); // the field at start
+};
+
+// NACK error classes (first data byte of a status '1' frame).
+namespace nack {
+inline constexpr quint8 Crc = 0x01;
+inline constexpr quint8 TagData = 0x03;
+inline constexpr quint8 NoTag = 0x04;
+inline constexpr quint8 Iso = 0x05;
+inline constexpr quint8 DataCount = 0x41;
+inline constexpr quint8 Sum = 0x42;
+inline constexpr quint8 BadCommand = 0x44;
+} // namespace nack
+
+// Bits of the SysMode byte that the reader acts on.
+namespace sysmode {
+inline constexpr quint8 AntiCollision = 0x04; // read every tag, not only the first
+inline constexpr quint8 Continuous = 0x08;    // report a tag on every cycle
+inline constexpr quint8 Buzzer = 0x10;
+inline constexpr quint8 WithUid = 0x20;       // 'd' (UID + data) instead of 'D' (data)
+} // namespace sysmode
+
+// One tag found by an inventory.
+struct InventoryHit {
+    quint64 uid;
+    quint8 dsfid;
+};
+
+// One reader/writer with ISO/IEC 15693 tags in its field: takes request bytes,
+// answers with frames on transmit(), and in the automatic modes sends tag
+// frames on its own. No I/O of its own; a transport connects it.
+class ReaderDevice : public Device {
+    Q_OBJECT
+public:
+    explicit ReaderDevice(const ReaderOptions &options = {}, QObject *parent = nullptr);
+
+    void receive(QByteArrayView bytes) override;
+    void linkReset() override;
+
+    // The tags in the field; add and remove them at any time.
+    TagField &field() { return m_field; }
+
+    // Power-on reset: the running settings are taken from the EEPROM image.
+    void restart();
+
+    // The operating mode codes the reader accepts.
+    static bool isKnownMode(quint8 mode);
+
+    void setPollUnitMs(int ms);
+    void setFrameTimeoutMs(int ms) { m_frameTimeoutMs = ms; }
+
+    quint8 readerId() const { return m_id; }
+    quint8 operatingMode() const { return m_mode; }
+    bool isWorkingAlone() const { return m_autoTimer.isActive(); } // an automatic mode runs
+    quint8 sysMode() const { return m_sysMode; }
+    quint8 s6700Mode() const { return m_s6700; }
+    quint64 currentUid() const { return m_currentUid; }
+    bool rfOn() const { return m_txOn && !m_powerDown; }
+    QByteArray eepromArea1() const { return m_area1; }
+    QByteArray eepromArea2() const { return m_area2; }
+    quint8 portByte() const { return m_port; }
+    int buzzerCount() const { return m_buzzerCount; }
+
+private:
+    // Outcome of one exchange with the tags: a NACK class (0 = answered) and,
+    // for class 5, the tag's error code; data is the answer after its flags.
+    struct TagResult {
+        quint8 nackClass = 0;
+        quint8 isoError = 0;
+        QByteArray data;
+        bool ok() const { return nackClass == 0; }
+    };
+    // How an ISO/IEC 15693 request reaches the tags.
+    struct Target {
+        quint8 isoFlags = 0;
+        std::optional<quint64> uid;
+    };
+    // An 'x' request taken apart.
+    struct TagRequest {
+        quint8 code = 0;
+        QByteArrayView params;
+        quint8 flags = 0;
+        std::optional<quint64> uid; // carried in the request
+    };
+
+    // Frames (ReaderDevice.cpp)
+    void onFrameEvent(const FrameDecoder::Event &ev);
+    void onFrameTimeout();
+    void dispatch(const Frame &frame);
+    void sendFrame(quint8 status, QByteArrayView data);
+    void sendAck(QByteArrayView data = {});
+    void sendNack(quint8 cls, quint8 isoError = 0);
+    void sendResult(quint8 echo, const TagResult &result);
+    void countOutcome(bool ok);
+    void quit(const Frame &frame);
+    void buzzer(const Frame &frame);
+    void beep() { ++m_buzzerCount; }
+
+    // 'O' and 'N' (ReaderSettings.cpp)
+    struct SettingRead;
+    struct SettingWrite;
+    static const SettingRead *findRead(quint8 sub);
+    static const SettingWrite *findWrite(quint8 sub);
+    void readSetting(const Frame &frame);
+    void writeSetting(const Frame &frame);
+    std::optional<QByteArray> readMode(QByteArrayView d);
+    std::optional<QByteArray> readS6700(QByteArrayView d);
+    std::optional<QByteArray> readCurrentUid(QByteArrayView d);
+    std::optional<QByteArray> readAfi(QByteArrayView d);
+    std::optional<QByteArray> readPowerState(QByteArrayView d);
+    std::optional<QByteArray> readUidCount(QByteArrayView d);
+    std::optional<QByteArray> readUidEntry(QByteArrayView d);
+    std::optional<QByteArray> readExtPort(QByteArrayView d);
+    std::optional<QByteArray> readErrorRate(QByteArrayView d);
+    std::optional<QByteArray> readArea1(QByteArrayView d);
+    std::optional<QByteArray> readArea2(QByteArrayView d);
+    std::optional<QByteArray> readErrorStatus(QByteArrayView d);
+    std::optional<QByteArray> readRomVersion(QByteArrayView d);
+    std::optional<QByteArray> readRam(QByteArrayView d);
+    std::optional<QByteArray> readModelName(QByteArrayView d);
+    std::optional<QByteArray> readAntenna(QByteArrayView d);
+    std::optional<QByteArray> readPort(QByteArrayView d);
+    std::optional<QByteArray> readParameter(QByteArrayView d);
+    bool writeMode(QByteArrayView d);
+    bool writePollWrite(QByteArrayView d);
+    bool writeS6700(QByteArrayView d);
+    bool writeCurrentUid(QByteArrayView d);
+    bool writeAfi(QByteArrayView d);
+    bool powerDown(QByteArrayView d);
+    bool writeLed(QByteArrayView d);
+    bool writeExtPort(QByteArrayView d);
+    bool writeLedBuzzer(QByteArrayView d);
+    bool clearErrorRate(QByteArrayView d);
+    bool writeArea1(QByteArrayView d);
+    bool initEeprom(QByteArrayView d);
+    bool writeArea2(QByteArrayView d);
+    bool writeRam(QByteArrayView d);
+    bool writeAntenna(QByteArrayView d);
+    bool acceptRestart(QByteArrayView d);
+    bool writeTx(QByteArrayView d);
+    bool writePort(QByteArrayView d);
+    bool writeParameter(QByteArrayView d);
+    static std::optional<QByteArray> readWords(const QByteArray &area, QByteArrayView d);
+    static bool writeWords(QByteArray &area, QByteArrayView d);
+    void setRf(bool txOn, bool powerDown);
+
+    // 'x', 'R', 'J' (ReaderTags.cpp)
+    struct TagCommand;
+    static const TagCommand *findTagCommand(quint8 code);
+    void tagCommand(const Frame &frame);
+    void simpleRead(const Frame &frame);
+    void dataWrite(const Frame &frame);
+    void inventory(const TagRequest &req);
+    void inventory2(const TagRequest &req);
+    void stayQuiet(const TagRequest &req);
+    void forward(const TagRequest &req);
+    void readBytes(const TagRequest &req);
+    void writeBytes(const TagRequest &req);
+    void transparent(const TagRequest &req);
+    bool tagsHear() const;
+    QList<TagReply> onAir(QByteArrayView frame);
+    static TagResult judge(const QList<TagReply> &replies);
+    Target target(const TagRequest &req) const;
+    TagResult exchange(const Target &to, quint8 command, QByteArrayView params);
+    TagResult tagGeometry(const Target &to, int &blockCount, int &blockSize);
+    TagResult readBlocks(const Target &to, int firstBlock, int blocks);
+    TagResult readTagBytes(const Target &to, int firstBlock, int count);
+    TagResult writeTagBytes(const Target &to, int firstBlock, QByteArrayView bytes);
+    std::optional<quint8> requestedAfi(quint8 readerFlags) const;
+    QList<InventoryHit> anticollide(std::optional<quint8> afi);
+    void collectSlots(std::optional<quint8> afi, int maskLength, quint64 mask,
+                      QList<InventoryHit> &hits);
+    void rememberInventory(const QList<InventoryHit> &hits);
+    void sendInventoryList(const QList<InventoryHit> &hits);
+    QList<quint64> userDataTargets();
+    TagResult readUserData(quint64 uid);
+    void sendTagData(quint64 uid, const QByteArray &data);
+
+    // Automatic modes (ReaderAuto.cpp)
+    struct AutoMode;
+    static const AutoMode *findAutoMode(quint8 mode);
+    void setMode(quint8 mode);
+    void runCycle();
+    void scanCycle();
+    void inventoryCycle();
+    void loopReadCycle();
+    void pollWriteCycle();
+
+    ReaderOptions m_options;
+    TagField m_field;
+    FrameDecoder m_decoder;
+    QTimer m_frameTimer;
+    QTimer m_autoTimer;
+    int m_frameTimeoutMs;
+
+    QByteArray m_area1;
+    QByteArray m_area2;
+    QByteArray m_ram;
+    quint8 m_id = 0;
+    quint8 m_mode = 0;
+    quint8 m_modeParam = 0;
+    quint8 m_sysMode = 0;
+    QByteArray m_pollTime;    // two bytes, high first, as written
+    QByteArray m_pollWrite;   // block, count, data, flags [, UID] of the polling write
+    quint8 m_s6700 = 0;
+    quint8 m_antenna = 0;
+    quint8 m_port = 0;
+    quint8 m_extPort = 0;
+    QByteArray m_led;
+    bool m_txOn = true;
+    bool m_powerDown = false;
+    quint64 m_currentUid = 0;
+    QList<InventoryHit> m_uidStore;
+    quint32 m_successes = 0;
+    quint32 m_failures = 0;
+    quint8 m_errorStatus = 0;
+    int m_buzzerCount = 0;
+    QSet<quint64> m_reported; // tags already handled in the running automatic mode
+};
+
+} // namespace qv5sim

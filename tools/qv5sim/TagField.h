@@ -1,0 +1,33 @@
+#pragma once
+#include "Tag.h"
+
+#include <QList>
+#include <memory>
+#include <vector>
+
+namespace qv5sim {
+
+// The tags in the reader's antenna field, in the order they were placed.
+class TagField {
+public:
+    // False (and nothing added) when a tag with that UID is already there.
+    bool add(const TagConfig &config);
+    bool remove(quint64 uid);
+    void clear() { m_tags.clear(); }
+
+    int size() const { return int(m_tags.size()); }
+    bool isEmpty() const { return m_tags.empty(); }
+    QList<quint64> uids() const;
+    Tag *find(quint64 uid) const;
+
+    // The field came on: every tag goes to the ready state.
+    void powerUp();
+
+    // One request on the air; the answers of all tags that answer.
+    QList<TagReply> transact(QByteArrayView frame);
+
+private:
+    std::vector<std::unique_ptr<Tag>> m_tags;
+};
+
+} // namespace qv5sim

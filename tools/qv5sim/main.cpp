@@ -1,0 +1,254 @@
+// qv5sim: plays one reader/writer with ISO/IEC 15693 tags on the far side of
+// a TCP connection or a pseudo-terminal.
+#include "PtyTransport.h"
+#include "ReaderDevice.h"
+#include "TagText.h"
+#include "Transports.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qv5sim;
+
+namespace {
+
+int g_signalFd = -1;
+
+void onSignal(int signo)
+{
+    const int saved = errno;
+    const char b = char(signo);
+    [[maybe_unused]] const auto n = ::write(g_signalFd, &b, 1);
+    errno = saved;
+}
+
+// SIGINT and SIGTERM end the event loop: the handler only writes to a socket
+// pair that the loop watches.
+bool quitOnSignals(QCoreApplication &app)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    g_signalFd = fds[0];
+    auto *notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd = fds[1]] {
+        char b;
+        [[maybe_unused]] const auto n = ::read(fd, &b, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
+}
+
+void say(const QString &line)
+{
+    std::fprintf(stdout, "qv5sim: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString &problem)
+{
+    std::fprintf(stderr, "qv5sim: %s\n", qPrintable(problem));
+    std::exit(2);
+}
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+struct Options {
+    QString transport = QStringLiteral("server");
+    QString host = QStringLiteral("127.0.0.1");
+    std::optional<quint16> port;
+    int retryMs = 1000;
+    QString ptyLink;
+    bool verbose = false;
+    ReaderOptions reader;
+};
+
+quint64 numberOption(const QCommandLineParser &p, const QString &name, int base, quint64 max)
+{
+    bool ok = false;
+    const quint64 v = p.value(name).toULongLong(&ok, base);
+    if (!ok || v > max)
+        fail(QStringLiteral("--%1: %2 is not a number up to %3").arg(name, p.value(name)).arg(max));
+    return v;
+}
+
+QList<TagConfig> tagsFrom(const QCommandLineParser &p)
+{
+    QList<TagConfig> tags;
+    QString problem;
+    for (const QString &text : p.values(QStringLiteral("tag"))) {
+        const auto tag = parseTag(text, int(tags.size()), &problem);
+        if (!tag)
+            fail(problem);
+        tags.append(*tag);
+    }
+    for (const QString &path : p.values(QStringLiteral("tags-file"))) {
+        const auto more = readTagFile(path, int(tags.size()), &problem);
+        if (!more)
+            fail(problem);
+        tags.append(*more);
+    }
+    return tags;
+}
+
+Options parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Simulates one reader/writer with ISO/IEC 15693 tags in its field.\n"
+        "Transports: 'server' listens for the program as TCP client, 'client' connects to\n"
+        "the program's TCP server (as the network board does) and retries until it\n"
+        "listens, 'pty' opens a pseudo-terminal whose device the program opens as serial port.\n"
+        "A tag description is comma-separated key=value pairs: uid=<16 hex digits, E0 first>,\n"
+        "maker=<hex>, dsfid=<hex>, afi=<hex>, icref=<hex>, blocks=<1-256>, size=<1-32>,\n"
+        "data=<hex> or text=<ASCII>, locked=<blocks, e.g. 0-3+7>, lockafi=1, lockdsfid=1.\n"
+        "SIGINT or SIGTERM stops the simulator."));
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addOptions({
+        {{QStringLiteral("t"), QStringLiteral("transport")},
+         QStringLiteral("server, client or pty (default server)."), QStringLiteral("kind")},
+        {QStringLiteral("host"),
+         QStringLiteral("server: address to listen on; client: the program's host (default 127.0.0.1)."),
+         QStringLiteral("address")},
+        {{QStringLiteral("p"), QStringLiteral("port")},
+         QStringLiteral("server: port to listen on (default 10777, 0 = any free port); "
+                        "client: the program's port (default 3335)."),
+         QStringLiteral("port")},
+        {QStringLiteral("retry-ms"),
+         QStringLiteral("client: pause between connection attempts (default 1000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("pty-link"),
+         QStringLiteral("pty: also create this symbolic link to the device (removed on exit)."),
+         QStringLiteral("path")},
+        {QStringLiteral("id"), QStringLiteral("Reader ID, 0-255 (default 0)."), QStringLiteral("n")},
+        {QStringLiteral("mode"),
+         QStringLiteral("Operating mode code in hex stored in the EEPROM, taken at start (default 0)."),
+         QStringLiteral("code")},
+        {QStringLiteral("rom-version"),
+         QStringLiteral("ROM version text (default 125)."), QStringLiteral("text")},
+        {QStringLiteral("model"), QStringLiteral("Model name text (default QV5-SIM)."),
+         QStringLiteral("text")},
+        {QStringLiteral("tag"),
+         QStringLiteral("A tag in the field; repeat for more. Replaces the default field."),
+         QStringLiteral("description")},
+        {QStringLiteral("tags-file"),
+         QStringLiteral("A file of tag descriptions, one a line, '#' comments. Replaces the default field."),
+         QStringLiteral("path")},
+        {QStringLiteral("no-tags"), QStringLiteral("Start with an empty field.")},
+        {QStringLiteral("poll-unit-ms"),
+         QStringLiteral("Length of one polling-time unit (default 200)."), QStringLiteral("ms")},
+        {QStringLiteral("frame-timeout-ms"),
+         QStringLiteral("Silence after which a partial request is answered with NACK 0x41 "
+                        "(default 200)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("verbose"),
+         QStringLiteral("Print every received and sent frame in hex on stderr.")},
+    });
+    p.process(app);
+
+    Options o;
+    const auto has = [&p](const char *name) { return p.isSet(QLatin1String(name)); };
+    if (has("transport"))
+        o.transport = p.value(QStringLiteral("transport"));
+    if (!QStringList{"server", "client", "pty"}.contains(o.transport))
+        fail(QStringLiteral("--transport must be server, client or pty"));
+    if (has("host"))
+        o.host = p.value(QStringLiteral("host"));
+    if (has("port"))
+        o.port = quint16(numberOption(p, QStringLiteral("port"), 10, 65535));
+    if (has("retry-ms"))
+        o.retryMs = int(numberOption(p, QStringLiteral("retry-ms"), 10, 3600000));
+    o.ptyLink = p.value(QStringLiteral("pty-link"));
+    o.verbose = has("verbose");
+    if (has("id"))
+        o.reader.readerId = quint8(numberOption(p, QStringLiteral("id"), 10, 255));
+    if (has("mode")) {
+        o.reader.startMode = quint8(numberOption(p, QStringLiteral("mode"), 16, 255));
+        if (!ReaderDevice::isKnownMode(*o.reader.startMode))
+            fail(QStringLiteral("--mode: unknown operating mode %1").arg(p.value(QStringLiteral("mode"))));
+    }
+    if (has("rom-version"))
+        o.reader.romVersion = p.value(QStringLiteral("rom-version"));
+    if (has("model"))
+        o.reader.modelName = p.value(QStringLiteral("model"));
+    if (has("poll-unit-ms"))
+        o.reader.pollUnitMs = int(numberOption(p, QStringLiteral("poll-unit-ms"), 10, 60000));
+    if (has("frame-timeout-ms"))
+        o.reader.frameTimeoutMs = int(numberOption(p, QStringLiteral("frame-timeout-ms"), 10, 60000));
+    if (has("tag") || has("tags-file") || has("no-tags"))
+        o.reader.tags = tagsFrom(p);
+    return o;
+}
+
+std::unique_ptr<Transport> makeTransport(const Options &o, ReaderDevice *reader)
+{
+    if (o.transport == QLatin1String("pty")) {
+        auto pty = std::make_unique<PtyTransport>(reader);
+        QString problem;
+        if (!pty->open(&problem) || (!o.ptyLink.isEmpty() && !pty->addLink(o.ptyLink, &problem)))
+            fail(problem);
+        say(QStringLiteral("pty %1").arg(pty->devicePath())
+            + (o.ptyLink.isEmpty() ? QString() : QStringLiteral(" link %1").arg(o.ptyLink)));
+        return pty;
+    }
+    if (o.transport == QLatin1String("client")) {
+        auto client = std::make_unique<TcpClientTransport>(reader);
+        const quint16 port = o.port.value_or(TcpClientTransport::DefaultPort);
+        client->setRetryInterval(o.retryMs);
+        QObject::connect(client.get(), &Transport::connected, [] { say(QStringLiteral("connected")); });
+        QObject::connect(client.get(), &Transport::disconnected, [] { say(QStringLiteral("disconnected")); });
+        say(QStringLiteral("connecting to %1:%2").arg(o.host).arg(port));
+        client->start(o.host, port);
+        return client;
+    }
+    auto server = std::make_unique<TcpServerTransport>(reader);
+    const QHostAddress address(o.host);
+    if (address.isNull())
+        fail(QStringLiteral("--host: not an IP address: %1").arg(o.host));
+    if (!server->listen(address, o.port.value_or(TcpServerTransport::DefaultPort)))
+        fail(QStringLiteral("cannot listen: %1").arg(server->errorString()));
+    say(QStringLiteral("listening on %1:%2").arg(address.toString()).arg(server->port()));
+    return server;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qv5sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV5_VERSION));
+    const Options options = parseOptions(app);
+    if (!quitOnSignals(app))
+        fail(QStringLiteral("cannot install signal handlers"));
+
+    ReaderDevice reader(options.reader);
+    std::unique_ptr<Transport> transport = makeTransport(options, &reader);
+    if (options.verbose) {
+        QObject::connect(transport.get(), &Transport::received, [](const QByteArray &b) {
+            std::fprintf(stderr, "RX: %s\n", qPrintable(hex(b)));
+        });
+        QObject::connect(transport.get(), &Transport::sent, [](const QByteArray &b) {
+            std::fprintf(stderr, "TX: %s\n", qPrintable(hex(b)));
+        });
+    }
+    const int rc = QCoreApplication::exec();
+    transport.reset();
+    say(QStringLiteral("stopped"));
+    return rc;
+}
