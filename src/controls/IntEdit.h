@@ -1,0 +1,81 @@
+#pragma once
+#include "controls/KeyInput.h"
+#include "controls/RevisedSpinEdit.h"
+
+#include <bitset>
+#include <cstdint>
+
+// Spin box for one 32-bit integer shown in radix 2..36, signed (Radix < 0, "-" for negatives)
+// or unsigned (Radix > 0, 0..4294967295 held in the same 32 bits), limited to MinValue..MaxValue.
+// Limits are compared signed or unsigned as the radix says; MaxValue < MinValue means no limits.
+// A text beyond a limit becomes the limit's text with a beep, when set and when focus leaves.
+class TIntEdit : public TRevisedSpinEdit {
+    Q_OBJECT
+    Q_PROPERTY(int Value READ GetValue WRITE SetValue)
+
+public:
+    enum TIntEditMode {
+        imArrowWrap = 0x1, // spinning past one limit jumps to the other
+        imEnterNext = 0x2, // Enter moves the focus to the next control
+    };
+    Q_DECLARE_FLAGS(TIntEditModes, TIntEditMode)
+
+    explicit TIntEdit(QWidget *parent = nullptr);
+
+    std::int32_t MinValue() const { return min_; }
+    void SetMinValue(std::int32_t value);
+    std::int32_t MaxValue() const { return max_; }
+    void SetMaxValue(std::int32_t value);
+    int Radix() const { return radix_; }
+    // Switches the radix (|radix| 2..36, else a beep) and shows the same value in it. Between
+    // signed and unsigned the full default range follows: -2147483647..2147483647 <-> 0..4294967295.
+    void SetRadix(int radix);
+    TIntEditModes EditModes() const { return modes_; }
+    void SetEditModes(TIntEditModes modes) { modes_ = modes; }
+    // Caret column set when focus arrives; negative = none.
+    int EnterColumn() const { return enterColumn_; }
+    void SetEnterColumn(int column) { enterColumn_ = column; }
+    TOverWrite OverWriteMode() const { return typing_.Mode(); }
+    void SetOverWriteMode(TOverWrite mode) { typing_.SetMode(mode); }
+    // Current typing state: true while typing overwrites.
+    bool Overwriting() const { return typing_.On(); }
+
+    // The text read in Radix (empty = 0); nothing changes, nothing beeps.
+    std::int32_t GetValue() const;
+    // Shows value in Radix, saturated to the range.
+    void SetValue(std::int32_t value);
+
+    QString SaturatedValue(const QString &text) override;
+
+protected:
+    bool IsValidChar(char16_t key) const override;
+    void UpClick() override;
+    void DownClick() override;
+    void DoEnter() override;
+    bool KeyDown(QKeyEvent *event) override;
+    void KeyPress(char16_t &key) override;
+    QString WidestText() const override;
+
+private:
+    // One spin step up or down: limits stop it (or wrap with imArrowWrap); an inverted range
+    // has none.
+    void Spin(bool up);
+    bool Signed() const { return radix_ < 0; }
+    // a < b, signed or unsigned as the radix says.
+    bool Less(std::int32_t a, std::int32_t b) const;
+    bool Inverted() const { return Less(max_, min_); }
+    bool Accepted(char16_t key) const { return key < accepted_.size() && accepted_[key]; }
+    void RebuildAcceptedChars();
+    // The text of value, with a beep: the box corrected what it was given.
+    QString CorrectedText(std::int32_t value);
+
+    std::int32_t min_ = -2147483647;
+    std::int32_t max_ = 2147483647;
+    int radix_ = -10;
+    TIntEditModes modes_;
+    int enterColumn_ = -1;
+    TOverwriteTyping typing_;
+    std::bitset<256> accepted_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TIntEdit::TIntEditModes)

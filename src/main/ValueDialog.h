@@ -1,0 +1,53 @@
+#pragma once
+#include <QDialog>
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class TIntEdit;
+
+// Moves a window to the middle of its screen.
+void CenterOnScreen(QWidget *window);
+
+// Base of the value prompts: a fixed-size dialog captioned "ダイアログ", centred on the
+// screen, with the caller's controls above "OK" (default button, result 1) and "キャンセル"
+// (result 2; also Escape and the close box). OK first lets the focused field finish its exit
+// check and stays open while a formatted field still holds an invalid entry.
+class TValueDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TValueDialog(QWidget *owner = nullptr);
+
+    // Shows the dialog modally; 1 = OK, 2 = Cancel.
+    int ShowModal() { return exec(); }
+
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+
+protected:
+    // Where the dialog's own controls go, above the buttons.
+    QVBoxLayout *Content() const { return content_; }
+    // A raised panel with a grid for prompt / field rows, added to the content.
+    QFrame *AddPanel(const QString &name, QGridLayout **grid);
+    // A prompt label and a right-aligned integer field in one row of grid.
+    void AddIntRow(QGridLayout *grid, int row, QLabel *&prompt, const QString &promptName,
+                   TIntEdit *&field, const QString &fieldName);
+
+    void reject() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void OKBtnClick();
+    bool FieldsPassed();
+    void ArrangeFocus();
+
+    QVBoxLayout *content_;
+};
+
+// A label with an object name.
+QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
+// A right-aligned integer field with an object name.
+TIntEdit *NewIntEdit(const QString &name, QWidget *parent);
