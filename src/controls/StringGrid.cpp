@@ -1,0 +1,102 @@
+#include "controls/StringGrid.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+// Hands the painting of a cell to the grid's painter when it has one.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(TStringGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!grid_->Painter()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        painter->setClipRect(option.rect);
+        grid_->Painter()(*painter, option.rect, index.column(), index.row() + 1, index.data().toString());
+        painter->restore();
+    }
+
+private:
+    TStringGrid *grid_;
+};
+} // namespace
+
+TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
+{
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setItemDelegate(new CellDelegate(this));
+    connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) { Q_EMIT CellClicked(col, row + 1); });
+}
+
+QString TStringGrid::Cell(int col, int row) const
+{
+    if (row == 0) {
+        const QTableWidgetItem *header = horizontalHeaderItem(col);
+        return header ? header->text() : QString();
+    }
+    const QTableWidgetItem *cell = item(row - 1, col);
+    return cell ? cell->text() : QString();
+}
+
+void TStringGrid::SetCell(int col, int row, const QString &text)
+{
+    if (col < 0 || row < 0)
+        return;
+    if (col >= columnCount())
+        setColumnCount(col + 1);
+    if (row == 0) {
+        setHorizontalHeaderItem(col, new QTableWidgetItem(text));
+        return;
+    }
+    if (row > rowCount())
+        setRowCount(row);
+    if (QTableWidgetItem *cell = item(row - 1, col))
+        cell->setText(text);
+    else
+        setItem(row - 1, col, new QTableWidgetItem(text));
+}
+
+void TStringGrid::SetColCount(int cols)
+{
+    setColumnCount(cols);
+}
+
+void TStringGrid::SetRowCount(int rows)
+{
+    setRowCount(std::max(0, rows - 1));
+}
+
+QPoint TStringGrid::SelectionTopLeft() const
+{
+    const auto ranges = selectedRanges();
+    if (ranges.isEmpty())
+        return currentIndex().isValid() ? QPoint(currentColumn(), currentRow() + 1) : QPoint(0, -1);
+    int top = ranges.first().topRow(), left = ranges.first().leftColumn();
+    for (const auto &r : ranges) {
+        top = std::min(top, r.topRow());
+        left = std::min(left, r.leftColumn());
+    }
+    return {left, top + 1};
+}
+
+void TStringGrid::SelectRow(int row)
+{
+    if (row >= 1 && row <= rowCount())
+        setCurrentCell(row - 1, 0);
+}
+
+void TStringGrid::SetCellPainter(CellPainter painter)
+{
+    painter_ = std::move(painter);
+    viewport()->update();
+}

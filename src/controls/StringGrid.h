@@ -1,0 +1,37 @@
+#pragma once
+#include <QTableWidget>
+#include <functional>
+
+// A grid of texts addressed as (column, row) where row 0 is the fixed header row.
+// The header row is the table's horizontal header, so it stays in view when scrolling.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    // Paints one data cell; text is the cell's text. Unset: the default drawing.
+    using CellPainter = std::function<void(QPainter &painter, const QRect &rect, int col, int row, const QString &text)>;
+
+    explicit TStringGrid(QWidget *parent = nullptr);
+
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString &text);
+
+    int ColCount() const { return columnCount(); }
+    void SetColCount(int cols);
+    // Rows including the header row.
+    int RowCount() const { return rowCount() + 1; }
+    void SetRowCount(int rows);
+    void SetColWidth(int col, int width) { setColumnWidth(col, width); }
+
+    // Top-left cell of the current selection, in grid coordinates; row -1 when none.
+    QPoint SelectionTopLeft() const;
+    void SelectRow(int row);
+
+    void SetCellPainter(CellPainter painter);
+    const CellPainter &Painter() const { return painter_; }
+
+Q_SIGNALS:
+    void CellClicked(int col, int row);
+
+private:
+    CellPainter painter_;
+};
