@@ -12,14 +12,15 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!grid_->Painter()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
+        bool painted = false;
+        if (grid_->Painter()) {
+            painter->save();
+            painter->setClipRect(option.rect);
+            painted = grid_->Painter()(*painter, option.rect, index.column(), index.row() + 1, index.data().toString());
+            painter->restore();
         }
-        painter->save();
-        painter->setClipRect(option.rect);
-        grid_->Painter()(*painter, option.rect, index.column(), index.row() + 1, index.data().toString());
-        painter->restore();
+        if (!painted)
+            QStyledItemDelegate::paint(painter, option, index);
     }
 
 private:

@@ -7,8 +7,9 @@
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 public:
-    // Paints one data cell; text is the cell's text. Unset: the default drawing.
-    using CellPainter = std::function<void(QPainter &painter, const QRect &rect, int col, int row, const QString &text)>;
+    // Paints one data cell and returns true, or returns false to leave the cell to the
+    // default drawing.
+    using CellPainter = std::function<bool(QPainter &painter, const QRect &rect, int col, int row, const QString &text)>;
 
     explicit TStringGrid(QWidget *parent = nullptr);
 

@@ -2,8 +2,6 @@
 
 #include "platform/IniFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -45,11 +43,6 @@ Enum enumFromIni(int value, Enum last, Enum fallback)
     return value >= 0 && value <= static_cast<int>(last) ? static_cast<Enum>(value) : fallback;
 }
 
-// The read-only attribute: no write bit in the file's mode.
-bool isReadOnly(const QString &path)
-{
-    return !(QFile::permissions(path) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
-}
 } // namespace
 
 TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
@@ -101,30 +94,21 @@ void TTComXDlg::LoadIni()
 
 void TTComXDlg::SaveIni()
 {
-    const QString path = Host.IniFileName();
-    if (QFileInfo::exists(path)) {
-        if (isReadOnly(path))
-            return;
-    } else {
-        QFile create(path);
-        if (!create.open(QIODevice::WriteOnly))
-            return;
-    }
-    IniFile ini(path);
-    auto write = [&ini](const char *key, int value) { ini.WriteInteger(kSection, QString::fromLatin1(key), value); };
-    write("Port", CommX1->PortNo);
-    write("BaudRate", CommX1->BitRate);
-    write("ParityBits", CommX1->ParityBit);
-    write("ByteSize", CommX1->CharSize);
-    write("StopBits", CommX1->StopBit);
-    write("FlowCont", flowToIni(CommX1->FlowCtrl));
-    write("IDNo", IDNo);
-    write("fDispRecInfo", fDispRecInfo);
-    write("fDispTxInfo", fDispTxInfo);
-    write("fWrDebug1", fWrDebug1);
-    write("fDispCont1", fDispCont1);
-    write("MAX_REC_NO", MAX_REC_NO);
-    ini.UpdateFile();
+    WriteIniKeys(Host.IniFileName(), [this](IniFile &ini) {
+        auto write = [&ini](const char *key, int value) { ini.WriteInteger(kSection, QString::fromLatin1(key), value); };
+        write("Port", CommX1->PortNo);
+        write("BaudRate", CommX1->BitRate);
+        write("ParityBits", CommX1->ParityBit);
+        write("ByteSize", CommX1->CharSize);
+        write("StopBits", CommX1->StopBit);
+        write("FlowCont", flowToIni(CommX1->FlowCtrl));
+        write("IDNo", IDNo);
+        write("fDispRecInfo", fDispRecInfo);
+        write("fDispTxInfo", fDispTxInfo);
+        write("fWrDebug1", fWrDebug1);
+        write("fDispCont1", fDispCont1);
+        write("MAX_REC_NO", MAX_REC_NO);
+    });
 }
 
 void TTComXDlg::DispLog(const QString &text)

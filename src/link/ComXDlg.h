@@ -89,6 +89,27 @@ public:
     int DataWriteCmd(std::uint16_t count, std::span<const std::uint8_t> data);
     int CheckRomVersion(int minimum);
 
+    // Builders of the ISO/IEC 15693 commands; flags is the reader's request-flags byte.
+    using Uid = std::array<std::uint8_t, 8>;
+    int ISO15693_CommCmd(std::uint8_t count, std::span<const std::uint8_t> bytes);
+    int ISO15693_Inventory(std::uint8_t flags);
+    int ISO15693_Inventory2(std::uint8_t flags, std::uint8_t mode);
+    int StayQuiet(const Uid &uid, std::uint8_t flags);
+    int ISO15693_ReadSingleBlock(std::uint8_t block, std::uint8_t flags);
+    int ISO15693_WriteSingleBlock(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
+    int ISO15693_LockBlock(std::uint8_t block, std::uint8_t flags);
+    int ISO15693_ReadMultiBlock(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
+    int ISO15693_WriteMultiBlock(std::uint8_t first, std::uint8_t count, std::span<const std::uint8_t> data,
+                                 std::uint8_t flags);
+    int ISO15693_SelectTag(const Uid &uid, std::uint8_t flags);
+    int ISO15693_ResetToReady(std::uint8_t flags);
+    int ISO15693_WriteAFI(std::uint8_t afi, std::uint8_t flags);
+    int ISO15693_LockAFI(std::uint8_t flags);
+    int ISO15693_WrietDSFID(std::uint8_t dsfid, std::uint8_t flags);
+    int ISO15693_LockDSFID(std::uint8_t flags);
+    int ISO15693_GetSystemInfo(std::uint8_t flags);
+    int ISO15693_GetMBlockSecSt(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
+
     void DispLog(const QString &text);
     void SetLogMemo(ILogMemo *memo) { LogMemo = memo; }
     void CommX1Error(int errorState);
@@ -153,6 +174,12 @@ protected:
     // The inline wait of a builder that reads data back: true once an ACK is in LastFrame.
     bool WaitReadBack();
     void refuseRequest(const QString &label, const QString &reason);
+    // Pieces of the "x" requests.
+    void appendFlags(std::vector<std::uint8_t> &data, std::uint8_t flags);
+    int sendIso(const char *label, std::vector<std::uint8_t> data);
+    int sendFlagsOnly(const char *label, std::uint8_t code, std::uint8_t flags);
+    int sendByteAndFlags(const char *label, std::uint8_t code, std::uint8_t value, std::uint8_t flags);
+    bool takeWriteData(const char *label, std::span<const std::uint8_t> data, int n, std::vector<std::uint8_t> &out);
 
 private:
     void openTcp();

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -131,4 +132,20 @@ bool IniFile::UpdateFile() const
         return false;
     file.write(text.toUtf8());
     return file.commit();
+}
+
+bool WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write)
+{
+    if (QFileInfo::exists(fileName)) {
+        const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!(QFile::permissions(fileName) & writable))
+            return false;
+    } else {
+        QFile create(fileName);
+        if (!create.open(QIODevice::WriteOnly))
+            return false;
+    }
+    IniFile ini(fileName);
+    write(ini);
+    return ini.UpdateFile();
 }

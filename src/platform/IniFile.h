@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The whole INI file held in memory: read once on construction, changed in memory,
@@ -42,3 +43,8 @@ private:
     std::vector<Line> preamble_; // lines in front of the first section
     std::vector<Section> sections_;
 };
+
+// Writes keys into the INI file the way the program saves its settings: a read-only file
+// (no write bit) is left alone, a missing one is created first; the rest of the file is
+// kept. False when nothing was saved.
+bool WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write);

@@ -15,6 +15,9 @@ Q_DECLARE_METATYPE(BuilderCall)
 
 namespace {
 const QByteArray kData3 = Hex("41 42 43");
+const QByteArray kUid = Hex("E0 04 01 02 03 04 05 06");
+const QByteArray kBlock = Hex("11 22 33 44 55 66 77 88");
+const TTComXDlg::Uid kParamUid{0xE0, 0x07, 0, 0, 0, 0, 0, 0x99};
 }
 
 // Requests as they leave the link: a peer on the other side of a real socket reads them.
@@ -47,6 +50,8 @@ private Q_SLOTS:
         peer = std::make_unique<QTcpSocket>();
         peer->connectToHost(QHostAddress::LocalHost, link->ServerSocket1->serverPort());
         QTRY_COMPARE(link->fConnected, 1);
+        std::copy(kUid.begin(), kUid.end(), host->fields.CurrentUID.begin());
+        host->fields.TagBlockSize = 4;
         memo.Clear();
     }
     void cleanup()
@@ -99,6 +104,64 @@ private Q_SLOTS:
         QTest::newRow("data write count's low byte") << BuilderCall([](TTComXDlg &l) { l.DataWriteCmd(0x0102, Bytes(many)); })
                                                      << 0 << "DousaModeSet: "
                                                      << Frame(0, 'J', Hex("00 00 00 00") + many.left(2)) << 'J';
+        auto iso = [](const char *name, BuilderCall call, const char *label, const QByteArray &data) {
+            QTest::newRow(name) << call << 0 << QString::fromLatin1(label) << Frame(0, 'x', data) << 'x';
+        };
+        iso("read single, option", [](TTComXDlg &l) { l.ISO15693_ReadSingleBlock(5, 0x10); }, "ISO15693_ReadSingleBlock: ",
+            Hex("20 05 10"));
+        iso("read single, addressed", [](TTComXDlg &l) { l.ISO15693_ReadSingleBlock(5, 0x11); },
+            "ISO15693_ReadSingleBlock: ", Hex("20 05 11") + kUid);
+        iso("read single, reader's current UID", [](TTComXDlg &l) { l.ISO15693_ReadSingleBlock(5, 0x02); },
+            "ISO15693_ReadSingleBlock: ", Hex("20 05 02"));
+        iso("inventory", [](TTComXDlg &l) { l.ISO15693_Inventory(0x41); }, "ISO15693_Inventory: ", Hex("01 40"));
+        iso("inventory never addressed", [](TTComXDlg &l) { l.ISO15693_Inventory(0x61); }, "ISO15693_Inventory: ",
+            Hex("01 60"));
+        iso("inventory2", [](TTComXDlg &l) { l.ISO15693_Inventory2(0x11, 0x22); }, "ISO15693_Inventory2: ",
+            Hex("F0 10 22"));
+        iso("stay quiet", [](TTComXDlg &l) { l.StayQuiet(kParamUid, 0); }, "StayQuiet: ",
+            Hex("02 00 E0 07 00 00 00 00 00 99"));
+        iso("select", [](TTComXDlg &l) { l.ISO15693_SelectTag(kParamUid, 0x01); }, "ISO15693_SelectTag: ",
+            Hex("25 01 E0 07 00 00 00 00 00 99"));
+        iso("write single, addressed", [](TTComXDlg &l) { l.ISO15693_WriteSingleBlock(3, Bytes(kBlock), 0x11); },
+            "ISO15693_WriteSingleBlock: ", Hex("21 03 11 22 33 44 11") + kUid);
+        iso("write multiple", [](TTComXDlg &l) { l.ISO15693_WriteMultiBlock(0, 1, Bytes(kBlock), 0); },
+            "ISO15693_WriteMultiBlock: ", Hex("24 00 01") + kBlock + Hex("00"));
+        iso("lock block", [](TTComXDlg &l) { l.ISO15693_LockBlock(7, 0x01); }, "ISO15693_LockBlock: ", Hex("22 07 01") + kUid);
+        iso("read multiple", [](TTComXDlg &l) { l.ISO15693_ReadMultiBlock(2, 3, 0x00); }, "ISO15693_ReadMultiBlock: ",
+            Hex("23 02 03 00"));
+        iso("reset to ready", [](TTComXDlg &l) { l.ISO15693_ResetToReady(0x01); }, "ISO15693_ResetToReady: ",
+            Hex("26 01") + kUid);
+        iso("write AFI", [](TTComXDlg &l) { l.ISO15693_WriteAFI(0x31, 0x00); }, "ISO15693_WriteAFI: ", Hex("27 31 00"));
+        iso("lock AFI", [](TTComXDlg &l) { l.ISO15693_LockAFI(0x04); }, "ISO15693_LockAFI: ", Hex("28 04"));
+        iso("write DSFID", [](TTComXDlg &l) { l.ISO15693_WrietDSFID(0x1F, 0x01); }, "ISO15693_WrietDSFID: ",
+            Hex("29 1F 01") + kUid);
+        iso("lock DSFID", [](TTComXDlg &l) { l.ISO15693_LockDSFID(0x00); }, "ISO15693_LockDSFID: ", Hex("2A 00"));
+        iso("system info", [](TTComXDlg &l) { l.ISO15693_GetSystemInfo(0x01); }, "ISO15693_GetSystemInfo: ",
+            Hex("2B 01") + kUid);
+        iso("block security", [](TTComXDlg &l) { l.ISO15693_GetMBlockSecSt(0, 7, 0x00); }, "ISO15693_GetMBlockSecSt: ",
+            Hex("2C 00 07 00"));
+        iso("transparent", [](TTComXDlg &l) { l.ISO15693_CommCmd(5, Bytes(Hex("00 03 0C 26 01"))); }, "ISO15693_CommCmd: ",
+            Hex("00 03 0C 26 01"));
+    }
+
+    void optionFlagFollowsReadRequests_data()
+    {
+        QTest::addColumn<BuilderCall>("call");
+        QTest::addColumn<int>("option");
+        QTest::newRow("single with option") << BuilderCall([](TTComXDlg &l) { l.ISO15693_ReadSingleBlock(0, 0x10); }) << 1;
+        QTest::newRow("single without") << BuilderCall([](TTComXDlg &l) { l.ISO15693_ReadSingleBlock(0, 0x01); }) << 0;
+        QTest::newRow("multiple with option") << BuilderCall([](TTComXDlg &l) { l.ISO15693_ReadMultiBlock(0, 1, 0x12); }) << 1;
+        QTest::newRow("a write leaves it") << BuilderCall([](TTComXDlg &l) { l.ISO15693_LockBlock(0, 0x00); }) << -1;
+    }
+    void optionFlagFollowsReadRequests()
+    {
+        QFETCH(BuilderCall, call);
+        QFETCH(int, option);
+        for (int before : {0, 1}) {
+            link->fOptionFlag = before;
+            call(*link);
+            QCOMPARE(link->fOptionFlag, option < 0 ? before : option);
+        }
     }
     void frames()
     {
@@ -137,6 +200,14 @@ private Q_SLOTS:
                                                 << "DousaModeSet: ";
         QTest::newRow("ram write 5 bytes") << BuilderCall([](TTComXDlg &l) { l.RAMWriteCommand(0, 5, 0); })
                                            << "RAM Write Command: ";
+        QTest::newRow("write multiple beyond one frame")
+            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteMultiBlock(0, 62, Bytes(many), 0); }) << "ISO15693_WriteMultiBlock: ";
+        QTest::newRow("write multiple, addressed, beyond one frame")
+            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteMultiBlock(0, 60, Bytes(many), 1); }) << "ISO15693_WriteMultiBlock: ";
+        QTest::newRow("write single, data short")
+            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteSingleBlock(0, Bytes(kData3), 0); }) << "ISO15693_WriteSingleBlock: ";
+        QTest::newRow("transparent, bytes short")
+            << BuilderCall([](TTComXDlg &l) { l.ISO15693_CommCmd(9, Bytes(kData3)); }) << "ISO15693_CommCmd: ";
     }
     void refusedRequestsSendNothing()
     {

@@ -1,0 +1,107 @@
+// The log memo, the result grid's clear and copy, and the CSV export.
+#include "main/MainWindow.h"
+
+#include "controls/Memo.h"
+#include "controls/StringGrid.h"
+#include "link/ComXDlg.h"
+#include "platform/CodePage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTabWidget>
+
+namespace {
+constexpr int kMemoLineLimit = 1000;
+constexpr int kLogPage = 1;
+
+// The chosen name with its extension replaced by ".csv".
+QString csvName(const QString &name)
+{
+    const QFileInfo info(name);
+    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    return base + QStringLiteral(".csv");
+}
+} // namespace
+
+void TQV5AppForm::AddLog(const QString &text)
+{
+    if (!fLogOn)
+        return;
+    if (Memo1->LineCount() >= kMemoLineLimit)
+        Memo1->Clear();
+    Memo1->AppendLine(text);
+}
+
+void TQV5AppForm::LogOff()
+{
+    if (!fLogOn)
+        return;
+    fLogOn = 0;
+    if (TComXDlg) {
+        SavedDispTxInfo = TComXDlg->fDispTxInfo;
+        SavedDispRecInfo = TComXDlg->fDispRecInfo;
+        TComXDlg->fDispTxInfo = 0;
+        TComXDlg->fDispRecInfo = 0;
+    }
+}
+
+void TQV5AppForm::LogOn()
+{
+    if (fLogOn)
+        return;
+    fLogOn = 1;
+    if (TComXDlg) {
+        TComXDlg->fDispTxInfo = SavedDispTxInfo;
+        TComXDlg->fDispRecInfo = SavedDispRecInfo;
+    }
+}
+
+void TQV5AppForm::MnGridClrClick()
+{
+    if (TComXDlg)
+        TComXDlg->ClearTagData();
+    if (PageControl1->currentIndex() == kLogPage)
+        Memo1->Clear();
+    SetStatusText(1, QString());
+}
+
+void TQV5AppForm::Copy1Click()
+{
+    const QPoint cell = StringGrid1->SelectionTopLeft();
+    if (cell.y() >= 0)
+        QApplication::clipboard()->setText(StringGrid1->Cell(cell.x(), cell.y()));
+}
+
+void TQV5AppForm::MnFileSave1Click()
+{
+    const QString folder = QFileInfo(IniPath).absolutePath();
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), folder + QStringLiteral("/datalist.csv"),
+                                                        QStringLiteral("CSVﾌｧｲﾙ (*.csv)"));
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    if (!SaveGridCsv(chosen, &error))
+        QMessageBox::warning(this, windowTitle(), error);
+}
+
+bool TQV5AppForm::SaveGridCsv(const QString &name, QString *error)
+{
+    QByteArray bytes;
+    for (int row = 1; row < StringGrid1->RowCount(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < StringGrid1->ColCount(); ++col)
+            cells.append(StringGrid1->Cell(col, row));
+        bytes += platform::EncodeCp932(cells.join(QChar(','))) + "\r\n";
+    }
+    const QString path = csvName(name);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1 を作成できません: %2").arg(path, file.errorString());
+    return false;
+}

@@ -1,0 +1,191 @@
+// Start-up over TCP/IP, the LAN settings item, the connect wait and the close.
+#include "main/MainWindow.h"
+
+#include "controls/Memo.h"
+#include "link/ComXDlg.h"
+#include "main/ConnectionDialogs.h"
+#include "main/Guage1Dlg.h"
+#include "main/MenuSet.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+const QString kConnecting = QStringLiteral("TCP/IP 接続中...");
+
+// Lets pending events run, then sleeps until the next one.
+void pumpOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+} // namespace
+
+void TQV5AppForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // After the window is on screen, as the start-up's first step expects.
+    QTimer::singleShot(0, this, &TQV5AppForm::FormShow);
+}
+
+void TQV5AppForm::FormShow()
+{
+    setWindowTitle(QStringLiteral("ＱＶ５シリーズ　デモプログラム"));
+    QCoreApplication::processEvents();
+    activateWindow();
+    raise();
+
+    Menus_->SetVisible(QStringLiteral("MnPing"), true);
+    Menus_->SetVisible(QStringLiteral("MnTelnet1"), true);
+    bool ok = createLinkOverTcpIp();
+    if (ok && TComXDlg->LinkMode == lmTCPIP)
+        ok = connectWait(true);
+    if (closed_)
+        return;
+    if (ok) {
+        showConnectionPanel();
+        Timer1->start();
+    } else {
+        close();
+        return;
+    }
+    const int tab = Option.fDufaultTab;
+    PageControl1->setCurrentIndex(tab >= 0 && tab < PageControl1->count() ? tab : -1);
+    PageControl1->setFocus();
+}
+
+bool TQV5AppForm::createLinkOverTcpIp()
+{
+    TcpIpSettings settings{Option.TCPPort, Option.fTCPServer, Option.TCPServPort, Option.TCPServAddr};
+    const int ok = Option.fUseGrobalIP ? EditTCPIPSetting(this, settings) : EditIPAddr(this, settings);
+    if (!ok)
+        return false;
+    Option.TCPPort = settings.TCPPort;
+    Option.fTCPServer = settings.fTCPServer;
+    Option.TCPServPort = settings.TCPServPort;
+    Option.TCPServAddr = settings.TCPServAddr;
+    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, static_cast<std::uint8_t>(Option.ComPort),
+                                           static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
+                                           Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
+    TComXDlg->OpenLink();
+    return true;
+}
+
+// The wait box until the link connects; false when the user cancelled it.
+bool TQV5AppForm::connectWait(bool closeOnCancel)
+{
+    TGuage1Dlg box(this);
+    box.Button1->show();
+    box.Panel2->hide();
+    box.ProgressBar1->hide();
+    box.setWindowTitle(QStringLiteral("しばらくお待ちください"));
+    box.Label1->setText(kConnecting);
+    statusBar()->showMessage(kConnecting);
+    QCoreApplication::processEvents();
+    box.show();
+    box.raise();
+    box.activateWindow();
+    // Socket events and the Cancel click wake the loop; it never spins.
+    bool connected = false;
+    while (!closed_) {
+        pumpOnce();
+        if (!box.fRunning)
+            break;
+        if (TComXDlg && TComXDlg->fConnected) {
+            connected = true;
+            break;
+        }
+    }
+    box.hide();
+    statusBar()->clearMessage();
+    if (!connected && closeOnCancel)
+        close();
+    return connected;
+}
+
+int TQV5AppForm::WaitTCPIPConnect()
+{
+    if (!TComXDlg || TComXDlg->LinkMode != lmTCPIP)
+        return 0;
+    return connectWait(false) ? 1 : 0;
+}
+
+void TQV5AppForm::showConnectionPanel()
+{
+    const bool tcp = TComXDlg->LinkMode == lmTCPIP;
+    if (tcp) {
+        Notebook1->setCurrentIndex(1);
+        if (Option.fTCPServer) {
+            ST_TCPPORT->setText(QString::number(Option.TCPPort));
+            ST_TCPAddress->hide();
+        } else {
+            ST_TCPPORT->setText(QString::number(Option.TCPServPort));
+            ST_TCPAddress->setText(Option.TCPServAddr);
+            ST_TCPAddress->show();
+        }
+    } else {
+        Notebook1->setCurrentIndex(0);
+    }
+    Menus_->SetVisible(QStringLiteral("MnSetCOMPort"), !tcp);
+    Menus_->SetVisible(QStringLiteral("MnComPara"), !tcp);
+    Menus_->SetVisible(QStringLiteral("MnSetTCPIP1"), tcp);
+}
+
+int TQV5AppForm::SetTCPIPConnect(bool forceClient)
+{
+    if (!TComXDlg)
+        return 0;
+    TTComXDlg &link = *TComXDlg;
+    TSetTCPIPDlg dlg(this);
+    dlg.setWindowTitle(QStringLiteral("LAN接続の設定"));
+    dlg.Fill(TcpIpSettings{link.ServerPort, link.fServer, link.ClientPort, link.HostAddr}, false);
+    if (forceClient)
+        dlg.ForceClient();
+    if (dlg.exec() != 1)
+        return 0;
+    const TcpIpSettings chosen = dlg.Values();
+    link.ClientPort = chosen.TCPServPort;
+    link.ServerPort = chosen.TCPPort;
+    link.HostAddr = chosen.TCPServAddr;
+    link.ClosePort();
+    link.fServer = chosen.fTCPServer;
+    link.ReOpenPort(0);
+    if (link.LinkMode != lmTCPIP)
+        return 0;
+    return connectWait(true) ? 1 : 0;
+}
+
+void TQV5AppForm::MnSetTCPIP1Click()
+{
+    SetTCPIPConnect(false);
+}
+
+void TQV5AppForm::closeEvent(QCloseEvent *event)
+{
+    if (!closed_)
+        FormClose();
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+void TQV5AppForm::FormClose()
+{
+    closed_ = true;
+    Timer1->stop();
+    SaveIni();
+    if (TComXDlg) {
+        TComXDlg->FormCloseQuery();
+        TComXDlg.reset();
+    }
+    Q_EMIT ProgramEnded();
+}

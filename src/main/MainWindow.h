@@ -1,0 +1,126 @@
+#pragma once
+#include "link/LinkHost.h"
+#include "main/OptionSettings.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class MenuSet;
+class TMemo;
+class TStringGrid;
+class TTComXDlg;
+class TAboutBox;
+
+// The main window: menus, tool bar, result grid, log memo, settings, and the start-up
+// that connects to the reader.
+class TQV5AppForm : public QMainWindow, public ILinkHost, public IResultGrid {
+    Q_OBJECT
+public:
+    // programPath names the INI file beside it.
+    explicit TQV5AppForm(const QString &programPath, QWidget *parent = nullptr);
+    ~TQV5AppForm() override;
+
+    // ILinkHost
+    QString IniFileName() const override { return IniPath; }
+    MainFormFields &Fields() override { return MainFields; }
+    IResultGrid &ResultGrid() override { return *this; }
+    void SetStatusText(int panel, const QString &text) override;
+    void ReceiveCopyData(int dwData, const QByteArray &payload) override;
+
+    // IResultGrid: StringGrid1
+    QString Cell(int col, int row) const override;
+    void SetCell(int col, int row, const QString &text) override;
+    int ColCount() const override;
+    int RowCount() const override;
+    void SetRowCount(int rows) override;
+    void Repaint() override;
+
+    // Settings of section "Option".
+    void LoadIni();
+    void SaveIni();
+
+    // Start-up: TCP/IP settings, link, connect wait. Runs once, when first shown.
+    void FormShow();
+    void ShowExpertMenus(bool expert);
+    void UpdateLockMenus();
+    void ToolBar1DblClick(Qt::KeyboardModifiers modifiers);
+
+    // Log memo and result grid.
+    void AddLog(const QString &text);
+    void LogOff();
+    void LogOn();
+    void MnGridClrClick();
+    void Copy1Click();
+    void MnFileSave1Click();
+    // Writes the grid as CSV under name with the extension ".csv"; false on failure.
+    bool SaveGridCsv(const QString &name, QString *error = nullptr);
+
+    // LAN settings with the connect wait; 1 when connected.
+    int SetTCPIPConnect(bool forceClient);
+    void MnSetTCPIP1Click();
+    int WaitTCPIPConnect();
+
+    TTComXDlg *Link() const { return TComXDlg.get(); }
+    MenuSet &Menus() const { return *Menus_; }
+
+    QString IniPath;
+    OptionSettings Option;
+    MainFormFields MainFields;
+    int fLogOn = 1;
+    int SavedDispTxInfo = 0;
+    int SavedDispRecInfo = 0;
+    int fReadModeFirst = 1;
+    int fEepromInitMenu = 0;
+    int fDispCountDlg = 0;
+    int fDispCount2Dlg = 0;
+
+    QToolBar *ToolBar1;
+    QWidget *Panel1;
+    QStackedWidget *Notebook1;
+    QCheckBox *CBReOpen;
+    QComboBox *CBCOMPort;
+    QComboBox *CBSpeed;
+    QPushButton *BtReOpen;
+    QLabel *ST_TCPAddress;
+    QLabel *ST_TCPPORT;
+    QTabWidget *PageControl1;
+    TStringGrid *StringGrid1;
+    TMemo *Memo1;
+    std::array<QLabel *, 2> StatusPanels{};
+    QTimer *Timer1;
+    TAboutBox *AboutBox = nullptr;
+
+Q_SIGNALS:
+    // The program ends: the user cancelled the start-up or closed the window.
+    void ProgramEnded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildStatusBar();
+    void applyConstructionMenus();
+    void connectHandlers();
+    bool createLinkOverTcpIp();
+    bool connectWait(bool closeOnCancel);
+    void showConnectionPanel();
+    bool drawGridCell(QPainter &painter, const QRect &rect, int col, int row, const QString &text);
+    void FormClose();
+
+    std::unique_ptr<MenuSet> Menus_;
+    std::unique_ptr<TTComXDlg> TComXDlg;
+    bool shownOnce_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,391 @@
+// The main window under the offscreen platform: settings, menus, log, grid, CSV, and the
+// start-up against the reader simulator in both TCP roles.
+#include "ModalDriver.h"
+#include "controls/Memo.h"
+#include "controls/StringGrid.h"
+#include "link/ComXDlg.h"
+#include "main/AboutBox.h"
+#include "main/Guage1Dlg.h"
+#include "main/MainWindow.h"
+#include "main/MenuSet.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+
+#include "ReaderDevice.h"
+#include "Transports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+}
+
+// Presses Cancel on the connect wait box once it shows.
+void cancelConnectWaitSoon(QWidget *window)
+{
+    auto *timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer] {
+        auto *box = window->findChild<TGuage1Dlg *>();
+        if (box && box->isVisible()) {
+            box->Button1->click();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    int runNo = 0;
+    QString programPath;
+
+    QString iniPath() const { return programPath + QStringLiteral(".ini"); }
+
+    // A window for a fresh program path; the INI file gets content unless it is null.
+    std::unique_ptr<TQV5AppForm> makeWindow(const QByteArray &ini = QByteArray())
+    {
+        programPath = dir.filePath(QStringLiteral("run%1/qv5monitor").arg(++runNo));
+        QDir().mkpath(QFileInfo(programPath).absolutePath());
+        if (!ini.isNull())
+            writeFile(iniPath(), ini);
+        return std::make_unique<TQV5AppForm>(programPath);
+    }
+
+    static bool visible(TQV5AppForm &w, const char *name) { return w.Menus().Action(QString::fromLatin1(name))->isVisible(); }
+
+private Q_SLOTS:
+    void constructionWithoutIni()
+    {
+        auto w = makeWindow();
+        QCOMPARE(w->IniPath, iniPath());
+        QCOMPARE(w->Option.UseUSB, 2);
+        QCOMPARE(w->Option.TCPPort, 3335);
+        QCOMPARE(w->MainFields.S6700Conf, 212);
+        QCOMPARE(w->StringGrid1->ColCount(), 5);
+        QCOMPARE(w->StringGrid1->RowCount(), 20);
+        const QStringList headers{"No.", "データ数", "受信データ", "ＵＩＤ", "入／出"};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(w->StringGrid1->Cell(c, 0), headers[c]);
+        QCOMPARE(w->StringGrid1->columnWidth(2), 288);
+        QCOMPARE(w->width(), 620 + 65);
+        QCOMPARE(w->windowTitle(), QString("ＱＶ５　モニタープログラム"));
+        QVERIFY(!visible(*w, "MnGateCmd"));
+        QVERIFY(!w->Menus().Action("MnISO15693")->isEnabled());
+    }
+
+    void iniPathBesideProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("no extension") << "/opt/qv5/qv5monitor" << "/opt/qv5/qv5monitor.ini";
+        QTest::newRow("extension") << "/opt/qv5/QV5Mon.exe" << "/opt/qv5/QV5Mon.ini";
+        QTest::newRow("dot in a folder only") << "/opt/qv5.d/qv5monitor" << "/opt/qv5.d/qv5monitor.ini";
+    }
+    void iniPathBesideProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, ini);
+        QCOMPARE(MakeIniPath(program), ini);
+    }
+
+    void menuVisibility_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("defaults") << QByteArray("")
+                                  << QStringList{"MnCustTILight1", "MnSetSpeed", "MnISO15693"}
+                                  << QStringList{"MnGateCmd", "K7141", "MnSetCmd", "MnCmdOutp", "MnLockBlock", "MnEEPROM1",
+                                                 "ReadLoopPolling1", "MnSetAnci", "MnSetRetry", "MnQUIT_Cmd"};
+        QTest::newRow("gate without K714") << QByteArray("fGateCmd=1") << QStringList{"MnGateCmd"} << QStringList{"K7141"};
+        QTest::newRow("K714 without service items") << QByteArray("fGateCmd=1\nfK714=1")
+                                                    << QStringList{"MnGateCmd", "K7141"}
+                                                    << QStringList{"MnK714ReStart", "MnK714Bps", "MnK714ProgMode"};
+        QTest::newRow("K714 service items") << QByteArray("fGateCmd=1\nfK714=1\nfK714Cmd=1")
+                                            << QStringList{"MnK714ReStart", "MnK714Bps", "MnK714ProgMode"} << QStringList{};
+        QTest::newRow("extended settings") << QByteArray("fDispEXTSet1=1")
+                                           << QStringList{"MnSetRetry", "MnSetAnci", "MnRDLoop1", "MnSetRWIDNUM"}
+                                           << QStringList{};
+        QTest::newRow("option flags") << QByteArray("fCmdOutpStr=1\nfCustomCmd1=1\nfUseInv16SlotsCmd=1\nfVER121=0")
+                                      << QStringList{"MnCmdOutp", "N12", "ReadLoopPolling1", "Inventory16Slots1"}
+                                      << QStringList{"MnSetSpeed"};
+    }
+    void menuVisibility()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        auto w = makeWindow("[Option]\n" + ini + "\n");
+        for (const QString &name : shown)
+            QVERIFY2(visible(*w, qPrintable(name)), qPrintable(name));
+        for (const QString &name : hidden)
+            QVERIFY2(!visible(*w, qPrintable(name)), qPrintable(name));
+    }
+
+    void lockItemsFollowTheSettingWhenIdle()
+    {
+        auto w = makeWindow("[Option]\nEnabLockBlock=0\n");
+        QVERIFY(!visible(*w, "MnLockBlock"));
+        // An event loop that goes idle runs the hook.
+        auto idleOnce = [] {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        w->Option.EnabLockBlock = 1; // as the environment dialog sets it
+        idleOnce();
+        QVERIFY(visible(*w, "MnLockBlock") && visible(*w, "MNLockDSFID") && visible(*w, "MnLockEAS1"));
+        w->Option.EnabLockBlock = 0;
+        idleOnce();
+        QVERIFY(!visible(*w, "MnLockAFI"));
+    }
+
+    void toolBarDoubleClickWithShiftCtrl()
+    {
+        auto w = makeWindow();
+        QTest::mouseDClick(w->ToolBar1, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(5, 5));
+        QVERIFY(visible(*w, "MnEEPROM1"));
+        QTest::mouseDClick(w->ToolBar1, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(!visible(*w, "MnEEPROM1"));
+    }
+
+    void saveRoundTripKeepsReadOnlyKeysAndLowBits()
+    {
+        auto w = makeWindow("[Option]\nUseUSB=0\nTagDataNum=70000\nS6700Conf=468\nfTagTest1=1\nK390LogFile=gate.csv\n"
+                            "fMenuDisp=7\nTCPServAddr=10.1.2.3\n[Other]\nkeep=me\n");
+        QCOMPARE(w->Option.TagDataNum, 4464);
+        QCOMPARE(w->MainFields.S6700Conf, 212);
+        w->SaveIni();
+        const IniFile ini(iniPath());
+        QCOMPARE(ini.ReadInteger("Option", "UseUSB", -1), 2);
+        QCOMPARE(ini.ReadInteger("Option", "TagDataNum", -1), 4464);
+        QCOMPARE(ini.ReadInteger("Option", "S6700Conf", -1), 212);
+        QCOMPARE(ini.ReadInteger("Option", "fTagTest1", -1), 1);
+        QCOMPARE(ini.ReadInteger("Option", "fMenuDisp", -1), 7);
+        QCOMPARE(ini.ReadString("Option", "K390LogFile", ""), QString("gate.csv"));
+        QCOMPARE(ini.ReadString("Option", "TCPServAddr", ""), QString("10.1.2.3"));
+        QCOMPARE(ini.ReadString("Other", "keep", ""), QString("me"));
+        QCOMPARE(ini.ReadInteger("Option", "OkColor", 0), int(0x8000000F));
+        QVERIFY(!ini.ValueExists("Option", "fK714Cmd")); // read-only keys are never written
+    }
+
+    void saveCreatesTheFileWithEveryWrittenKey()
+    {
+        auto w = makeWindow();
+        w->SaveIni();
+        const IniFile ini(iniPath());
+        for (const char *key : {"ComPort", "TCPServAddr", "InOutTitle", "PassData3", "NgColor", "fDufaultTab"})
+            QVERIFY2(ini.ValueExists("Option", key), key);
+        QVERIFY(!ini.ValueExists("Option", "fTagTest1"));
+    }
+
+    void readOnlyIniUntouched()
+    {
+        const QByteArray content = "[Option]\nComPort=3\n";
+        auto w = makeWindow(content);
+        QFile::setPermissions(iniPath(), QFileDevice::ReadOwner);
+        w->Option.ComPort = 9;
+        w->SaveIni();
+        QCOMPARE(readFile(iniPath()), content);
+    }
+
+    void addLogClearsAtThousandLines()
+    {
+        auto w = makeWindow();
+        for (int i = 0; i < 999; ++i)
+            w->AddLog("x");
+        w->AddLog("1000th");
+        QCOMPARE(w->Memo1->LineCount(), 1000);
+        w->AddLog("1001st");
+        QCOMPARE(w->Memo1->Lines(), QStringList{"1001st"});
+        w->LogOff();
+        w->AddLog("silent");
+        QCOMPARE(w->Memo1->LineCount(), 1);
+    }
+
+    void gridClearAndCopy()
+    {
+        auto w = makeWindow();
+        w->SetCell(2, 1, "A,B");
+        w->SetCell(3, 2, "UID");
+        w->AddLog("line");
+        w->PageControl1->setCurrentIndex(0);
+        w->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(0, 2, 1, 3), true);
+        w->Copy1Click();
+        QCOMPARE(QApplication::clipboard()->text(), QString("A,B"));
+        w->MnGridClrClick(); // no link yet: the memo stays on the grid page
+        QCOMPARE(w->Memo1->LineCount(), 1);
+        w->PageControl1->setCurrentIndex(1);
+        w->MnGridClrClick();
+        QCOMPARE(w->Memo1->LineCount(), 0);
+    }
+
+    void csvOfUntouchedGrid()
+    {
+        auto w = makeWindow("[Option]\nfUseInOutFormat=0\n");
+        const QString chosen = QFileInfo(programPath).absolutePath() + "/list.txt";
+        QVERIFY(w->SaveGridCsv(chosen));
+        QByteArray expected;
+        for (int i = 0; i < 19; ++i)
+            expected += ",,,\r\n";
+        QCOMPARE(readFile(QFileInfo(programPath).absolutePath() + "/list.csv"), expected);
+    }
+
+    void csvOfFilledGridIsShiftJisUnquoted()
+    {
+        auto w = makeWindow();
+        w->SetCell(0, 1, "1");
+        w->SetCell(1, 1, "3");
+        w->SetCell(2, 1, "入口,A");
+        w->SetCell(3, 1, "E0 04 ");
+        w->SetCell(4, 1, "入");
+        const QString chosen = QFileInfo(programPath).absolutePath() + "/out";
+        QVERIFY(w->SaveGridCsv(chosen));
+        const QByteArray bytes = readFile(chosen + ".csv");
+        QVERIFY(bytes.startsWith("1,3," + platform::EncodeCp932("入口") + ",A,E0 04 ," + platform::EncodeCp932("入") + "\r\n"));
+        QCOMPARE(bytes.count("\r\n"), 19);
+        QVERIFY(!w->SaveGridCsv(dir.filePath("no/such/folder/x.csv")));
+    }
+
+    void aboutBoxShowsVersion()
+    {
+        TAboutBox about;
+        QCOMPARE(about.Version->text(), QString("     Version ") + GetVersionInfoStr(2));
+        QVERIFY(!about.ProductName->text().isEmpty());
+        QCOMPARE(about.windowTitle(), QString("バージョン情報"));
+    }
+
+    void cancelInSettingsDialogEndsTheProgram()
+    {
+        auto w = makeWindow();
+        QSignalSpy ended(w.get(), &TQV5AppForm::ProgramEnded);
+        qv5test::ModalDriver driver;
+        driver.Next([](qv5test::ModalDialog &d) { d.PressCancel(); });
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->Link());
+        QVERIFY(QFile::exists(iniPath())); // the settings are still saved
+    }
+
+    void cancelInConnectWaitEndsTheProgram()
+    {
+        auto w = makeWindow("[Option]\nTCPPort=0\n");
+        QSignalSpy ended(w.get(), &TQV5AppForm::ProgramEnded);
+        qv5test::ModalDriver driver;
+        driver.Next([](qv5test::ModalDialog &d) { d.PressOk(); });
+        cancelConnectWaitSoon(w.get());
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(!w->Timer1->isActive());
+    }
+
+    void startAsServerAndShowTagsFromAutoScan()
+    {
+        QTcpServer probe; // a free port for the program's server
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        auto w = makeWindow(QString("[Option]\nTCPPort=%1\nInOutMode=0\nInCode=1\nOutCode=2\n").arg(port).toLatin1());
+
+        qv5sim::ReaderOptions options;
+        options.readerId = 1;
+        options.startMode = 0x01; // automatic scan
+        options.pollUnitMs = 20;
+        qv5sim::ReaderDevice reader(options);
+        qv5sim::TcpClientTransport board(&reader);
+        board.setRetryInterval(50);
+
+        qv5test::ModalDriver driver;
+        driver.Next([&board, port](qv5test::ModalDialog &d) {
+            board.start(QStringLiteral("127.0.0.1"), port);
+            d.PressOk();
+        });
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_VERIFY(w->Link() && w->Link()->fConnected);
+        QTRY_VERIFY(w->Timer1->isActive());
+        QCOMPARE(w->Notebook1->currentWidget()->objectName(), QString("TCP_IP"));
+        QCOMPARE(w->ST_TCPPORT->text(), QString::number(port));
+        QVERIFY(w->ST_TCPAddress->isHidden());
+        QCOMPARE(w->PageControl1->currentIndex(), 1);
+        QCOMPARE(w->windowTitle(), QString("ＱＶ５シリーズ　デモプログラム"));
+        QVERIFY(visible(*w, "MnSetTCPIP1") && !visible(*w, "MnSetCOMPort"));
+
+        // The reader scans on its own: rows appear, are counted, and show the in/out mark.
+        QTRY_VERIFY_WITH_TIMEOUT(w->Link()->TagRecCnt >= 1, 10000);
+        QCOMPARE(w->Cell(0, 1), QString("1"));
+        QCOMPARE(w->Cell(4, 1), QString("入"));
+        QVERIFY(!w->Cell(2, 1).isEmpty());
+        QVERIFY(w->StatusPanels[1]->text().startsWith("読みとり総数： "));
+
+        // LogOff/LogOn keep the link's display flags of the first LogOff.
+        w->Link()->fDispTxInfo = 1;
+        w->Link()->fDispRecInfo = 1;
+        w->LogOff();
+        w->LogOff();
+        QCOMPARE(w->Link()->fDispRecInfo, 0);
+        w->LogOn();
+        QCOMPARE(w->Link()->fDispTxInfo, 1);
+        QCOMPARE(w->Link()->fDispRecInfo, 1);
+        QCOMPARE(w->fLogOn, 1);
+
+        w->close();
+        QCOMPARE(IniFile(iniPath()).ReadInteger("ComDebug", "MAX_REC_NO", 0), 200);
+    }
+
+    void startAsClientThroughTheLanDialog()
+    {
+        qv5sim::ReaderDevice reader;
+        qv5sim::TcpServerTransport board(&reader);
+        QVERIFY(board.listen(QHostAddress::LocalHost, 0));
+        auto w = makeWindow(QString("[Option]\nfUseGrobalIP=1\nfTCPServer=0\nTCPServAddr=127.0.0.1\nTCPServPort=%1\n")
+                                .arg(board.port())
+                                .toLatin1());
+        qv5test::ModalDriver driver;
+        driver.Next([](qv5test::ModalDialog &d) { d.PressOk(); });
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_VERIFY(w->Timer1->isActive());
+        QVERIFY(w->Link()->fConnected);
+        QCOMPARE(w->ST_TCPAddress->text(), QString("127.0.0.1"));
+        QCOMPARE(w->ST_TCPPORT->text(), QString::number(board.port()));
+        w->Link()->GetRomVerCmd();
+        QVERIFY(w->Link()->WaitAck());
+        QVERIFY(w->Memo1->Lines().contains("ROMバージョン取得"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
