@@ -1,5 +1,7 @@
 #include "main/AboutBox.h"
 
+#include "main/VersionInfo.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,12 +12,12 @@ QString GetVersionInfoStr(int index)
     switch (index) {
     case 0: return QStringLiteral(QV5_COMPANY_NAME);
     case 1: return QStringLiteral(QV5_FILE_DESCRIPTION);
-    case 2: return QStringLiteral(QV5_VERSION);
+    case 2: return QStringLiteral(QV5_FILE_VERSION);
     case 3: return QStringLiteral(QV5_INTERNAL_NAME);
     case 4: return QStringLiteral(QV5_COPYRIGHT);
     case 5: return QStringLiteral(QV5_INTERNAL_NAME);
     case 7: return QStringLiteral(QV5_PRODUCT_NAME);
-    default: return QStringLiteral(QV5_VERSION);
+    default: return QStringLiteral(QV5_FILE_VERSION);
     }
 }
 

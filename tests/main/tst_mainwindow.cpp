@@ -350,6 +350,14 @@ private Q_SLOTS:
         QVERIFY(!w->Cell(2, 1).isEmpty());
         QVERIFY(w->StatusPanels[1]->text().startsWith("読みとり総数： "));
 
+        // For a look as a user would have it: both pages as pictures.
+        const QString shots = QDir::tempPath() + QStringLiteral("/qv5-main-screens");
+        QDir().mkpath(shots);
+        w->PageControl1->setCurrentIndex(0);
+        QVERIFY(w->grab().save(shots + QStringLiteral("/grid.png")));
+        w->PageControl1->setCurrentIndex(1);
+        QVERIFY(w->grab().save(shots + QStringLiteral("/log.png")));
+
         // LogOff/LogOn keep the link's display flags of the first LogOff.
         w->Link()->fDispTxInfo = 1;
         w->Link()->fDispRecInfo = 1;
