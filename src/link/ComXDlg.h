@@ -110,6 +110,9 @@ public:
     int ISO15693_GetSystemInfo(std::uint8_t flags);
     int ISO15693_GetMBlockSecSt(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
 
+    // ---- Tag-IC custom commands (CustomBuilders.cpp) -------------------------------
+    // ---- Reader parameter commands "O"/"N" (ParamBuilders.cpp) -----------------------
+
     void DispLog(const QString &text);
     void SetLogMemo(ILogMemo *memo) { LogMemo = memo; }
     void CommX1Error(int errorState);

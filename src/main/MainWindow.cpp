@@ -300,6 +300,8 @@ void TQV5AppForm::connectHandlers()
     m.Connect("Copy1Click", [this] { Copy1Click(); });
     m.Connect("MnSetTCPIP1Click", [this] { MnSetTCPIP1Click(); });
     m.Connect("ToolButton2Click", [] {});
+    connectIsoHandlers();
+    connectReaderCfgHandlers();
     for (QWidget *w : {static_cast<QWidget *>(StringGrid1), static_cast<QWidget *>(Memo1)})
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &pos) { Menus_->PopupMenu1()->popup(w->mapToGlobal(pos)); });

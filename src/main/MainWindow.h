@@ -69,6 +69,10 @@ public:
     void MnSetTCPIP1Click();
     int WaitTCPIPConnect();
 
+    // ---- ISO 15693 items (IsoHandlers.cpp) ----------------------------------------
+    // ---- Reader settings: operating modes, reader-level items, parameters (ReaderCfgHandlers.cpp)
+    // ---- EEPROM parameter image (EepromHandlers.cpp) ---------------------------------
+
     TTComXDlg *Link() const { return TComXDlg.get(); }
     MenuSet &Menus() const { return *Menus_; }
 
@@ -113,6 +117,8 @@ private:
     void buildStatusBar();
     void applyConstructionMenus();
     void connectHandlers();
+    void connectIsoHandlers();
+    void connectReaderCfgHandlers();
     bool createLinkOverTcpIp();
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();
