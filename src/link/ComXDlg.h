@@ -111,6 +111,8 @@ public:
     int ISO15693_GetMBlockSecSt(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
 
     // ---- Tag-IC custom commands (CustomBuilders.cpp) -------------------------------
+    int ISO15693_Write2Blocks(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
+    int ISO15693_Lock2Blocks(std::uint8_t block, std::uint8_t flags);
     // ---- Reader parameter commands "O"/"N" (ParamBuilders.cpp) -----------------------
 
     void DispLog(const QString &text);

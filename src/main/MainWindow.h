@@ -2,8 +2,10 @@
 #include "link/LinkHost.h"
 #include "main/OptionSettings.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -70,6 +72,37 @@ public:
     int WaitTCPIPConnect();
 
     // ---- ISO 15693 items (IsoHandlers.cpp) ----------------------------------------
+    // Which settings make up a command's request-flags byte.
+    enum class FlagKind { Read, Write, Plain };
+    std::uint8_t RequestFlags(FlagKind kind, bool overridable) const;
+    void MnInventoryClick(bool oneSlot);
+    void Inventory21Click();
+    void MnStayQuitClick();
+    void MnReadSingleBlockClick();
+    void MnWriteSingleBlockClick();
+    void MnLockBlockClick();
+    void MnReadMultiBlockClick();
+    void MnWriteMultiBlockClick();
+    void MnSelectTagClick();
+    void MnResetToReadyClick();
+    void MnWriteAFIClick();
+    void MnLockAFIClick();
+    void MnWrietDSFIDClick();
+    void MNLockDSFIDClick();
+    void MnGetSystemInfoClick();
+    void MnGetMBlockSecStClick();
+    void MnWrite2BlocksClick();
+    void MnLock2BlocksClick();
+    void Read1BlockSelect1Click();
+    void Write1BlockSelect1Click();
+
+    std::uint8_t LastBlockNo = 0;
+    std::uint8_t LastMBlockNo = 0;
+    std::uint8_t LastMBlockCount = 0;
+    std::uint16_t LastAfiDsfid = 0;
+    QString LastDataText;
+    QDateTime CmdStartTime;
+    QDateTime CmdEndTime;
     // ---- Reader settings: operating modes, reader-level items, parameters (ReaderCfgHandlers.cpp)
     // ---- EEPROM parameter image (EepromHandlers.cpp) ---------------------------------
 
@@ -118,6 +151,16 @@ private:
     void applyConstructionMenus();
     void connectHandlers();
     void connectIsoHandlers();
+    // One timed exchange of an ISO item: flags built, request sent, answer awaited.
+    struct TagExchange {
+        bool wait = true;
+        bool timed = true;
+    };
+    bool runTagCommand(std::uint8_t flags, TagExchange how, const std::function<void(std::uint8_t)> &send);
+    bool askBlockNo();
+    bool askMultiBlock(bool withText);
+    bool askByteValue();
+    bool askWriteSingleBlock(std::array<std::uint8_t, 256> &data, bool binary);
     void connectReaderCfgHandlers();
     bool createLinkOverTcpIp();
     bool connectWait(bool closeOnCancel);

@@ -1,0 +1,83 @@
+#pragma once
+// The main window started as a user starts it (TCP/IP settings confirmed), with the
+// reader simulator connected to its server port as the network board.
+#include "ModalDriver.h"
+#include "controls/Memo.h"
+#include "link/ComXDlg.h"
+#include "main/MainWindow.h"
+
+#include "ReaderDevice.h"
+#include "TagText.h"
+#include "Transports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+struct StartedWindow {
+    QTemporaryDir dir;
+    std::unique_ptr<qv5sim::ReaderDevice> reader;
+    std::unique_ptr<qv5sim::TcpClientTransport> board;
+    std::unique_ptr<TQV5AppForm> window;
+    QByteArray requests; // every byte the program sent to the reader
+
+    // ini: keys of section "Option" (one "key=value" a line); tags: the simulator's field.
+    bool start(const QByteArray &ini, const QStringList &tags, qv5sim::ReaderOptions options = {})
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QFile file(dir.filePath(QStringLiteral("qv5monitor.ini")));
+        file.open(QIODevice::WriteOnly);
+        file.write("[Option]\nTCPPort=" + QByteArray::number(port) + "\n" + ini + "\n");
+        file.close();
+
+        options.tags.clear();
+        for (int i = 0; i < tags.size(); ++i) {
+            QString problem;
+            const auto tag = qv5sim::parseTag(tags[i], i, &problem);
+            if (!tag)
+                qFatal("%s", qPrintable(problem));
+            options.tags.append(*tag);
+        }
+        reader = std::make_unique<qv5sim::ReaderDevice>(options);
+        board = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
+        board->setRetryInterval(20);
+        QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { requests += b; });
+        window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
+
+        qv5test::ModalDriver driver;
+        driver.Next([this, port](qv5test::ModalDialog &d) {
+            board->start(QStringLiteral("127.0.0.1"), port);
+            d.PressOk();
+        });
+        window->show();
+        if (!driver.WaitDone())
+            return false;
+        if (!QTest::qWaitFor([this] { return window->Timer1->isActive(); }, 5000))
+            return false;
+        window->Link()->fDispRecInfo = 0;
+        window->Memo1->Clear();
+        return true;
+    }
+
+    // The requests sent since the last call.
+    QByteArray takeRequests()
+    {
+        QTest::qWait(1); // let the simulator's socket deliver what is under way
+        QByteArray r = requests;
+        requests.clear();
+        return r;
+    }
+
+    QStringList takeLog()
+    {
+        QStringList lines = window->Memo1->Lines();
+        window->Memo1->Clear();
+        return lines;
+    }
+};
