@@ -4,6 +4,7 @@
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
+#include "main/FileNames.h"
 #include "platform/CodePage.h"
 
 #include <QApplication>
@@ -17,14 +18,6 @@
 namespace {
 constexpr int kMemoLineLimit = 1000;
 constexpr int kLogPage = 1;
-
-// The chosen name with its extension replaced by ".csv".
-QString csvName(const QString &name)
-{
-    const QFileInfo info(name);
-    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
-    return base + QStringLiteral(".csv");
-}
 } // namespace
 
 void TQV5AppForm::AddLog(const QString &text)
@@ -97,7 +90,7 @@ bool TQV5AppForm::SaveGridCsv(const QString &name, QString *error)
             cells.append(StringGrid1->Cell(col, row));
         bytes += platform::EncodeCp932(cells.join(QChar(','))) + "\r\n";
     }
-    const QString path = csvName(name);
+    const QString path = WithExtension(name, QStringLiteral(".csv"));
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;

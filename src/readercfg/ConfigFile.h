@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <span>
+
+// Reader configuration files (".QVX"): one EEPROM parameter image as INI text, section
+// "QV5SET", one key per image byte.
+namespace configfile {
+
+constexpr int Area1Bytes = 40;
+constexpr int Area2Bytes = 20;
+
+// Fills area1 (40 bytes) and, when withArea2, area2 (20 bytes) from the file; a missing
+// file or key, or a value that is no integer, reads as 0; larger values keep their low 8 bits.
+void LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2, bool withArea2);
+
+// Writes the image keys, keeping every other section and key of an existing file. False,
+// with the reason in error, when the file could not be written; the old file then stays.
+bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,
+                 bool withArea2, QString *error = nullptr);
+
+// The chosen name with the extension ".QVX" (replacing the one it has).
+QString WithQvxExtension(const QString &fileName);
+
+// The dump file of the R/W parameter dialog, in the program's folder.
+QString DumpFileName(const QString &programFolder);
+
+} // namespace configfile
