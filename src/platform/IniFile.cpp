@@ -66,6 +66,16 @@ const IniFile::Line *IniFile::findLine(const QString &section, const QString &ke
     return nullptr;
 }
 
+IniFile::Section *IniFile::findSection(const QString &name)
+{
+    return const_cast<Section *>(std::as_const(*this).findSection(name));
+}
+
+IniFile::Line *IniFile::findLine(const QString &section, const QString &key)
+{
+    return const_cast<Line *>(std::as_const(*this).findLine(section, key));
+}
+
 bool IniFile::SectionExists(const QString &section) const
 {
     return findSection(section) != nullptr;
@@ -94,11 +104,11 @@ int IniFile::ReadInteger(const QString &section, const QString &key, int def) co
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    if (Line *l = const_cast<Line *>(findLine(section, key))) {
+    if (Line *l = findLine(section, key)) {
         l->value = value;
         return;
     }
-    Section *s = const_cast<Section *>(findSection(section));
+    Section *s = findSection(section);
     if (!s) {
         sections_.push_back({section, {}});
         s = &sections_.back();

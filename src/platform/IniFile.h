@@ -38,6 +38,8 @@ private:
     void parse(const QString &text);
     const Section *findSection(const QString &name) const;
     const Line *findLine(const QString &section, const QString &key) const;
+    Section *findSection(const QString &name);
+    Line *findLine(const QString &section, const QString &key);
 
     QString fileName_;
     std::vector<Line> preamble_; // lines in front of the first section
