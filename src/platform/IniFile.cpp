@@ -20,10 +20,17 @@ IniFile::IniFile(const QString &fileName) : fileName_(fileName)
         parse(platform::DecodeUtf8OrCp932(file.readAll()));
 }
 
+IniFile IniFile::FromBytes(const QByteArray &content)
+{
+    IniFile ini{QString()};
+    ini.parse(platform::DecodeUtf8OrCp932(content));
+    return ini;
+}
+
 void IniFile::parse(const QString &text)
 {
     QString body = text;
-    if (body.startsWith(QChar(0xFEFF)))
+    while (body.startsWith(QChar(0xFEFF))) // byte-order marks are no text
         body.remove(0, 1);
     const QStringList rawLines = body.split(QChar('\n'));
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
@@ -125,7 +132,7 @@ void IniFile::WriteInteger(const QString &section, const QString &key, int value
     WriteString(section, key, QString::number(value));
 }
 
-bool IniFile::UpdateFile() const
+QString IniFile::ToText() const
 {
     QString text;
     auto writeLines = [&text](const std::vector<Line> &lines) {
@@ -137,6 +144,12 @@ bool IniFile::UpdateFile() const
         text += QChar('[') + s.name + QStringLiteral("]\r\n");
         writeLines(s.lines);
     }
+    return text;
+}
+
+bool IniFile::UpdateFile() const
+{
+    const QString text = ToText();
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
         return false;

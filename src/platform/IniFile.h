@@ -10,6 +10,8 @@
 class IniFile {
 public:
     explicit IniFile(const QString &fileName);
+    // A store read from bytes instead of a file (its file name stays empty).
+    static IniFile FromBytes(const QByteArray &content);
 
     const QString &FileName() const { return fileName_; }
 
@@ -24,6 +26,8 @@ public:
 
     // Writes the whole store as UTF-8, replacing the file only once all of it is written.
     bool UpdateFile() const;
+    // The text UpdateFile writes.
+    QString ToText() const;
 
 private:
     struct Line {
