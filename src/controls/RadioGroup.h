@@ -9,6 +9,7 @@ class QRadioButton;
 // A titled group of radio buttons with one current item (ItemIndex, -1 = none).
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
 public:
     explicit TRadioGroup(const QString &caption = QString(), QWidget *parent = nullptr);
 

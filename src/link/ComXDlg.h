@@ -114,6 +114,43 @@ public:
     int ISO15693_Write2Blocks(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
     int ISO15693_Lock2Blocks(std::uint8_t block, std::uint8_t flags);
     // ---- Reader parameter commands "O"/"N" (ParamBuilders.cpp) -----------------------
+    // Read-back builders return true with the values copied, else false with the out
+    // parameters untouched; eeprom also stores the setting in the reader's EEPROM.
+    int GetModeCmd(std::uint8_t sub);
+    bool DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3);
+    int DousaModeSet(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode, std::uint16_t pollTime, bool eeprom);
+    int PolWrite(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode, std::uint16_t pollTime, bool eeprom,
+                 std::uint8_t b6, std::uint8_t n, std::span<const std::uint8_t> data, std::uint8_t flags);
+    bool AFI_RDWR_CMD_RX(std::uint8_t &afi);
+    int AFI_RDWR_CMD_TX(std::uint8_t afi);
+    bool ERR_RATE_CMD_RX(std::uint32_t &rate1, std::uint32_t &rate2);
+    int ERR_RATE_CMD_TX();
+    // Word address and count of EEPROM area 1 (CMD) or area 2 (CMD2); buf holds 2 * count bytes.
+    bool EEPROM_RDWR_CMD_RX(std::uint8_t address, std::uint8_t count, std::span<std::uint8_t> buf);
+    int EEPROM_RDWR_CMD_TX(std::uint8_t address, std::uint8_t count, std::span<const std::uint8_t> buf);
+    bool EEPROM_RDWR_CMD2_RX(std::uint8_t address, std::uint8_t count, std::span<std::uint8_t> buf);
+    int EEPROM_RDWR_CMD2_TX(std::uint8_t address, std::uint8_t count, std::span<const std::uint8_t> buf);
+    bool S6700ModeSet_RX(std::uint8_t &mode);
+    int S6700ModeSet(std::uint8_t mode, bool eeprom);
+    bool RXParamData(std::uint8_t number, std::uint8_t &value);
+    int TxSetParamData(std::uint8_t number, std::uint8_t value);
+    int RESTART_CMD();
+    int TXON_OFF_CMD(std::uint8_t on);
+    int POWERDOWN_CMD();
+    int POWERDOWN_CMD_RX();
+    int SELANTENA_CMD(std::uint8_t antenna);
+    bool SELANTENA_CMD_RX(std::uint8_t &antenna);
+    int SET_LEDCONT(std::uint8_t led, std::uint8_t mode, std::uint8_t time);
+    int CNT_LEDBUZ_CMD(std::uint8_t port, std::uint8_t ledMode, std::uint8_t ledTime, std::uint8_t buzzerSound,
+                       std::uint8_t buzzerTime);
+    bool CNT_EXT2PORT(std::uint8_t value);
+    std::uint8_t CNT_EXT2PORT_RX();
+    int GetErrorStatus();
+    int GETUIDNUMBER_CMD();
+    int GETUIDDATA_CMD(std::uint8_t index);
+    int EEPROM_INIT_CMD();
+    int UID_RDWR_CMD_RX();
+    int UID_RDWR_CMD(const Uid &uid);
 
     void DispLog(const QString &text);
     void SetLogMemo(ILogMemo *memo) { LogMemo = memo; }
@@ -185,6 +222,18 @@ protected:
     int sendFlagsOnly(const char *label, std::uint8_t code, std::uint8_t flags);
     int sendByteAndFlags(const char *label, std::uint8_t code, std::uint8_t value, std::uint8_t flags);
     bool takeWriteData(const char *label, std::span<const std::uint8_t> data, int n, std::vector<std::uint8_t> &out);
+    // Pieces of the "O"/"N" requests. readBack sends an "O" request, waits inline and gives
+    // the ACK's data when it echoes the first echoed request bytes and holds need bytes.
+    std::span<const std::uint8_t> readBack(const char *label, std::span<const std::uint8_t> request, size_t echoed,
+                                           size_t need);
+    // The byte after the echoed sub-code.
+    bool readByte(const char *label, std::uint8_t sub, std::uint8_t &value);
+    std::vector<std::uint8_t> modeSetHead(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode,
+                                          std::uint16_t pollTime, bool eeprom);
+    bool readWords(const char *label, std::uint8_t sub, std::uint8_t address, std::uint8_t count,
+                   std::span<std::uint8_t> buf);
+    int writeWords(const char *label, std::uint8_t sub, std::uint8_t address, std::uint8_t count,
+                   std::span<const std::uint8_t> buf);
 
 private:
     void openTcp();

@@ -50,4 +50,6 @@ public:
     virtual void SetStatusText(int panel, const QString &text) = 0;
     // A gate count record (tag 10 or 11) handed over synchronously.
     virtual void ReceiveCopyData(int dwData, const QByteArray &payload) = 0;
+    // The main window's LastBlockNo: the block number of the continuous-write test mode.
+    virtual std::uint8_t LastBlockNumber() const = 0;
 };

@@ -302,6 +302,7 @@ void TQV5AppForm::connectHandlers()
     m.Connect("ToolButton2Click", [] {});
     connectIsoHandlers();
     connectReaderCfgHandlers();
+    connectEepromHandlers();
     for (QWidget *w : {static_cast<QWidget *>(StringGrid1), static_cast<QWidget *>(Memo1)})
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &pos) { Menus_->PopupMenu1()->popup(w->mapToGlobal(pos)); });

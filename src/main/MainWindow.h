@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,8 @@ class TMemo;
 class TStringGrid;
 class TTComXDlg;
 class TAboutBox;
+class TAllSetRom1Dlg;
+struct WordEdit;
 
 // The main window: menus, tool bar, result grid, log memo, settings, and the start-up
 // that connects to the reader.
@@ -37,6 +40,7 @@ public:
     IResultGrid &ResultGrid() override { return *this; }
     void SetStatusText(int panel, const QString &text) override;
     void ReceiveCopyData(int dwData, const QByteArray &payload) override;
+    std::uint8_t LastBlockNumber() const override { return LastBlockNo; }
 
     // IResultGrid: StringGrid1
     QString Cell(int col, int row) const override;
@@ -104,7 +108,88 @@ public:
     QDateTime CmdStartTime;
     QDateTime CmdEndTime;
     // ---- Reader settings: operating modes, reader-level items, parameters (ReaderCfgHandlers.cpp)
+    // A sender is the objectName of the menu item or tool button that ran the handler.
+    // Operating modes (ModeHandlers.cpp).
+    void MnSetCmdModeClick(const QString &sender);
+    void MnSetCmd1Click();
+    void MnSetAuto1Click();
+    void MnSetInv1Click();
+    void SetInvTxOffParam();
+    // Greys the command menus and tool buttons unless on (or fMenuDisp).
+    void EnableCmdMenus(bool on);
+    void MnGetModeClick();
+    void MnGetS6700ModeClick();
+    void MnSetDousaClick();
+    void MnSetMode2Click(const QString &sender);
+    // Reader-level items (ReaderCmdHandlers.cpp).
+    void MnRestartClick();
+    void MnSetBuz1Click(const QString &sender);
+    void MnLED1Click();
+    void MnLEDBUZ1Click();
+    void MnGetRomVerClick();
+    void MnReadRAM1Click();
+    void MnWriteRAM1Click();
+    void MnIOPORT1InClick();
+    void MnIOPORT2InClick();
+    void MnWriteEXT1Click();
+    void MnSelRyClick();
+    void MnTxONClick(const QString &sender);
+    void MnPowerDownClick();
+    void MnGetPWModeClick();
+    void MnGetErrStatusClick();
+    void MnEEPROM1Click();
+    void MnGetUIDNumClick();
+    void GetUIDDataClick();
+    void MnGetCUIDClick();
+    void MnSetCUIDClick();
+    void MnGetModelNameClick();
+    void MnQUIT_Cmd1Click(const QString &sender);
+    void MnSimpleReadClick();
+    void MnCmdOutpClick();
+    void MnSelAntenaClick();
+    // Parameter numbers and EEPROM words (ParamHandlers.cpp).
+    void MnSetTagIDClick(const QString &sender);
+    void MnSetMemSw11Click();
+    void MnSetUserCodeClick();
+    void MnSetMemSWClick();
+    void MnEEPROMClick();
+    void MnSetWaitTimerClick();
+    void MnSetRetryClick();
+    void MnScanModeSetClick();
+    void MnSetRWIDNUMClick();
+    void MnChkDataTimeClick();
+    void MnTXOffTime1Click();
+    void MnTimingRegister1Click();
+    void MnSetBlockSizeClick();
+    void MnSetAFIClick();
+    void MnGetErrRateClick();
+    void MnClearErrRateClick();
+    void MnPolWrite1Click();
+    // Words 1-2 of EEPROM area 1, read with logging off: tag ID, product code and the
+    // user code; all 0 when the read fails.
+    bool ReadEepromWord(std::uint8_t &first, std::uint8_t &second, std::uint16_t &word);
+
+    std::array<std::uint8_t, 5> LedBuzSettings{}; // LED port, mode, time, buzzer sound, time
+    QString LastCmdText;
     // ---- EEPROM parameter image (EepromHandlers.cpp) ---------------------------------
+    // Reads area 1 and, when handled, area 2 (20 and 10 words) into the buffers; 1 on success.
+    int RxEepromData(std::span<std::uint8_t> area1, std::span<std::uint8_t> area2);
+    // Reads the image, then edits and writes it in TAllSetRom1Dlg until cancelled.
+    void TxEepromData();
+    void MnSetEEPROMClick();
+    // Edits the area-1 words of TSetRom1Dlg: reads them, and writes them back on OK.
+    void SetRomByDialog();
+    // Image <-> editor controls. Packing starts from the image last shown, so bits without
+    // a control keep their value; area-2 byte 0 comes from Eeprom2Copy.
+    void EepromToAllSetDlg(TAllSetRom1Dlg &dlg, std::span<const std::uint8_t> image);
+    void AllSetDlgToEeprom(TAllSetRom1Dlg &dlg, std::span<std::uint8_t> image);
+    void Eeprom2ToAllSetDlg(TAllSetRom1Dlg &dlg, std::span<const std::uint8_t> image);
+    void AllSetDlgToEeprom2(TAllSetRom1Dlg &dlg, std::span<std::uint8_t> image);
+    // Shows shown and colours each control OkColor / NgColor by agreement with expected; 1 when all agree.
+    int CheckEeprom1(TAllSetRom1Dlg &dlg, std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected);
+    int CheckEeprom2(TAllSetRom1Dlg &dlg, std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected);
+
+    std::array<std::uint8_t, 20> Eeprom2Copy{}; // area 2 as last shown
 
     TTComXDlg *Link() const { return TComXDlg.get(); }
     MenuSet &Menus() const { return *Menus_; }
@@ -162,6 +247,10 @@ private:
     bool askByteValue();
     bool askWriteSingleBlock(std::array<std::uint8_t, 256> &data, bool binary);
     void connectReaderCfgHandlers();
+    void connectEepromHandlers();
+    void pressModeButton(const char *button);
+    void editWords(const WordEdit &edit);
+    void editWordImage(const WordEdit &edit, std::span<std::uint8_t> words);
     bool createLinkOverTcpIp();
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();

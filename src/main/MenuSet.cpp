@@ -87,6 +87,12 @@ void MenuSet::Connect(const char *handlerName, const std::function<void()> &hand
         QObject::connect(actions_.value(name), &QAction::triggered, actions_.value(name), [handler] { handler(); });
 }
 
+void MenuSet::ConnectSender(const char *handlerName, const std::function<void(const QString &sender)> &handler)
+{
+    for (const QString &name : Names(handlerName))
+        QObject::connect(actions_.value(name), &QAction::triggered, actions_.value(name), [handler, name] { handler(name); });
+}
+
 QStringList MenuSet::Names(const char *handlerName) const
 {
     QStringList names;

@@ -21,6 +21,8 @@ public:
 
     // Runs handler when any entry bound to the handler name is triggered.
     void Connect(const char *handlerName, const std::function<void()> &handler);
+    // The same, handing the handler the name of the entry that was triggered.
+    void ConnectSender(const char *handlerName, const std::function<void(const QString &sender)> &handler);
     // The names of the entries bound to a handler name, in table order.
     QStringList Names(const char *handlerName) const;
 

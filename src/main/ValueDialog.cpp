@@ -2,11 +2,15 @@
 
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -33,6 +37,37 @@ TIntEdit *NewIntEdit(const QString &name, QWidget *parent)
     edit->setObjectName(name);
     edit->SetAlignment(taRightJustify);
     return edit;
+}
+
+void SetIntField(TIntEdit *field, int radix, std::int32_t min, std::int32_t max, std::int32_t value)
+{
+    field->SetRadix(radix);
+    field->SetMinValue(min);
+    field->SetMaxValue(max);
+    field->SetValue(value);
+}
+
+TRadioGroup *NewRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
+                           int columns)
+{
+    auto *group = new TRadioGroup(caption, parent);
+    group->setObjectName(name);
+    group->SetItems(items, columns);
+    return group;
+}
+
+QComboBox *NewComboBox(const QString &name, const QStringList &items, QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    return combo;
+}
+
+void ShowMessage(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
+    box.exec();
 }
 
 TValueDialog::TValueDialog(QWidget *owner)

@@ -1,12 +1,15 @@
 #pragma once
 #include <QDialog>
+#include <cstdint>
 
+class QComboBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class TIntEdit;
+class TRadioGroup;
 
 // Moves a window to the middle of its screen.
 void CenterOnScreen(QWidget *window);
@@ -51,3 +54,12 @@ private:
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 // A right-aligned integer field with an object name.
 TIntEdit *NewIntEdit(const QString &name, QWidget *parent);
+// Sets an integer field's radix, range and value (saturated to the range).
+void SetIntField(TIntEdit *field, int radix, std::int32_t min, std::int32_t max, std::int32_t value);
+// A radio group with an object name and its items, none selected.
+TRadioGroup *NewRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
+                           int columns = 1);
+// A drop-down list with an object name and its items.
+QComboBox *NewComboBox(const QString &name, const QStringList &items, QWidget *parent);
+// A modal message window with an OK button.
+void ShowMessage(QWidget *owner, const QString &text);

@@ -39,7 +39,10 @@ public:
         copyData.append({dwData, payload});
     }
 
+    std::uint8_t LastBlockNumber() const override { return lastBlockNo; }
+
     MainFormFields fields;
+    std::uint8_t lastBlockNo = 0;
     FakeResultGrid grid;
     QList<QPair<int, QString>> statusTexts;
     QList<QPair<int, QByteArray>> copyData;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -25,4 +26,19 @@ inline QByteArray Frame(std::uint8_t id, char code, const QByteArray &data)
 inline std::span<const std::uint8_t> Bytes(const QByteArray &b)
 {
     return {reinterpret_cast<const std::uint8_t *>(b.constData()), static_cast<size_t>(b.size())};
+}
+
+// Cuts a byte stream of whole frames into its frames (by their LEN); a cut-off tail is dropped.
+inline QList<QByteArray> SplitFrames(const QByteArray &bytes)
+{
+    QList<QByteArray> frames;
+    qsizetype i = bytes.indexOf(char(0x02));
+    while (i >= 0 && i + 3 < bytes.size()) {
+        const qsizetype size = static_cast<std::uint8_t>(bytes[i + 3]) + 7;
+        if (i + size > bytes.size())
+            break;
+        frames.append(bytes.mid(i, size));
+        i = bytes.indexOf(char(0x02), i + size);
+    }
+    return frames;
 }

@@ -1,5 +1,5 @@
-#include "FakeLinkHost.h"
 #include "FrameBytes.h"
+#include "PeerLink.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
 
@@ -21,44 +21,17 @@ const TTComXDlg::Uid kParamUid{0xE0, 0x07, 0, 0, 0, 0, 0, 0x99};
 }
 
 // Requests as they leave the link: a peer on the other side of a real socket reads them.
-class BuilderTest : public QObject {
+class BuilderTest : public QObject, PeerLink {
     Q_OBJECT
-
-    QTemporaryDir dir;
-    std::unique_ptr<FakeLinkHost> host;
-    PlainLogMemo memo;
-    std::unique_ptr<TTComXDlg> link;
-    std::unique_ptr<QTcpSocket> peer;
-
-    QByteArray received(int atLeast)
-    {
-        QByteArray got;
-        QTest::qWaitFor([&] {
-            got += peer->readAll();
-            return got.size() >= atLeast;
-        }, 3000);
-        QTest::qWait(20);
-        return got + peer->readAll();
-    }
 
 private Q_SLOTS:
     void init()
     {
-        host = std::make_unique<FakeLinkHost>(dir.filePath("qv5.ini"));
-        link = std::make_unique<TTComXDlg>(*host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
-        link->OpenLink();
-        peer = std::make_unique<QTcpSocket>();
-        peer->connectToHost(QHostAddress::LocalHost, link->ServerSocket1->serverPort());
-        QTRY_COMPARE(link->fConnected, 1);
+        QVERIFY(openPeerLink());
         std::copy(kUid.begin(), kUid.end(), host->fields.CurrentUID.begin());
         host->fields.TagBlockSize = 4;
-        memo.Clear();
     }
-    void cleanup()
-    {
-        peer.reset();
-        link.reset();
-    }
+    void cleanup() { closePeerLink(); }
 
     void frames_data()
     {
@@ -171,13 +144,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         QFETCH(char, lastCode);
         link->IDNo = static_cast<std::uint8_t>(id);
-        link->LastCmdCode = 'x';
-        link->RespKind = rkAck;
-        call(*link);
-        QCOMPARE(received(int(frame.size())), frame);
-        QCOMPARE(memo.Lines(), (QStringList{label, QString(frame.toHex(' ').toUpper()) + " "}));
-        QCOMPARE(int(link->RespKind), int(rkNone));
-        QCOMPARE(char(link->LastCmdCode), lastCode);
+        expectSent(call, label, frame, lastCode);
+        if (QTest::currentTestFailed())
+            return;
 
         // The same request without the transmit log.
         memo.Clear();

@@ -87,7 +87,7 @@ void SimExeTest::helpDocumentsEveryOption_data()
 {
     QTest::addColumn<QString>("option");
     for (const char *o : {"--transport", "--host", "--port", "--retry-ms", "--pty-link", "--id", "--mode",
-                          "--rom-version", "--model", "--tag", "--tags-file", "--no-tags", "--poll-unit-ms",
+                          "--rom-version", "--model", "--last-parameter", "--tag", "--tags-file", "--no-tags", "--poll-unit-ms",
                           "--frame-timeout-ms", "--verbose", "--help", "--version", "SIGTERM"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void quitStopsAutomaticMode();
     void buzzerAndLedCommands();
     void romVersionAndModelAreConfigurable();
+    void olderFirmwareKnowsFewerParameters();
     void carrierControlPowersTags();
     void nonIsoTagModeReachesNoTag();
     void newConnectionReplacesOlder();
@@ -353,6 +354,20 @@ void SimReaderTest::romVersionAndModelAreConfigurable()
     QVERIFY(rig.talk({
         {'O', "90 00", "0 90 31 32 30 41"},
         {'O', "93", "0 93 51 56 35 2D 58"},
+    }));
+}
+
+void SimReaderTest::olderFirmwareKnowsFewerParameters()
+{
+    ReaderOptions options;
+    options.lastParameter = 175;
+    SimRig rig({}, options);
+    QVERIFY(rig.connectHost());
+    QVERIFY(rig.talk({
+        {'O', "AF", "0 AF 00"},
+        {'O', "B0", "1 44"},
+        {'N', "B1 05", "1 44"},
+        {'O', "70 14 01", "0 70 14 01 01 00"}, // the EEPROM byte behind parameter 177 is unchanged
     }));
 }
 

@@ -19,6 +19,7 @@ struct ReaderOptions {
     QString modelName = QStringLiteral("QV5-SIM");
     int pollUnitMs = 200;                 // one unit of the polling time
     int frameTimeoutMs = 200;             // silence that ends a partial request
+    quint8 lastParameter = 177;           // parameter numbers above it are unknown (older firmware)
     QList<TagConfig> tags = defaultTags(); // the field at start
 };
 
@@ -122,6 +123,7 @@ private:
     struct SettingWrite;
     static const SettingRead *findRead(quint8 sub);
     static const SettingWrite *findWrite(quint8 sub);
+    bool knowsSetting(quint8 sub) const;
     void readSetting(const Frame &frame);
     void writeSetting(const Frame &frame);
     std::optional<QByteArray> readMode(QByteArrayView d);

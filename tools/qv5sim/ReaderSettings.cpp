@@ -106,12 +106,17 @@ const ReaderDevice::SettingWrite *ReaderDevice::findWrite(quint8 sub)
     return findSetting(kWrites, kParameter, sub);
 }
 
+bool ReaderDevice::knowsSetting(quint8 sub) const
+{
+    return eeprom::parameterByte(sub) < 0 || sub <= m_options.lastParameter;
+}
+
 void ReaderDevice::readSetting(const Frame &frame)
 {
     if (frame.data.isEmpty())
         return sendNack(nack::DataCount);
     const SettingRead *entry = findRead(quint8(frame.data[0]));
-    if (!entry)
+    if (!entry || !knowsSetting(quint8(frame.data[0])))
         return sendNack(nack::BadCommand);
     if (frame.data.size() != entry->length)
         return sendNack(nack::DataCount);
@@ -126,7 +131,7 @@ void ReaderDevice::writeSetting(const Frame &frame)
     if (frame.data.isEmpty())
         return sendNack(nack::DataCount);
     const SettingWrite *entry = findWrite(quint8(frame.data[0]));
-    if (!entry)
+    if (!entry || !knowsSetting(quint8(frame.data[0])))
         return sendNack(nack::BadCommand);
     if ((entry->length != Variable && frame.data.size() != entry->length)
         || !(this->*entry->write)(frame.data))

@@ -143,6 +143,10 @@ Options parseOptions(const QCoreApplication &app)
          QStringLiteral("ROM version text (default 125)."), QStringLiteral("text")},
         {QStringLiteral("model"), QStringLiteral("Model name text (default QV5-SIM)."),
          QStringLiteral("text")},
+        {QStringLiteral("last-parameter"),
+         QStringLiteral("Highest parameter number the reader knows, 160-177 (default 177); "
+                        "higher ones are NACK 0x44 as on older firmware."),
+         QStringLiteral("n")},
         {QStringLiteral("tag"),
          QStringLiteral("A tag in the field; repeat for more. Replaces the default field."),
          QStringLiteral("description")},
@@ -186,6 +190,11 @@ Options parseOptions(const QCoreApplication &app)
         o.reader.romVersion = p.value(QStringLiteral("rom-version"));
     if (has("model"))
         o.reader.modelName = p.value(QStringLiteral("model"));
+    if (has("last-parameter")) {
+        o.reader.lastParameter = quint8(numberOption(p, QStringLiteral("last-parameter"), 10, 177));
+        if (o.reader.lastParameter < 160)
+            fail(QStringLiteral("--last-parameter must be 160-177"));
+    }
     if (has("poll-unit-ms"))
         o.reader.pollUnitMs = int(numberOption(p, QStringLiteral("poll-unit-ms"), 10, 60000));
     if (has("frame-timeout-ms"))

@@ -1,0 +1,52 @@
+#pragma once
+#include <QColor>
+#include <QList>
+#include <cstdint>
+#include <span>
+
+class QWidget;
+
+// One field of a byte image and the control that shows it: width bits from bit firstBit
+// of byte on, running on into the next bytes (lower bytes hold the lower bits, so a
+// 16- or 32-bit field is stored low byte first).
+// Radio groups and combo boxes show the field as an item index: item i stands for
+// codes[i], or for the value i when codes is empty; a value not in codes shows otherItem,
+// and no selection packs 0. Check boxes show 0 / 1, integer edits the value.
+struct BitField {
+    const char *control; // objectName
+    int byte;
+    int firstBit = 0;
+    int width = 1;
+    std::span<const std::uint32_t> codes = {};
+    int otherItem = 0;
+};
+
+// The field's value in image; bits beyond the image read as 0.
+std::uint32_t FieldValue(std::span<const std::uint8_t> image, const BitField &field);
+// Replaces the field's bits in image with value's low width bits; bits beyond the image are dropped.
+void SetFieldValue(std::span<std::uint8_t> image, const BitField &field, std::uint32_t value);
+
+// Fills a table of controls from a byte image, packs them back and compares them with another
+// image. The controls are found by objectName under root when the binder is made.
+class BitFieldBinder {
+public:
+    BitFieldBinder(QWidget *root, std::span<const BitField> fields);
+
+    void Fill(std::span<const std::uint8_t> image) const;
+    // Replaces the bits of every field; bits without a control keep what image holds.
+    void Pack(std::span<std::uint8_t> image) const;
+    // Shows shown, then colours every control same or differs by whether its field agrees
+    // with expected. True when all agree.
+    bool Compare(std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected, const QColor &same,
+                 const QColor &differs) const;
+
+private:
+    struct Bound {
+        BitField field;
+        QWidget *control;
+    };
+    static void Show(const Bound &b, std::uint32_t value);
+    static std::uint32_t Read(const Bound &b);
+
+    QList<Bound> bound_;
+};

@@ -1,0 +1,347 @@
+// Reader settings one at a time: parameter numbers 160-177, single EEPROM words, the AFI,
+// the error rate and the polling write.
+#include "main/MainWindow.h"
+
+#include "controls/BitFieldBinder.h"
+#include "controls/IntEdit.h"
+#include "link/ComXDlg.h"
+#include "main/HexText.h"
+#include "main/SilentRun.h"
+#include "main/ValueDialogs.h"
+#include "platform/CodePage.h"
+#include "readercfg/Prompts.h"
+#include "readercfg/SetPaDataDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// ---- Parameter numbers -------------------------------------------------------------------
+
+struct ParamItem {
+    const char *sender;
+    std::uint8_t number;
+    int radix;
+    const char *prompt;
+};
+const ParamItem kParamItems[] = {
+    // item                  number radix prompt
+    {"MnSetTagID",           160,   16,   "タグＩＤの値を入力してください[hex]"},
+    {"MnSetProductCode",     161,   16,   "プロダクトコードの値を入力してください[hex]"},
+    {"MnSetAFICode",         162,   16,   "ＡＦＩの値を入力してください[hex]"},
+    {"MnSetRWIDNUNM",        163,   16,   "R/WのＩＤの設定値を入力してください[hex]"},
+    {"MnSetRETRYNO",         166,   10,   "リトライ回数を入力してください"},
+    {"MnSetCHKDATANUM",      167,   10,   "データチック時のデータ数を入力してください"},
+    {"MnSetLedTagDetCou",    168,   10,   "LED点灯時間を入力してください *100ms"},
+    {"MnSetINSIGCHKNUM",     169,   10,   "トリガー入力検出時間の入力してください *10ms"},
+    {"MnSetChkDataTime",     170,   10,   "２度読み禁止時間を入力してください *200ms"},
+    {"MnSetBlockSize1",      172,   10,   "ブロックサイズを入力してください"},
+    {"MnSetmydBlockSize1",   173,   10,   "ブロックサイズ(my-d)を入力してください"},
+    {"MnSetTimRegData",      174,   16,   "TimRegDataへの設定値を入力してください[hex]"},
+    {"MnSetScanMode",        175,   16,   "ScanModeへの設定値を入力してください[hex]"},
+    {"MnSetdummy1",          176,   16,   "メモリ－スイッチ５への設定値を入力してください[hex]"},
+    {"MnSetdummy2",          177,   16,   "メモリ－スイッチ６への設定値を入力してください[hex]"},
+};
+
+// Memory switches 1, 2 and 3, the bytes of TSetPaDataDlg in order.
+constexpr std::uint8_t kMemorySwitchNumbers[] = {164, 165, 171};
+
+// ---- EEPROM words ------------------------------------------------------------------------
+
+enum class Dialog { OneValue, ThreeValues };         // TInputIntDlg, TInp3Data1Dlg
+enum class ReadFailure { ShowFallback, Message, Stop };
+constexpr bool kSilent = true;
+constexpr bool kWait = true;
+
+// One value field: its control (IntEd, IntEd1 ..) and place in the words read, prompt, radix, range.
+struct WordPrompt {
+    BitField at;
+    const char *prompt;
+    int radix;
+    std::int32_t min;
+    std::int32_t max;
+};
+
+} // namespace
+
+// A read-edit-write of EEPROM area-1 words; what no field covers is written back as read.
+struct WordEdit {
+    const char *caption;
+    std::uint8_t firstWord;
+    std::uint8_t words;
+    Dialog dialog;
+    std::span<const WordPrompt> fields;
+    bool silent;                          // window disabled and logging off for the whole run
+    ReadFailure onReadFailure;
+    std::span<const std::uint8_t> fallback; // shown when the read fails (zeros when empty)
+    bool waitAfterWrite;
+};
+
+namespace {
+
+constexpr std::int32_t kFullRange = -1; // MaxValue of an unsigned field over 0..4294967295
+
+const WordPrompt kUserCode[] = {
+    // control     byte bit width  prompt             radix range
+    {{"IntEd1",    1,   0,  8},    "製品コード",      10,   0, 255},
+    {{"IntEd2",    0,   0,  8},    "タグＩＤ",        10,   0, 255},
+    {{"IntEd3",    2,   0,  16},   "ユーザーコード",  10,   0, 65535},
+};
+const WordPrompt kMemorySwitchWord[] = {{{"IntEd", 0, 0, 16}, "設定値（１６進）を入力してください", 16, 0, 65535}};
+const WordPrompt kAntennaByte[] = {{{"IntEd", 0, 0, 8}, "データを入力してください(HEX)", 16, 0, 255}};
+const WordPrompt kWaitTimes[] = {
+    {{"IntEd1", 0, 0, 32}, "ライト時のＡＣＫ待ち時間", 10, 0, kFullRange},
+    {{"IntEd2", 4, 0, 32}, "リード間隔時間", 10, 0, kFullRange},
+    {{"IntEd3", 8, 0, 32}, "ライト時のﾍﾞﾘﾌｧｲデータ待ち時間", 10, 0, kFullRange},
+};
+// 7812, 1875 and 3750 units of 3.2 us: 25 ms, 6 ms and 12 ms.
+const std::uint8_t kWaitTimeDefaults[] = {0x84, 0x1E, 0, 0, 0x53, 0x07, 0, 0, 0xA6, 0x0E, 0, 0};
+const WordPrompt kRetryCount[] = {{{"IntEd", 0, 0, 8}, "リトライ回数を入力してください[回]", 10, 0, 255}};
+const WordPrompt kScanMode[] = {{{"IntEd", 1, 0, 8}, "設定値（１６進）を入力してください", 16, 0, 255}};
+const WordPrompt kRwId[] = {{{"IntEd", 0, 0, 8}, "Ｒ／ＷのＩＤを入力してください", 10, 0, 255}};
+const WordPrompt kInhibitTime[] = {{{"IntEd", 1, 0, 8}, "禁止時間を入力してください［×200ms］", 10, 0, 255}};
+const WordPrompt kTxOffTime[] = {{{"IntEd", 0, 0, 8}, "設定時間を入力してください[×100us]", 10, 0, 255}};
+const WordPrompt kTimingRegister[] = {{{"IntEd", 1, 0, 8}, "設定値入力してください[hex]", 16, 0, 255}};
+// The my-d block size (second byte) has no shown field: it goes back as read.
+const WordPrompt kBlockSize[] = {{{"IntEd1", 0, 0, 8}, "ブロックサイズ", 10, 1, 255}};
+const std::uint8_t kBlockSizeDefaults[] = {4, 8};
+
+using RF = ReadFailure;
+using D = Dialog;
+//                                  caption                                          word n  dialog          fields             silent   read fails         fallback            wait
+const WordEdit kUserCodeEdit     {"ユーザーコードの設定",                            1,   2, D::ThreeValues, kUserCode,         false,   RF::ShowFallback,  {},                 false};
+const WordEdit kMemorySwitchEdit {"メモリースイッチの設定",                          4,   1, D::OneValue,    kMemorySwitchWord, kSilent, RF::ShowFallback,  {},                 false};
+const WordEdit kAntennaEdit      {"データの入力",                                    4,   1, D::OneValue,    kAntennaByte,      kSilent, RF::Stop,          {},                 kWait};
+const WordEdit kWaitTimerEdit    {"ウエイト時間の設定(*3.2usec)",                    6,   6, D::ThreeValues, kWaitTimes,        kSilent, RF::ShowFallback,  kWaitTimeDefaults,  false};
+const WordEdit kRetryEdit        {"リトライ回数の設定",                              12,  1, D::OneValue,    kRetryCount,       kSilent, RF::Message,       {},                 kWait};
+const WordEdit kScanModeEdit     {"ScanModeの設定",                                  12,  1, D::OneValue,    kScanMode,         kSilent, RF::ShowFallback,  {},                 false};
+const WordEdit kRwIdEdit         {"Ｒ／ＷのＩＤの設定",                              15,  1, D::OneValue,    kRwId,             kSilent, RF::ShowFallback,  {},                 false};
+const WordEdit kInhibitTimeEdit  {"２度読み禁止時間の設定",                          15,  1, D::OneValue,    kInhibitTime,      kSilent, RF::ShowFallback,  {},                 false};
+const WordEdit kTxOffTimeEdit    {"インベントリコマンド時のTX OFF時間の設定",        18,  1, D::OneValue,    kTxOffTime,        false,   RF::ShowFallback,  {},                 false};
+const WordEdit kTimingRegEdit    {"Timing Registerの設定",                           18,  1, D::OneValue,    kTimingRegister,   false,   RF::ShowFallback,  {},                 false};
+const WordEdit kBlockSizeEdit    {"タグのブロックサイズの設定",                      19,  1, D::ThreeValues, kBlockSize,        kSilent, RF::ShowFallback,  kBlockSizeDefaults, false};
+
+constexpr size_t kMostWordBytes = 12;
+constexpr std::uint8_t kUserCodeWord = 1;
+
+// The prompt label beside a value field: STTitle for IntEd, STTitle1 for IntEd1 ...
+QLabel *promptOf(QWidget *dlg, const char *field)
+{
+    return dlg->findChild<QLabel *>(QStringLiteral("STTitle") + QString::fromLatin1(field).mid(5));
+}
+
+// The value dialog of a word edit with its fields set up; unused fields of the
+// three-value dialog are hidden.
+std::unique_ptr<TValueDialog> wordDialog(QWidget *owner, const WordEdit &edit)
+{
+    std::unique_ptr<TValueDialog> dlg;
+    if (edit.dialog == Dialog::OneValue) {
+        dlg = std::make_unique<TInputIntDlg>(owner);
+    } else {
+        auto three = std::make_unique<TInp3Data1Dlg>(owner);
+        for (TIntEdit *f : {three->IntEd1, three->IntEd2, three->IntEd3})
+            f->hide();
+        for (QLabel *l : {three->STTitle1, three->STTitle2, three->STTitle3})
+            l->clear();
+        dlg = std::move(three);
+    }
+    dlg->setWindowTitle(QString::fromUtf8(edit.caption));
+    for (const WordPrompt &p : edit.fields) {
+        auto *field = dlg->findChild<TIntEdit *>(QString::fromLatin1(p.at.control));
+        field->show();
+        SetIntField(field, p.radix, p.min, p.max, 0);
+        promptOf(dlg.get(), p.at.control)->setText(QString::fromUtf8(p.prompt));
+    }
+    return dlg;
+}
+
+std::vector<BitField> bindingsOf(const WordEdit &edit)
+{
+    std::vector<BitField> fields;
+    for (const WordPrompt &p : edit.fields)
+        fields.push_back(p.at);
+    return fields;
+}
+
+// The pattern "0.###": at most three decimals, no trailing zeros.
+QString rateText(double rate)
+{
+    QString text = QString::number(rate, 'f', 3);
+    while (text.endsWith(QChar('0')))
+        text.chop(1);
+    if (text.endsWith(QChar('.')))
+        text.chop(1);
+    return text;
+}
+
+constexpr std::uint8_t kPollingWriteMode = 0x23;
+constexpr std::int32_t kPollingWriteTime = 500; // above the field's range: the field saturates it
+
+} // namespace
+
+// ---- Parameter numbers ---------------------------------------------------------------------
+
+void TQV5AppForm::MnSetTagIDClick(const QString &sender)
+{
+    const auto item = std::find_if(std::begin(kParamItems), std::end(kParamItems),
+                                   [&sender](const ParamItem &p) { return sender == QLatin1String(p.sender); });
+    if (item == std::end(kParamItems))
+        return;
+    std::uint8_t value = 0;
+    if (!Link()->RXParamData(item->number, value))
+        return;
+    const auto entered = AskInt(this, {"パラメータの設定", item->prompt, item->radix, 0, 255}, value);
+    if (!entered)
+        return;
+    Link()->TxSetParamData(item->number, static_cast<std::uint8_t>(*entered));
+    Link()->WaitAck();
+}
+
+void TQV5AppForm::MnSetMemSw11Click()
+{
+    std::array<std::uint8_t, std::size(kMemorySwitchNumbers)> switches{};
+    for (size_t i = 0; i < switches.size(); ++i) {
+        if (!Link()->RXParamData(kMemorySwitchNumbers[i], switches[i])) {
+            ShowMessage(this, QStringLiteral("応答がありません!！"));
+            return;
+        }
+    }
+    TSetPaDataDlg dlg(this);
+    const BitFieldBinder binder(&dlg, TSetPaDataDlg::Fields());
+    binder.Fill(switches);
+    if (dlg.ShowModal() != 1)
+        return;
+    binder.Pack(switches);
+    for (size_t i = 0; i < switches.size(); ++i) {
+        Link()->TxSetParamData(kMemorySwitchNumbers[i], switches[i]);
+        Link()->WaitAck();
+    }
+}
+
+// ---- EEPROM words ---------------------------------------------------------------------------
+
+void TQV5AppForm::editWords(const WordEdit &edit)
+{
+    SilentRun silent(*this, edit.silent ? SilentRun::LogAndWindow : SilentRun::Nothing);
+    std::array<std::uint8_t, kMostWordBytes> image{};
+    const auto words = std::span(image).first(size_t(2) * edit.words);
+    if (!Link()->EEPROM_RDWR_CMD_RX(edit.firstWord, edit.words, words)) {
+        switch (edit.onReadFailure) {
+        case ReadFailure::Message:
+            ShowMessage(this, QStringLiteral("設定情報の取得が出来ません"));
+            return;
+        case ReadFailure::Stop:
+            return;
+        case ReadFailure::ShowFallback:
+            std::copy(edit.fallback.begin(), edit.fallback.end(), words.begin());
+            break;
+        }
+    }
+    editWordImage(edit, words);
+}
+
+void TQV5AppForm::editWordImage(const WordEdit &edit, std::span<std::uint8_t> words)
+{
+    const std::unique_ptr<TValueDialog> dlg = wordDialog(this, edit);
+    const std::vector<BitField> fields = bindingsOf(edit);
+    const BitFieldBinder binder(dlg.get(), fields);
+    binder.Fill(words);
+    if (dlg->ShowModal() != 1)
+        return;
+    binder.Pack(words);
+    Link()->EEPROM_RDWR_CMD_TX(edit.firstWord, edit.words, words);
+    if (edit.waitAfterWrite)
+        Link()->WaitAck();
+}
+
+bool TQV5AppForm::ReadEepromWord(std::uint8_t &first, std::uint8_t &second, std::uint16_t &word)
+{
+    std::array<std::uint8_t, 4> words{};
+    bool ok = false;
+    {
+        SilentRun quiet(*this, SilentRun::LogOnly);
+        ok = Link()->EEPROM_RDWR_CMD_RX(kUserCodeWord, 2, words);
+    }
+    first = words[0];
+    second = words[1];
+    word = static_cast<std::uint16_t>(words[2] | words[3] << 8);
+    return ok;
+}
+
+void TQV5AppForm::MnSetUserCodeClick()
+{
+    std::uint8_t tagId = 0;
+    std::uint8_t productCode = 0;
+    std::uint16_t userCode = 0;
+    ReadEepromWord(tagId, productCode, userCode);
+    std::array<std::uint8_t, 4> words{tagId, productCode, static_cast<std::uint8_t>(userCode & 0xFF),
+                                      static_cast<std::uint8_t>(userCode >> 8)};
+    editWordImage(kUserCodeEdit, words);
+}
+
+void TQV5AppForm::MnSetMemSWClick() { editWords(kMemorySwitchEdit); }
+void TQV5AppForm::MnEEPROMClick() { editWords(kAntennaEdit); }
+void TQV5AppForm::MnSetWaitTimerClick() { editWords(kWaitTimerEdit); }
+void TQV5AppForm::MnSetRetryClick() { editWords(kRetryEdit); }
+void TQV5AppForm::MnScanModeSetClick() { editWords(kScanModeEdit); }
+void TQV5AppForm::MnSetRWIDNUMClick() { editWords(kRwIdEdit); }
+void TQV5AppForm::MnChkDataTimeClick() { editWords(kInhibitTimeEdit); }
+void TQV5AppForm::MnTXOffTime1Click() { editWords(kTxOffTimeEdit); }
+void TQV5AppForm::MnTimingRegister1Click() { editWords(kTimingRegEdit); }
+void TQV5AppForm::MnSetBlockSizeClick() { editWords(kBlockSizeEdit); }
+
+// ---- AFI, error rate, polling write ---------------------------------------------------------
+
+void TQV5AppForm::MnSetAFIClick()
+{
+    const bool read = Link()->AFI_RDWR_CMD_RX(MainFields.AFIValue);
+    const auto afi = AskInt(this, {"AFI値の設定", "設定値（16進[0-255]）を入力してください", 16, 0, 255},
+                            read ? MainFields.AFIValue : 0);
+    if (!afi)
+        return;
+    MainFields.AFIValue = static_cast<std::uint8_t>(*afi);
+    Link()->AFI_RDWR_CMD_TX(MainFields.AFIValue);
+}
+
+void TQV5AppForm::MnGetErrRateClick()
+{
+    std::uint32_t succeeded = 0;
+    std::uint32_t failed = 0;
+    if (!Link()->ERR_RATE_CMD_RX(succeeded, failed))
+        return;
+    const std::uint64_t sum = std::uint64_t(succeeded) + failed; // no 32-bit overflow
+    const double rate = sum ? double(succeeded) / double(sum) : 0.0;
+    AddLog(QStringLiteral("成功率: %1[%2, %3]").arg(rateText(rate)).arg(succeeded).arg(failed));
+}
+
+void TQV5AppForm::MnClearErrRateClick()
+{
+    Link()->ERR_RATE_CMD_TX();
+}
+
+void TQV5AppForm::MnPolWrite1Click()
+{
+    TInp3Data2Dlg dlg(this, 0);
+    dlg.setWindowTitle(QStringLiteral("設定値の入力"));
+    dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
+    SetIntField(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
+    dlg.STTitle2->setText(QStringLiteral("ポーリング時間(*10ms)"));
+    SetIntField(dlg.IntEd2, 10, 0, 255, kPollingWriteTime);
+    dlg.STTitle3->setText(QStringLiteral("データ（文字列）"));
+    dlg.EdString->setText(LastDataText);
+    if (dlg.ShowModal() != 1)
+        return;
+    LastMBlockNo = static_cast<std::uint8_t>(dlg.IntEd1->GetValue());
+    LastDataText = dlg.EdString->text();
+    const QByteArray text = platform::EncodeCp932(LastDataText);
+    const auto n = static_cast<size_t>(std::clamp<qsizetype>(std::min<qsizetype>(text.size(), Option.TagWriteNum), 0, 255));
+    std::vector<std::uint8_t> data(n);
+    StrToFixedBuf(text, data);
+    Link()->PolWrite(kPollingWriteMode, 0, static_cast<std::uint8_t>(Option.SysMode),
+                     static_cast<std::uint16_t>(dlg.IntEd2->GetValue()), false, LastMBlockNo,
+                     static_cast<std::uint8_t>(n), data, RequestFlags(FlagKind::Write, false));
+}

@@ -1,0 +1,282 @@
+// The reader-level items of "汎用コマンド" and the antenna number.
+#include "main/MainWindow.h"
+
+#include "controls/BitFieldBinder.h"
+#include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
+#include "link/ComXDlg.h"
+#include "main/HexText.h"
+#include "main/SilentRun.h"
+#include "main/ValueDialogs.h"
+#include "protocol/FrameCodec.h"
+#include "protocol/ReplyView.h"
+#include "readercfg/Prompts.h"
+#include "readercfg/ReaderCmdDialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const SenderValue kTxItems[] = {{"MnTxON", 1}, {"MnTXOFF", 0}, {"MnTXOFFON1", 2}};
+const SenderValue kQuitItems[] = {{"MnQUIT_Cmd1", 0}, {"MnQUIT_Cmd2", 1}, {"MnQUIT_Cmd3", 2}};
+
+const IntPrompt kBuzzerPrompt{"ブザーＮＯの設定", "ＮＯを入力してください", 10, 0, 8};
+const IntPrompt kExtPortPrompt{"書き込むデータ", "データを入力してください(HEX)", 16, 0, 255};
+const IntPrompt kUidDataPrompt{"ＵＩＤデータの取得", "取得するUIDの番号を入力してください(１～)", 10, 1, 255};
+const IntPrompt kAntennaPrompt{"アンテナの選択[0-7]", "アンテナの番号（アンテナ 1-->0）", 10, 0, 63};
+
+constexpr int kMaxCommandText = 512;
+constexpr size_t kMaxCommandBytes = 256;
+constexpr std::uint8_t kRelayPort = 7;
+constexpr int kRelayMask = 7;
+constexpr size_t kUidSize = 8;
+constexpr std::int32_t kFullRange = -1; // MaxValue of an unsigned field over 0..4294967295
+
+std::uint8_t byteOf(const TIntEdit *field)
+{
+    return static_cast<std::uint8_t>(field->GetValue());
+}
+
+} // namespace
+
+void TQV5AppForm::MnRestartClick()
+{
+    fReadModeFirst = 1;
+    SilentRun silent(*this);
+    Link()->RESTART_CMD();
+}
+
+void TQV5AppForm::MnSetBuz1Click(const QString &sender)
+{
+    std::int32_t sound = 0;
+    if (sender == QLatin1String("MnSetBuz2")) {
+        const auto entered = AskInt(this, kBuzzerPrompt, 0);
+        if (!entered)
+            return;
+        sound = *entered;
+    }
+    Link()->BuzzerCommand(static_cast<std::uint8_t>(sound), 0);
+}
+
+void TQV5AppForm::MnLED1Click()
+{
+    TLEDContDlg dlg(this);
+    if (dlg.ShowModal() != 1)
+        return;
+    std::array<std::uint8_t, 3> led{};
+    BitFieldBinder(&dlg, TLEDContDlg::Fields()).Pack(led);
+    Link()->SET_LEDCONT(led[0], led[1], led[2]);
+}
+
+void TQV5AppForm::MnLEDBUZ1Click()
+{
+    TSetLEDBUZDlg dlg(this);
+    const BitFieldBinder binder(&dlg, TSetLEDBUZDlg::Fields());
+    binder.Fill(LedBuzSettings);
+    if (dlg.ShowModal() != 1)
+        return;
+    binder.Pack(LedBuzSettings);
+    const auto &s = LedBuzSettings;
+    Link()->CNT_LEDBUZ_CMD(s[0], s[1], s[2], s[3], s[4]);
+    Link()->WaitAck();
+}
+
+void TQV5AppForm::MnGetRomVerClick()
+{
+    Link()->GetRomVerCmd();
+}
+
+void TQV5AppForm::MnReadRAM1Click()
+{
+    TInp3Data1Dlg dlg(this);
+    dlg.setWindowTitle(QStringLiteral("ＲＡＭデータの取得"));
+    dlg.STTitle1->setText(QStringLiteral("アドレス(HEX)"));
+    SetIntField(dlg.IntEd1, 16, 0, 0xFFFF, 0);
+    dlg.STTitle2->clear();
+    dlg.IntEd2->hide();
+    dlg.STTitle3->setText(QStringLiteral("データ長"));
+    SetIntField(dlg.IntEd3, 10, 1, 4, 0);
+    if (dlg.ShowModal() != 1)
+        return;
+    Link()->RAMReadCommand(static_cast<std::uint16_t>(dlg.IntEd1->GetValue()), byteOf(dlg.IntEd3));
+}
+
+void TQV5AppForm::MnWriteRAM1Click()
+{
+    TInp3Data1Dlg dlg(this);
+    dlg.setWindowTitle(QStringLiteral("ＲＡＭデータの設定(HEX)"));
+    dlg.STTitle1->setText(QStringLiteral("アドレス（HEX）"));
+    SetIntField(dlg.IntEd1, 16, 0, kFullRange, 0);
+    dlg.STTitle2->setText(QStringLiteral("書き込むデータ(HEX)"));
+    SetIntField(dlg.IntEd2, 16, 0, kFullRange, 0);
+    dlg.STTitle3->setText(QStringLiteral("データ長"));
+    SetIntField(dlg.IntEd3, 10, 1, 4, 0);
+    if (dlg.ShowModal() != 1)
+        return;
+    const int length = std::clamp(dlg.IntEd3->GetValue(), 1, 4);
+    // The length's low-order bytes go to the top of the word, where the request takes them from.
+    const std::uint32_t value = static_cast<std::uint32_t>(dlg.IntEd2->GetValue()) << ((4 - length) * 8);
+    Link()->RAMWriteCommand(static_cast<std::uint16_t>(dlg.IntEd1->GetValue()), static_cast<std::uint8_t>(length), value);
+}
+
+void TQV5AppForm::MnIOPORT1InClick()
+{
+    Link()->PortReadCommand();
+}
+
+void TQV5AppForm::MnIOPORT2InClick()
+{
+    TInp3Data2Dlg dlg(this, 0);
+    dlg.setWindowTitle(QStringLiteral("汎用ポートの設定"));
+    dlg.STTitle1->setText(QStringLiteral("ポートの指示(HEX)"));
+    SetIntField(dlg.IntEd1, 16, 0, 255, 0);
+    dlg.STTitle2->setText(QStringLiteral("ポートの設定値(HEX)"));
+    SetIntField(dlg.IntEd2, 16, 0, 255, 0);
+    dlg.STTitle3->clear();
+    dlg.EdString->hide();
+    if (dlg.ShowModal() != 1)
+        return;
+    Link()->PortWriteCommand(byteOf(dlg.IntEd1), byteOf(dlg.IntEd2));
+}
+
+void TQV5AppForm::MnWriteEXT1Click()
+{
+    const std::uint8_t current = Link()->CNT_EXT2PORT_RX();
+    if (const auto value = AskInt(this, kExtPortPrompt, current))
+        Link()->CNT_EXT2PORT(static_cast<std::uint8_t>(*value));
+}
+
+void TQV5AppForm::MnSelRyClick()
+{
+    const std::uint8_t port = Link()->PortReadCommand();
+    TRYSelDlg dlg(this);
+    dlg.RadioGroup1->SetItemIndex(port & kRelayMask);
+    if (dlg.ShowModal() != 1 || dlg.RadioGroup1->ItemIndex() < 0)
+        return;
+    Link()->PortWriteCommand(kRelayPort, static_cast<std::uint8_t>(dlg.RadioGroup1->ItemIndex()));
+}
+
+void TQV5AppForm::MnTxONClick(const QString &sender)
+{
+    Link()->TXON_OFF_CMD(static_cast<std::uint8_t>(ValueOfSender(kTxItems, sender)));
+}
+
+void TQV5AppForm::MnPowerDownClick()
+{
+    Link()->POWERDOWN_CMD();
+}
+
+void TQV5AppForm::MnGetPWModeClick()
+{
+    Link()->POWERDOWN_CMD_RX();
+}
+
+void TQV5AppForm::MnGetErrStatusClick()
+{
+    Link()->GetErrorStatus();
+}
+
+void TQV5AppForm::MnEEPROM1Click()
+{
+    bool acked = false;
+    {
+        SilentRun silent(*this);
+        Link()->EEPROM_INIT_CMD();
+        acked = Link()->WaitAck();
+    }
+    AddLog(acked ? QStringLiteral("Init EEPROM : OK") : QStringLiteral("Init EEPROM : NG"));
+}
+
+void TQV5AppForm::MnGetUIDNumClick()
+{
+    Link()->GETUIDNUMBER_CMD();
+}
+
+void TQV5AppForm::GetUIDDataClick()
+{
+    if (const auto number = AskInt(this, kUidDataPrompt, 0))
+        Link()->GETUIDDATA_CMD(static_cast<std::uint8_t>(*number));
+}
+
+void TQV5AppForm::MnGetCUIDClick()
+{
+    Link()->UID_RDWR_CMD_RX();
+}
+
+void TQV5AppForm::MnSetCUIDClick()
+{
+    TSetUIDDlg dlg(this);
+    if (dlg.ShowModal() != 1)
+        return;
+    for (size_t i = 0; i < kUidSize; ++i)
+        MainFields.CurrentUID[i] = byteOf(dlg.IntEdit(static_cast<int>(i) + 1));
+    Link()->UID_RDWR_CMD(MainFields.CurrentUID);
+}
+
+void TQV5AppForm::MnGetModelNameClick()
+{
+    Link()->GetModelNameCmd();
+}
+
+void TQV5AppForm::MnQUIT_Cmd1Click(const QString &sender)
+{
+    Link()->QUIT_command(static_cast<std::uint8_t>(ValueOfSender(kQuitItems, sender)));
+}
+
+void TQV5AppForm::MnSimpleReadClick()
+{
+    Link()->SimpleReadCommand();
+    if (!Link()->WaitResponse()) {
+        AddLog(QStringLiteral("コマンドエラー"));
+        return;
+    }
+    const ReplyView reply{Link()->Receiver.RecFrame};
+    switch (reply.Status()) {
+    case '1':
+        AddLog(QStringLiteral("NAK 受信"));
+        break;
+    case 'D':
+        AddLog(QStringLiteral("D_command 受信"));
+        AddLog(BytesAsText(reply.Data(0)));
+        break;
+    case 'd':
+        AddLog(QStringLiteral("d_command 受信"));
+        AddLog(HexPairsReversed(reply.Data(0, kUidSize)));
+        AddLog(BytesAsText(reply.Data(kUidSize)));
+        break;
+    default:
+        AddLog(QStringLiteral("コマンドエラー"));
+        break;
+    }
+}
+
+void TQV5AppForm::MnCmdOutpClick()
+{
+    TCmdOutpDlg dlg(this);
+    dlg.Edit1->setText(LastCmdText);
+    if (dlg.ShowModal() != 1)
+        return;
+    const QString text = dlg.Edit1->text();
+    if (text.size() > kMaxCommandText || !IsHexText(text)) {
+        AddLog(QStringLiteral("文字列が不正です。"));
+        return;
+    }
+    LastCmdText = text;
+    std::array<std::uint8_t, kMaxCommandBytes> bytes{};
+    const int n = HexTextToBytes(text, bytes);
+    Link()->RespKind = rkNone; // the wait below judges this command's answer, not an earlier one
+    Link()->SendData(bytes.data(), n);
+    Link()->WaitAck();
+}
+
+void TQV5AppForm::MnSelAntenaClick()
+{
+    std::uint8_t antenna = 0;
+    if (!Link()->SELANTENA_CMD_RX(antenna))
+        return;
+    if (const auto chosen = AskInt(this, kAntennaPrompt, antenna)) {
+        Link()->SELANTENA_CMD(static_cast<std::uint8_t>(*chosen));
+        Link()->WaitAck();
+    }
+}
