@@ -32,14 +32,6 @@ QString elapsedText(const QDateTime &start, const QDateTime &end)
         .arg(ms % 1000, 3, 10, QChar('0'));
 }
 
-void setRange(TIntEdit *field, int radix, int min, int max, int value)
-{
-    field->SetRadix(radix);
-    field->SetMinValue(min);
-    field->SetMaxValue(max);
-    field->SetValue(value);
-}
-
 } // namespace
 
 std::uint8_t TQV5AppForm::RequestFlags(FlagKind kind, bool overridable) const
@@ -84,7 +76,7 @@ bool TQV5AppForm::askBlockNo()
     TInputIntDlg dlg(this);
     dlg.setWindowTitle(QStringLiteral("ブロックＮＯ"));
     dlg.STTitle->setText(QStringLiteral("ブロックＮＯを入力してください"));
-    setRange(dlg.IntEd, 10, 0, 255, LastBlockNo);
+    SetIntField(dlg.IntEd, 10, 0, 255, LastBlockNo);
     if (dlg.ShowModal() != 1)
         return false;
     LastBlockNo = static_cast<std::uint8_t>(dlg.IntEd->GetValue());
@@ -97,9 +89,9 @@ bool TQV5AppForm::askMultiBlock(bool withText)
     TInp3Data2Dlg dlg(this, 0);
     dlg.setWindowTitle(kValueCaption);
     dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    setRange(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
+    SetIntField(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
     dlg.STTitle2->setText(QStringLiteral("ブロック数"));
-    setRange(dlg.IntEd2, 10, 0, 255, LastMBlockCount);
+    SetIntField(dlg.IntEd2, 10, 0, 255, LastMBlockCount);
     dlg.STTitle3->setText(withText ? QStringLiteral("データ（文字列）") : QString());
     dlg.EdString->setText(LastDataText);
     dlg.EdString->setVisible(withText);
@@ -122,7 +114,7 @@ bool TQV5AppForm::askByteValue()
     dlg.IntEd1->hide();
     dlg.IntEd2->hide();
     dlg.STTitle3->setText(QStringLiteral("データ（１６進）"));
-    setRange(dlg.IntEd3, 16, 0, 255, LastAfiDsfid & 0xFF);
+    SetIntField(dlg.IntEd3, 16, 0, 255, LastAfiDsfid & 0xFF);
     if (dlg.ShowModal() != 1)
         return false;
     LastAfiDsfid = static_cast<std::uint16_t>(dlg.IntEd3->GetValue());
@@ -146,7 +138,7 @@ bool TQV5AppForm::askWriteSingleBlock(std::array<std::uint8_t, 256> &data, bool 
     TInp3Data2Dlg dlg(this, 0);
     dlg.setWindowTitle(kValueCaption);
     dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    setRange(dlg.IntEd1, 10, 0, 255, LastBlockNo);
+    SetIntField(dlg.IntEd1, 10, 0, 255, LastBlockNo);
     dlg.STTitle2->clear();
     dlg.IntEd2->hide();
     dlg.STTitle3->setText(QStringLiteral("データ（%1文字）").arg(MainFields.TagBlockSize));
@@ -303,7 +295,7 @@ void TQV5AppForm::MnWrite2BlocksClick()
     TInp3Data2Dlg dlg(this, 0);
     dlg.setWindowTitle(kValueCaption);
     dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    setRange(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
+    SetIntField(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
     dlg.STTitle2->clear();
     dlg.IntEd2->hide();
     dlg.STTitle3->setText(QStringLiteral("データ（文字列）"));

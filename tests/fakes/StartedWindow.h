@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -27,13 +28,10 @@ struct StartedWindow {
     // ini: keys of section "Option" (one "key=value" a line); tags: the simulator's field.
     bool start(const QByteArray &ini, const QStringList &tags, qv5sim::ReaderOptions options = {})
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
+        // The program listens on a port of the system's choice; the reader connects once it is known.
         QFile file(dir.filePath(QStringLiteral("qv5monitor.ini")));
         file.open(QIODevice::WriteOnly);
-        file.write("[Option]\nTCPPort=" + QByteArray::number(port) + "\n" + ini + "\n");
+        file.write("[Option]\nTCPPort=0\n" + ini + "\n");
         file.close();
 
         options.tags.clear();
@@ -50,11 +48,17 @@ struct StartedWindow {
         QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { requests += b; });
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
 
-        qv5test::ModalDriver driver;
-        driver.Next([this, port](qv5test::ModalDialog &d) {
-            board->start(QStringLiteral("127.0.0.1"), port);
-            d.PressOk();
+        QTimer connectBoard; // runs inside the connect wait that follows the settings dialog
+        connectBoard.setInterval(5);
+        QObject::connect(&connectBoard, &QTimer::timeout, [this, &connectBoard] {
+            if (TTComXDlg *link = window->Link(); link && link->ServerSocket1->isListening()) {
+                connectBoard.stop();
+                board->start(QStringLiteral("127.0.0.1"), link->ServerSocket1->serverPort());
+            }
         });
+        connectBoard.start();
+        qv5test::ModalDriver driver;
+        driver.Next([](qv5test::ModalDialog &d) { d.PressOk(); });
         window->show();
         if (!driver.WaitDone())
             return false;
