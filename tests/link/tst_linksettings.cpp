@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "FakeLinkHost.h"
 #include "link/ComXDlg.h"
 #include "platform/IniFile.h"
@@ -24,12 +25,6 @@ class LinkSettingsTest : public QObject {
         return path;
     }
 
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
 
 private Q_SLOTS:
     void defaultsWithoutIni()

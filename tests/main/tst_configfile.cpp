@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "platform/IniFile.h"
 #include "readercfg/ConfigFile.h"
 
@@ -11,12 +12,6 @@ class ConfigFileTest : public QObject {
 
     QTemporaryDir dir;
 
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
 
 private Q_SLOTS:
     void keySchemeAndOrder()

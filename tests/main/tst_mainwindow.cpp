@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 // The main window under the offscreen platform: settings, menus, log, grid, CSV, and the
 // start-up against the reader simulator in both TCP roles.
 #include "ModalDriver.h"
@@ -31,19 +32,7 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(content);
-}
 
 // Presses Cancel on the connect wait box once it shows.
 void cancelConnectWaitSoon(QWidget *window)

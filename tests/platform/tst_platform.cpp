@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/TickCount.h"
@@ -11,21 +12,13 @@ class PlatformTest : public QObject {
 
     QTemporaryDir dir;
 
-    QString writeFile(const QString &name, const QByteArray &content)
+    QString fileWith(const QString &name, const QByteArray &content)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(content);
+        ::writeFile(path, content);
         return path;
     }
 
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
 
 private Q_SLOTS:
     void readInteger_data()
@@ -45,13 +38,13 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, value);
         QFETCH(int, expected);
-        const IniFile ini(writeFile("int.ini", "[S]\nKey=" + value + "\n"));
+        const IniFile ini(fileWith("int.ini", "[S]\nKey=" + value + "\n"));
         QCOMPARE(ini.ReadInteger("S", "Key", 99), expected);
     }
 
     void namesCompareCaseInsensitively()
     {
-        IniFile ini(writeFile("case.ini", "[Option]\r\nTCPPort=3335\r\n"));
+        IniFile ini(fileWith("case.ini", "[Option]\r\nTCPPort=3335\r\n"));
         QCOMPARE(ini.ReadInteger("OPTION", "tcpport", 0), 3335);
         ini.WriteInteger("option", "TCPPORT", 4000);
         QVERIFY(ini.UpdateFile());
@@ -71,7 +64,7 @@ private Q_SLOTS:
     void updateKeepsOtherSectionsKeysCommentsAndOrder()
     {
         const QByteArray original = "; head comment\r\n[Option]\r\nA=1\r\n; note\r\nB=2\r\n\r\n[ComDebug]\r\nPort=3\r\n\r\n[Other]\r\nZ=x\r\n";
-        IniFile ini(writeFile("keep.ini", original));
+        IniFile ini(fileWith("keep.ini", original));
         ini.WriteInteger("ComDebug", "Port", 5);
         ini.WriteInteger("ComDebug", "IDNo", 1);
         ini.WriteInteger("Option", "C", 3);
@@ -85,15 +78,15 @@ private Q_SLOTS:
     void textIsUtf8OrShiftJis()
     {
         const QString expected = QString::fromUtf8("入口");
-        const IniFile utf8(writeFile("u.ini", "[S]\nK=" + expected.toUtf8() + "\n"));
+        const IniFile utf8(fileWith("u.ini", "[S]\nK=" + expected.toUtf8() + "\n"));
         QCOMPARE(utf8.ReadString("S", "K", ""), expected);
-        const IniFile sjis(writeFile("s.ini", "[S]\nK=" + platform::EncodeCp932(expected) + "\n"));
+        const IniFile sjis(fileWith("s.ini", "[S]\nK=" + platform::EncodeCp932(expected) + "\n"));
         QCOMPARE(sjis.ReadString("S", "K", ""), expected);
     }
 
     void updateWritesUtf8()
     {
-        IniFile ini(writeFile("w.ini", "[S]\nK=" + platform::EncodeCp932(QString::fromUtf8("出口")) + "\n"));
+        IniFile ini(fileWith("w.ini", "[S]\nK=" + platform::EncodeCp932(QString::fromUtf8("出口")) + "\n"));
         QVERIFY(ini.UpdateFile());
         QCOMPARE(readFile(ini.FileName()), QString::fromUtf8("[S]\r\nK=出口\r\n").toUtf8());
     }
