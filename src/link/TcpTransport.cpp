@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // Pause before a client connection that failed is tried again, so that a peer that
 // refuses at once does not make the link spin.
@@ -70,9 +72,10 @@ void TTComXDlg::closeTcp()
 {
     clientWanted_ = false;
     if (fServer) {
-        for (QTcpSocket *socket : ServerConnections)
-            socket->abort(); // each one reports its disconnect
-        ServerConnections.clear();
+        // Each abort reports its disconnect at once, so walk a list the handler cannot change.
+        const QList<QTcpSocket *> connections = std::exchange(ServerConnections, {});
+        for (QTcpSocket *socket : connections)
+            socket->abort();
         ServerSocket1->close();
     } else {
         ClientSocket1->abort();

@@ -162,6 +162,24 @@ private Q_SLOTS:
         QCOMPARE(rig.link->fConnected, 1);
     }
 
+    void closePortAsServerWithClients()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto first = rig.connectPeer();
+        auto second = rig.connectPeer();
+        QVERIFY(first && second);
+        rig.link->ClosePort();
+        QCOMPARE(rig.link->fConnected, 0);
+        QVERIFY(rig.link->ServerConnections.isEmpty());
+        QCOMPARE(rig.memo.Lines().count("ServerSocket1ClientDisconnect"), 2);
+        QTRY_COMPARE(second->state(), QAbstractSocket::UnconnectedState);
+        rig.link->OpenPort(); // listens again
+        auto third = rig.connectPeer();
+        QVERIFY(third);
+        QCOMPARE(rig.link->fConnected, 1);
+    }
+
     void tickWrapAround()
     {
         TcpRig rig(true);
