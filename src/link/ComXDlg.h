@@ -71,6 +71,8 @@ public:
 
     // Waits; each pumps the event loop until its condition or its deadline.
     int TimeOverCheck(int mode, std::uint32_t ms);
+    // True while a wait runs further up the stack (the link must outlive it).
+    bool IsWaiting() const { return waitDepth_ > 0; }
     bool WaitConnect();
     bool WaitResponse();
     bool WaitAck();
@@ -254,6 +256,7 @@ private:
     bool judgeLastFrame(bool logOtherStatus);
 
     std::uint32_t waitStartTick_ = 0;
+    int waitDepth_ = 0;
     bool receiveQueued_ = false;
     bool ringWasFull_ = false;   // a socket holds bytes the ring could not take
     bool clientWanted_ = false; // a failed client connection is tried again

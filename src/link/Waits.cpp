@@ -27,6 +27,11 @@ int TTComXDlg::TimeOverCheck(int mode, std::uint32_t ms)
 
 bool TTComXDlg::pumpUntil(const std::function<bool()> &done, std::uint32_t ms)
 {
+    struct Depth {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(waitDepth_);
     TimeOverCheck(0, ms);
     QTimer wake; // ends the sleep below at the deadline when nothing else happens
     wake.setSingleShot(true);

@@ -172,6 +172,12 @@ void TQV5AppForm::MnSetTCPIP1Click()
 
 void TQV5AppForm::closeEvent(QCloseEvent *event)
 {
+    if (TComXDlg && TComXDlg->IsWaiting()) {
+        // A wait of the link is running further up the stack: close once it is over.
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     if (!closed_)
         FormClose();
     event->accept();

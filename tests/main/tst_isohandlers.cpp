@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include "platform/TickCount.h"
 
 using DialogStep = std::function<void(qv5test::ModalDialog &)>;
 Q_DECLARE_METATYPE(DialogStep)
@@ -263,6 +265,22 @@ private Q_SLOTS:
         const QStringList log = rig.takeLog();
         QVERIFY(log.contains("タグからの応答なし"));
         QVERIFY(log.filter("AFI: ").isEmpty());
+    }
+
+    void closingDuringAWaitEndsAfterTheWait()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), kOneTag));
+        QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
+        rig.window->Link()->IDNo = 0x55; // the reader ignores other IDs: the wait runs to its end
+        QTimer::singleShot(20, rig.window.get(), &QWidget::close);
+        QTimer::singleShot(60, [] { platform::SetTickOffsetForTest(60000); }); // the wait times out
+        run(rig, "MnInventory1Slot1", {});
+        platform::SetTickOffsetForTest(0);
+        QCOMPARE(ended.count(), 0); // not while the wait ran
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(!rig.window->Link());
+        QVERIFY(!rig.window->isVisible());
     }
 
     void writeMultipleBeyondTheDataAreaIsRefused()
