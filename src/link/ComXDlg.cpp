@@ -138,10 +138,10 @@ void TTComXDlg::CommX1Error(int errorState)
 
 void TTComXDlg::ReceiveFrame()
 {
-    pullPendingTransportBytes();
     const FrameReceiver::Sinks sinks{
         [this](std::span<const std::uint8_t> frame) { DispatchReply(frame); },
         [this](const QString &line) { DispLog(line); },
     };
     Receiver.ReceiveFrame(fDispRecInfo != 0, sinks);
+    pullPendingTransportBytes(); // the pass made room for what a full ring left behind
 }

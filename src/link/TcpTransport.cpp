@@ -190,18 +190,20 @@ bool TTComXDlg::takeFromSocket(QTcpSocket *socket, int cap)
     return left && room == cap;
 }
 
-// Bytes that the full ring left in a socket come in at the start of a receive pass.
+// Bytes that the full ring left in a socket come in once a receive pass made room, as
+// a further read event would bring them.
 void TTComXDlg::pullPendingTransportBytes()
 {
     if (LinkMode != lmTCPIP || !ringWasFull_)
         return;
     ringWasFull_ = false;
     if (fServer) {
-        for (QTcpSocket *socket : std::as_const(ServerConnections))
+        const QList<QTcpSocket *> connections = ServerConnections;
+        for (QTcpSocket *socket : connections)
             if (socket->bytesAvailable() > 0)
-                takeFromSocket(socket, ServerReadCap);
+                ServerSocket1ClientRead(socket);
     } else if (ClientSocket1->bytesAvailable() > 0) {
-        takeFromSocket(ClientSocket1, ClientReadCap);
+        ClientSocket1Read();
     }
 }
 

@@ -107,6 +107,39 @@ private Q_SLOTS:
         QVERIFY2(rig.memo.Lines().count("ServerSocket1ClientRead") >= int(burst.size() + 255) / 256, qPrintable(rig.memo.Lines().join("|")));
     }
 
+    void bytesLeftByAFullRingArriveLater_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server") << true;
+        QTest::newRow("client") << false;
+    }
+    void bytesLeftByAFullRingArriveLater()
+    {
+        QFETCH(bool, server);
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
+        TcpRig rig(server, reader.serverPort());
+        rig.link->OpenLink();
+        std::unique_ptr<QTcpSocket> peer;
+        if (server) {
+            peer = rig.connectPeer();
+        } else {
+            QTRY_VERIFY(reader.hasPendingConnections());
+            peer.reset(reader.nextPendingConnection());
+        }
+        QVERIFY(peer);
+        // Noise fills the ring up to 50 bytes of room before the frames come.
+        const QByteArray noise(FrameReceiver::RingSize - 1 - 50, '\xFF');
+        QCOMPARE(rig.link->AppendToRing(reinterpret_cast<const std::uint8_t *>(noise.constData()), int(noise.size())),
+                 int(noise.size()));
+        QByteArray frames;
+        int count = 0;
+        while (count < 150)
+            frames += Frame(0, 'L', Hex("E0 04 01 02 03 04 05") + QByteArray(1, char(count++)));
+        peer->write(frames);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.link->TagRecCnt, count, 10000);
+    }
+
     void clientConnectsAndTimesOutWhenNobodyListens()
     {
         QTcpServer probe;
