@@ -86,21 +86,14 @@ bool TQV5AppForm::askBlockNo()
 // First block and count, and for the write item the data text.
 bool TQV5AppForm::askMultiBlock(bool withText)
 {
-    TInp3Data2Dlg dlg(this, 0);
-    dlg.setWindowTitle(kValueCaption);
-    dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    SetIntField(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
-    dlg.STTitle2->setText(QStringLiteral("ブロック数"));
-    SetIntField(dlg.IntEd2, 10, 0, 255, LastMBlockCount);
-    dlg.STTitle3->setText(withText ? QStringLiteral("データ（文字列）") : QString());
-    dlg.EdString->setText(LastDataText);
-    dlg.EdString->setVisible(withText);
-    if (dlg.ShowModal() != 1)
+    BlockPrompt p{LastMBlockNo, QStringLiteral("ブロック数"), LastMBlockCount,
+                  withText ? QStringLiteral("データ（文字列）") : QString(), LastDataText};
+    if (!AskBlockPrompt(this, p))
         return false;
-    LastMBlockNo = static_cast<std::uint8_t>(dlg.IntEd1->GetValue());
-    LastMBlockCount = static_cast<std::uint8_t>(dlg.IntEd2->GetValue());
+    LastMBlockNo = static_cast<std::uint8_t>(p.block);
+    LastMBlockCount = static_cast<std::uint8_t>(p.second);
     if (withText)
-        LastDataText = dlg.EdString->text();
+        LastDataText = p.text;
     return true;
 }
 
@@ -135,18 +128,11 @@ bool TQV5AppForm::askWriteSingleBlock(std::array<std::uint8_t, 256> &data, bool 
             data[static_cast<size_t>(i)] = static_cast<std::uint8_t>(dlg.EdData(i)->GetValue());
         return true;
     }
-    TInp3Data2Dlg dlg(this, 0);
-    dlg.setWindowTitle(kValueCaption);
-    dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    SetIntField(dlg.IntEd1, 10, 0, 255, LastBlockNo);
-    dlg.STTitle2->clear();
-    dlg.IntEd2->hide();
-    dlg.STTitle3->setText(QStringLiteral("データ（%1文字）").arg(MainFields.TagBlockSize));
-    dlg.EdString->setText(LastDataText);
-    if (dlg.ShowModal() != 1)
+    BlockPrompt p{LastBlockNo, QString(), 0, QStringLiteral("データ（%1文字）").arg(MainFields.TagBlockSize), LastDataText};
+    if (!AskBlockPrompt(this, p))
         return false;
-    LastBlockNo = static_cast<std::uint8_t>(dlg.IntEd1->GetValue());
-    LastDataText = dlg.EdString->text();
+    LastBlockNo = static_cast<std::uint8_t>(p.block);
+    LastDataText = p.text;
     const size_t size = static_cast<size_t>(std::clamp(MainFields.TagBlockSize, 0, int(kDataArea)));
     StrToFixedBuf(LastDataText, std::span<std::uint8_t>(data.data(), size));
     return true;
@@ -292,18 +278,11 @@ void TQV5AppForm::MnGetMBlockSecStClick()
 
 void TQV5AppForm::MnWrite2BlocksClick()
 {
-    TInp3Data2Dlg dlg(this, 0);
-    dlg.setWindowTitle(kValueCaption);
-    dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    SetIntField(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
-    dlg.STTitle2->clear();
-    dlg.IntEd2->hide();
-    dlg.STTitle3->setText(QStringLiteral("データ（文字列）"));
-    dlg.EdString->setText(LastDataText);
-    if (dlg.ShowModal() != 1)
+    BlockPrompt p{LastMBlockNo, QString(), 0, QStringLiteral("データ（文字列）"), LastDataText};
+    if (!AskBlockPrompt(this, p))
         return;
-    LastMBlockNo = static_cast<std::uint8_t>(dlg.IntEd1->GetValue());
-    LastDataText = dlg.EdString->text();
+    LastMBlockNo = static_cast<std::uint8_t>(p.block);
+    LastDataText = p.text;
     std::array<std::uint8_t, 8> data{};
     StrToFixedBuf(LastDataText, data);
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));

@@ -105,3 +105,23 @@ TSetUIDDlg::TSetUIDDlg(QWidget *owner)
     IntEdit7 = fields_[6];
     IntEdit8 = fields_[7];
 }
+
+bool AskBlockPrompt(QWidget *owner, BlockPrompt &p)
+{
+    TInp3Data2Dlg dlg(owner, 0);
+    dlg.setWindowTitle(QStringLiteral("設定値の入力"));
+    dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
+    SetIntField(dlg.IntEd1, 10, 0, 255, p.block);
+    dlg.STTitle2->setText(p.secondTitle);
+    SetIntField(dlg.IntEd2, 10, 0, 255, p.second);
+    dlg.IntEd2->setVisible(!p.secondTitle.isEmpty());
+    dlg.STTitle3->setText(p.textTitle);
+    dlg.EdString->setText(p.text);
+    dlg.EdString->setVisible(!p.textTitle.isEmpty());
+    if (dlg.ShowModal() != 1)
+        return false;
+    p.block = dlg.IntEd1->GetValue();
+    p.second = dlg.IntEd2->GetValue();
+    p.text = dlg.EdString->text();
+    return true;
+}

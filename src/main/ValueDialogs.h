@@ -108,3 +108,15 @@ public:
 private:
     QList<TIntEdit *> fields_;
 };
+
+// The prompt "設定値の入力" of the block commands: a block number, an optional second
+// number and an optional text, each shown only when it has a title.
+struct BlockPrompt {
+    int block = 0;
+    QString secondTitle;
+    int second = 0;
+    QString textTitle;
+    QString text;
+};
+// Shows the prompt with p's start values; on OK (true) p holds what the user confirmed.
+bool AskBlockPrompt(QWidget *owner, BlockPrompt &p);

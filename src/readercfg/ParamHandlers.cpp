@@ -325,23 +325,17 @@ void TQV5AppForm::MnClearErrRateClick()
 
 void TQV5AppForm::MnPolWrite1Click()
 {
-    TInp3Data2Dlg dlg(this, 0);
-    dlg.setWindowTitle(QStringLiteral("設定値の入力"));
-    dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
-    SetIntField(dlg.IntEd1, 10, 0, 255, LastMBlockNo);
-    dlg.STTitle2->setText(QStringLiteral("ポーリング時間(*10ms)"));
-    SetIntField(dlg.IntEd2, 10, 0, 255, kPollingWriteTime);
-    dlg.STTitle3->setText(QStringLiteral("データ（文字列）"));
-    dlg.EdString->setText(LastDataText);
-    if (dlg.ShowModal() != 1)
+    BlockPrompt p{LastMBlockNo, QStringLiteral("ポーリング時間(*10ms)"), kPollingWriteTime,
+                  QStringLiteral("データ（文字列）"), LastDataText};
+    if (!AskBlockPrompt(this, p))
         return;
-    LastMBlockNo = static_cast<std::uint8_t>(dlg.IntEd1->GetValue());
-    LastDataText = dlg.EdString->text();
+    LastMBlockNo = static_cast<std::uint8_t>(p.block);
+    LastDataText = p.text;
     const QByteArray text = platform::EncodeCp932(LastDataText);
     const auto n = static_cast<size_t>(std::clamp<qsizetype>(std::min<qsizetype>(text.size(), Option.TagWriteNum), 0, 255));
     std::vector<std::uint8_t> data(n);
     StrToFixedBuf(text, data);
     Link()->PolWrite(kPollingWriteMode, 0, static_cast<std::uint8_t>(Option.SysMode),
-                     static_cast<std::uint16_t>(dlg.IntEd2->GetValue()), false, LastMBlockNo,
+                     static_cast<std::uint16_t>(p.second), false, LastMBlockNo,
                      static_cast<std::uint8_t>(n), data, RequestFlags(FlagKind::Write, false));
 }
