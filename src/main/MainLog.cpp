@@ -4,7 +4,7 @@
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
-#include "main/FileNames.h"
+#include "dialogs/FileNames.h"
 #include "platform/CodePage.h"
 
 #include <QApplication>

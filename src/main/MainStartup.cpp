@@ -3,9 +3,9 @@
 
 #include "controls/Memo.h"
 #include "link/ComXDlg.h"
-#include "main/ConnectionDialogs.h"
-#include "main/Guage1Dlg.h"
-#include "main/MenuSet.h"
+#include "dialogs/ConnectionDialogs.h"
+#include "dialogs/Guage1Dlg.h"
+#include "commands/MenuSet.h"
 
 #include <QAction>
 #include <QCloseEvent>

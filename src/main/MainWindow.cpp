@@ -5,7 +5,10 @@
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
 #include "main/AboutBox.h"
-#include "main/MenuSet.h"
+#include "commands/MenuSet.h"
+#include "eeprom/EepromCommands.h"
+#include "iso15693/IsoCommands.h"
+#include "readercfg/ReaderSettingsCommands.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractEventDispatcher>
@@ -99,6 +102,7 @@ TQV5AppForm::TQV5AppForm(const QString &programPath, QWidget *parent) : QMainWin
     IniPath = MakeIniPath(programPath);
     LoadIni();
     applyConstructionMenus();
+    createCommandGroups();
     connectHandlers();
 
     // The idle hook: runs whenever the event loop has nothing more to do.
@@ -286,26 +290,65 @@ bool TQV5AppForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TQV5AppForm::createCommandGroups()
+{
+    CommandContext context;
+    context.Owner = this;
+    context.Option = &Option;
+    context.Fields = &MainFields;
+    context.Prompts = &Prompts;
+    context.Menus = Menus_.get();
+    context.Log = this;
+    context.IniPath = IniPath;
+    context.Link = [this] { return TComXDlg.get(); };
+    iso_ = new IsoCommands(context, this);
+    readerSettings_ = new ReaderSettingsCommands(context, this);
+    eeprom_ = new EepromCommands(context, *readerSettings_, this);
+}
+
+std::vector<HandlerBinding> TQV5AppForm::ownBindings()
+{
+    return {
+        QV5_BIND_LOCAL(TQV5AppForm, FileExit1Execute),
+        QV5_BIND_LOCAL(TQV5AppForm, HelpAbout1Execute),
+        QV5_BIND_LOCAL(TQV5AppForm, MnFileSave1Click),
+        QV5_BIND_LOCAL(TQV5AppForm, MnGridClrClick),
+        QV5_BIND_LOCAL(TQV5AppForm, Copy1Click),
+        QV5_BIND_LOCAL(TQV5AppForm, ToolButton2Click),
+        QV5_BIND(TQV5AppForm, MnSetTCPIP1Click),
+    };
+}
+
+bool TQV5AppForm::mayStartExchange() const
+{
+    return TComXDlg && !TComXDlg->IsWaiting();
+}
+
 void TQV5AppForm::connectHandlers()
 {
     MenuSet &m = *Menus_;
-    m.Connect("FileExit1Execute", [this] { close(); });
-    m.Connect("HelpAbout1Execute", [this] {
-        if (!AboutBox)
-            AboutBox = new TAboutBox(this);
-        AboutBox->exec();
-    });
-    m.Connect("MnFileSave1Click", [this] { MnFileSave1Click(); });
-    m.Connect("MnGridClrClick", [this] { MnGridClrClick(); });
-    m.Connect("Copy1Click", [this] { Copy1Click(); });
-    m.Connect("MnSetTCPIP1Click", [this] { MnSetTCPIP1Click(); });
-    m.Connect("ToolButton2Click", [] {});
-    connectIsoHandlers();
-    connectReaderCfgHandlers();
-    connectEepromHandlers();
+    m.SetExchangeGuard([this] { return mayStartExchange(); });
+    m.Bind(ownBindings());
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_})
+        m.Bind(group->Bindings());
+    if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
+        qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),
+               qPrintable(m.BoundUnknown().join(' ')));
     for (QWidget *w : {static_cast<QWidget *>(StringGrid1), static_cast<QWidget *>(Memo1)})
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &pos) { Menus_->PopupMenu1()->popup(w->mapToGlobal(pos)); });
+}
+
+void TQV5AppForm::FileExit1Execute()
+{
+    close();
+}
+
+void TQV5AppForm::HelpAbout1Execute()
+{
+    if (!AboutBox)
+        AboutBox = new TAboutBox(this);
+    AboutBox->exec();
 }
 
 void TQV5AppForm::LoadIni()

@@ -1,6 +1,6 @@
 #pragma once
 #include "controls/BitFieldBinder.h"
-#include "main/ValueDialog.h"
+#include "dialogs/ValueDialog.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,13 @@
 // Operating modes: the mode switch, the mode dialogs and the command menus greyed
 // outside command mode.
-#include "main/MainWindow.h"
+#include "readercfg/ReaderSettingsCommands.h"
 
 #include "controls/BitFieldBinder.h"
 #include "controls/IntEdit.h"
 #include "link/ComXDlg.h"
-#include "main/MenuSet.h"
-#include "main/SilentRun.h"
+#include "commands/MenuSet.h"
+#include "commands/BlockPrompt.h"
+#include "commands/SilentRun.h"
 #include "readercfg/ModeDialogs.h"
 #include "readercfg/ReaderModes.h"
 
@@ -52,7 +53,7 @@ constexpr std::uint8_t kS6700Bit6 = 0x40;
 
 } // namespace
 
-void TQV5AppForm::MnSetCmdModeClick(const QString &sender)
+void ReaderSettingsCommands::MnSetCmdModeClick(const QString &sender)
 {
     std::uint8_t modeRead = 0;
     std::uint8_t param = 0;
@@ -69,7 +70,7 @@ void TQV5AppForm::MnSetCmdModeClick(const QString &sender)
         if (it->txOffFirst && Option.fInvTxOff)
             SetInvTxOffParam();
         if (it->asksBlock)
-            askBlockNo(); // Cancel keeps the block number
+            AskBlockNo(Owner(), Prompts.LastBlockNo); // Cancel keeps the block number
         mode = it->mode;
     }
     EnableCmdMenus(mode == opmode::Command);
@@ -77,30 +78,30 @@ void TQV5AppForm::MnSetCmdModeClick(const QString &sender)
                          static_cast<std::uint16_t>(Option.PolingTime), false);
 }
 
-void TQV5AppForm::pressModeButton(const char *button)
+void ReaderSettingsCommands::pressModeButton(const char *button)
 {
     Menus().Action(QString::fromLatin1(button))->setChecked(true);
     MnSetCmdModeClick(QString::fromLatin1(button));
 }
 
-void TQV5AppForm::MnSetCmd1Click()
+void ReaderSettingsCommands::MnSetCmd1Click()
 {
     pressModeButton("TBtSetCmdMode");
 }
 
-void TQV5AppForm::MnSetAuto1Click()
+void ReaderSettingsCommands::MnSetAuto1Click()
 {
     pressModeButton("TBtSetATRMD");
 }
 
-void TQV5AppForm::MnSetInv1Click()
+void ReaderSettingsCommands::MnSetInv1Click()
 {
     pressModeButton("TBtSetTest1Mode");
 }
 
-void TQV5AppForm::SetInvTxOffParam()
+void ReaderSettingsCommands::SetInvTxOffParam()
 {
-    SilentRun silent(*this);
+    const SilentRun silent = Silently();
     std::uint8_t value = 0;
     if (!Link()->RXParamData(kMemorySwitch3, value))
         return;
@@ -108,7 +109,7 @@ void TQV5AppForm::SetInvTxOffParam()
     Link()->WaitAck();
 }
 
-void TQV5AppForm::EnableCmdMenus(bool on)
+void ReaderSettingsCommands::EnableCmdMenus(bool on)
 {
     on = on || Option.fMenuDisp;
     for (const char *name : kCommandModeItems)
@@ -117,29 +118,29 @@ void TQV5AppForm::EnableCmdMenus(bool on)
         Menus().SetEnabled(QString::fromLatin1(name), true);
 }
 
-void TQV5AppForm::MnGetModeClick()
+void ReaderSettingsCommands::MnGetModeClick()
 {
     Link()->GetModeCmd(kModeSub);
 }
 
-void TQV5AppForm::MnGetS6700ModeClick()
+void ReaderSettingsCommands::MnGetS6700ModeClick()
 {
     Link()->GetModeCmd(kS6700Sub);
 }
 
-void TQV5AppForm::MnSetDousaClick()
+void ReaderSettingsCommands::MnSetDousaClick()
 {
     std::uint8_t mode = 0;
     std::uint8_t param = 0;
     std::uint8_t sys = 0;
     if (!Link()->DousaModeSet_RX(mode, param, sys)) {
-        ShowMessage(this, QStringLiteral("リーダーライターとの通信が出来ません、接続を確認してください"));
+        ShowMessage(Owner(), QStringLiteral("リーダーライターとの通信が出来ません、接続を確認してください"));
         return;
     }
     Option.Cmdmode = mode;
     Option.SysMode = sys;
     fReadModeFirst = 0;
-    TDousaMode1Dlg dlg(this, Option.PolingTime, mode, sys, Option.fVER121 != 0);
+    TDousaMode1Dlg dlg(Owner(), Option.PolingTime, mode, sys, Option.fVER121 != 0);
     if (dlg.ShowModal() != 1)
         return;
     Option.Cmdmode = dlg.ModeCode();
@@ -150,12 +151,12 @@ void TQV5AppForm::MnSetDousaClick()
     EnableCmdMenus(Option.Cmdmode == opmode::Command);
 }
 
-void TQV5AppForm::MnSetMode2Click(const QString &sender)
+void ReaderSettingsCommands::MnSetMode2Click(const QString &sender)
 {
     std::uint8_t read = 0;
     if (Link()->S6700ModeSet_RX(read))
         MainFields.S6700Conf = read;
-    TModeSet2Dlg dlg(this);
+    TModeSet2Dlg dlg(Owner());
     const BitFieldBinder binder(&dlg, TModeSet2Dlg::TagModeFields());
     std::array<std::uint8_t, 1> conf{static_cast<std::uint8_t>(MainFields.S6700Conf)};
     binder.Fill(conf);

@@ -1,13 +1,13 @@
 // Reader settings one at a time: parameter numbers 160-177, single EEPROM words, the AFI,
 // the error rate and the polling write.
-#include "main/MainWindow.h"
+#include "readercfg/ReaderSettingsCommands.h"
 
 #include "controls/BitFieldBinder.h"
 #include "controls/IntEdit.h"
 #include "link/ComXDlg.h"
-#include "main/HexText.h"
-#include "main/SilentRun.h"
-#include "main/ValueDialogs.h"
+#include "dialogs/HexText.h"
+#include "commands/SilentRun.h"
+#include "dialogs/ValueDialogs.h"
 #include "platform/CodePage.h"
 #include "readercfg/Prompts.h"
 #include "readercfg/SetPaDataDlg.h"
@@ -185,7 +185,7 @@ constexpr std::int32_t kPollingWriteTime = 500; // above the field's range: the 
 
 // ---- Parameter numbers ---------------------------------------------------------------------
 
-void TQV5AppForm::MnSetTagIDClick(const QString &sender)
+void ReaderSettingsCommands::MnSetTagIDClick(const QString &sender)
 {
     const auto item = std::find_if(std::begin(kParamItems), std::end(kParamItems),
                                    [&sender](const ParamItem &p) { return sender == QLatin1String(p.sender); });
@@ -194,23 +194,23 @@ void TQV5AppForm::MnSetTagIDClick(const QString &sender)
     std::uint8_t value = 0;
     if (!Link()->RXParamData(item->number, value))
         return;
-    const auto entered = AskInt(this, {"パラメータの設定", item->prompt, item->radix, 0, 255}, value);
+    const auto entered = AskInt(Owner(), {"パラメータの設定", item->prompt, item->radix, 0, 255}, value);
     if (!entered)
         return;
     Link()->TxSetParamData(item->number, static_cast<std::uint8_t>(*entered));
     Link()->WaitAck();
 }
 
-void TQV5AppForm::MnSetMemSw11Click()
+void ReaderSettingsCommands::MnSetMemSw11Click()
 {
     std::array<std::uint8_t, std::size(kMemorySwitchNumbers)> switches{};
     for (size_t i = 0; i < switches.size(); ++i) {
         if (!Link()->RXParamData(kMemorySwitchNumbers[i], switches[i])) {
-            ShowMessage(this, QStringLiteral("応答がありません!！"));
+            ShowMessage(Owner(), QStringLiteral("応答がありません!！"));
             return;
         }
     }
-    TSetPaDataDlg dlg(this);
+    TSetPaDataDlg dlg(Owner());
     const BitFieldBinder binder(&dlg, TSetPaDataDlg::Fields());
     binder.Fill(switches);
     if (dlg.ShowModal() != 1)
@@ -224,15 +224,15 @@ void TQV5AppForm::MnSetMemSw11Click()
 
 // ---- EEPROM words ---------------------------------------------------------------------------
 
-void TQV5AppForm::editWords(const WordEdit &edit)
+void ReaderSettingsCommands::editWords(const WordEdit &edit)
 {
-    SilentRun silent(*this, edit.silent ? SilentRun::LogAndWindow : SilentRun::Nothing);
+    const SilentRun silent = Silently(edit.silent ? SilentRun::LogAndWindow : SilentRun::Nothing);
     std::array<std::uint8_t, kMostWordBytes> image{};
     const auto words = std::span(image).first(size_t(2) * edit.words);
     if (!Link()->EEPROM_RDWR_CMD_RX(edit.firstWord, edit.words, words)) {
         switch (edit.onReadFailure) {
         case ReadFailure::Message:
-            ShowMessage(this, QStringLiteral("設定情報の取得が出来ません"));
+            ShowMessage(Owner(), QStringLiteral("設定情報の取得が出来ません"));
             return;
         case ReadFailure::Stop:
             return;
@@ -244,9 +244,9 @@ void TQV5AppForm::editWords(const WordEdit &edit)
     editWordImage(edit, words);
 }
 
-void TQV5AppForm::editWordImage(const WordEdit &edit, std::span<std::uint8_t> words)
+void ReaderSettingsCommands::editWordImage(const WordEdit &edit, std::span<std::uint8_t> words)
 {
-    const std::unique_ptr<TValueDialog> dlg = wordDialog(this, edit);
+    const std::unique_ptr<TValueDialog> dlg = wordDialog(Owner(), edit);
     const std::vector<BitField> fields = bindingsOf(edit);
     const BitFieldBinder binder(dlg.get(), fields);
     binder.Fill(words);
@@ -258,12 +258,12 @@ void TQV5AppForm::editWordImage(const WordEdit &edit, std::span<std::uint8_t> wo
         Link()->WaitAck();
 }
 
-bool TQV5AppForm::ReadEepromWord(std::uint8_t &first, std::uint8_t &second, std::uint16_t &word)
+bool ReaderSettingsCommands::ReadEepromWord(std::uint8_t &first, std::uint8_t &second, std::uint16_t &word)
 {
     std::array<std::uint8_t, 4> words{};
     bool ok = false;
     {
-        SilentRun quiet(*this, SilentRun::LogOnly);
+        const SilentRun quiet = Silently(SilentRun::LogOnly);
         ok = Link()->EEPROM_RDWR_CMD_RX(kUserCodeWord, 2, words);
     }
     first = words[0];
@@ -272,7 +272,7 @@ bool TQV5AppForm::ReadEepromWord(std::uint8_t &first, std::uint8_t &second, std:
     return ok;
 }
 
-void TQV5AppForm::MnSetUserCodeClick()
+void ReaderSettingsCommands::MnSetUserCodeClick()
 {
     std::uint8_t tagId = 0;
     std::uint8_t productCode = 0;
@@ -283,23 +283,23 @@ void TQV5AppForm::MnSetUserCodeClick()
     editWordImage(kUserCodeEdit, words);
 }
 
-void TQV5AppForm::MnSetMemSWClick() { editWords(kMemorySwitchEdit); }
-void TQV5AppForm::MnEEPROMClick() { editWords(kAntennaEdit); }
-void TQV5AppForm::MnSetWaitTimerClick() { editWords(kWaitTimerEdit); }
-void TQV5AppForm::MnSetRetryClick() { editWords(kRetryEdit); }
-void TQV5AppForm::MnScanModeSetClick() { editWords(kScanModeEdit); }
-void TQV5AppForm::MnSetRWIDNUMClick() { editWords(kRwIdEdit); }
-void TQV5AppForm::MnChkDataTimeClick() { editWords(kInhibitTimeEdit); }
-void TQV5AppForm::MnTXOffTime1Click() { editWords(kTxOffTimeEdit); }
-void TQV5AppForm::MnTimingRegister1Click() { editWords(kTimingRegEdit); }
-void TQV5AppForm::MnSetBlockSizeClick() { editWords(kBlockSizeEdit); }
+void ReaderSettingsCommands::MnSetMemSWClick() { editWords(kMemorySwitchEdit); }
+void ReaderSettingsCommands::MnEEPROMClick() { editWords(kAntennaEdit); }
+void ReaderSettingsCommands::MnSetWaitTimerClick() { editWords(kWaitTimerEdit); }
+void ReaderSettingsCommands::MnSetRetryClick() { editWords(kRetryEdit); }
+void ReaderSettingsCommands::MnScanModeSetClick() { editWords(kScanModeEdit); }
+void ReaderSettingsCommands::MnSetRWIDNUMClick() { editWords(kRwIdEdit); }
+void ReaderSettingsCommands::MnChkDataTimeClick() { editWords(kInhibitTimeEdit); }
+void ReaderSettingsCommands::MnTXOffTime1Click() { editWords(kTxOffTimeEdit); }
+void ReaderSettingsCommands::MnTimingRegister1Click() { editWords(kTimingRegEdit); }
+void ReaderSettingsCommands::MnSetBlockSizeClick() { editWords(kBlockSizeEdit); }
 
 // ---- AFI, error rate, polling write ---------------------------------------------------------
 
-void TQV5AppForm::MnSetAFIClick()
+void ReaderSettingsCommands::MnSetAFIClick()
 {
     const bool read = Link()->AFI_RDWR_CMD_RX(MainFields.AFIValue);
-    const auto afi = AskInt(this, {"AFI値の設定", "設定値（16進[0-255]）を入力してください", 16, 0, 255},
+    const auto afi = AskInt(Owner(), {"AFI値の設定", "設定値（16進[0-255]）を入力してください", 16, 0, 255},
                             read ? MainFields.AFIValue : 0);
     if (!afi)
         return;
@@ -307,7 +307,7 @@ void TQV5AppForm::MnSetAFIClick()
     Link()->AFI_RDWR_CMD_TX(MainFields.AFIValue);
 }
 
-void TQV5AppForm::MnGetErrRateClick()
+void ReaderSettingsCommands::MnGetErrRateClick()
 {
     std::uint32_t succeeded = 0;
     std::uint32_t failed = 0;
@@ -318,24 +318,24 @@ void TQV5AppForm::MnGetErrRateClick()
     AddLog(QStringLiteral("成功率: %1[%2, %3]").arg(rateText(rate)).arg(succeeded).arg(failed));
 }
 
-void TQV5AppForm::MnClearErrRateClick()
+void ReaderSettingsCommands::MnClearErrRateClick()
 {
     Link()->ERR_RATE_CMD_TX();
 }
 
-void TQV5AppForm::MnPolWrite1Click()
+void ReaderSettingsCommands::MnPolWrite1Click()
 {
-    BlockPrompt p{LastMBlockNo, QStringLiteral("ポーリング時間(*10ms)"), kPollingWriteTime,
-                  QStringLiteral("データ（文字列）"), LastDataText};
-    if (!AskBlockPrompt(this, p))
+    BlockPrompt p{Prompts.LastMBlockNo, QStringLiteral("ポーリング時間(*10ms)"), kPollingWriteTime,
+                  QStringLiteral("データ（文字列）"), Prompts.LastDataText};
+    if (!AskBlockPrompt(Owner(), p))
         return;
-    LastMBlockNo = static_cast<std::uint8_t>(p.block);
-    LastDataText = p.text;
-    const QByteArray text = platform::EncodeCp932(LastDataText);
+    Prompts.LastMBlockNo = static_cast<std::uint8_t>(p.block);
+    Prompts.LastDataText = p.text;
+    const QByteArray text = platform::EncodeCp932(Prompts.LastDataText);
     const auto n = static_cast<size_t>(std::clamp<qsizetype>(std::min<qsizetype>(text.size(), Option.TagWriteNum), 0, 255));
     std::vector<std::uint8_t> data(n);
     StrToFixedBuf(text, data);
     Link()->PolWrite(kPollingWriteMode, 0, static_cast<std::uint8_t>(Option.SysMode),
-                     static_cast<std::uint16_t>(p.second), false, LastMBlockNo,
-                     static_cast<std::uint8_t>(n), data, RequestFlags(FlagKind::Write, false));
+                     static_cast<std::uint16_t>(p.second), false, Prompts.LastMBlockNo,
+                     static_cast<std::uint8_t>(n), data, RequestFlags(Option, FlagKind::Write, false));
 }

@@ -1,7 +1,7 @@
 #include "readercfg/Prompts.h"
 
 #include "controls/IntEdit.h"
-#include "main/ValueDialogs.h"
+#include "dialogs/ValueDialogs.h"
 
 #include <QLabel>
 

@@ -1,13 +1,13 @@
 // The reader-level items of "汎用コマンド" and the antenna number.
-#include "main/MainWindow.h"
+#include "readercfg/ReaderSettingsCommands.h"
 
 #include "controls/BitFieldBinder.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 #include "link/ComXDlg.h"
-#include "main/HexText.h"
-#include "main/SilentRun.h"
-#include "main/ValueDialogs.h"
+#include "dialogs/HexText.h"
+#include "commands/SilentRun.h"
+#include "dialogs/ValueDialogs.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/ReplyView.h"
 #include "readercfg/Prompts.h"
@@ -40,18 +40,18 @@ std::uint8_t byteOf(const TIntEdit *field)
 
 } // namespace
 
-void TQV5AppForm::MnRestartClick()
+void ReaderSettingsCommands::MnRestartClick()
 {
     fReadModeFirst = 1;
-    SilentRun silent(*this);
+    const SilentRun silent = Silently();
     Link()->RESTART_CMD();
 }
 
-void TQV5AppForm::MnSetBuz1Click(const QString &sender)
+void ReaderSettingsCommands::MnSetBuz1Click(const QString &sender)
 {
     std::int32_t sound = 0;
     if (sender == QLatin1String("MnSetBuz2")) {
-        const auto entered = AskInt(this, kBuzzerPrompt, 0);
+        const auto entered = AskInt(Owner(), kBuzzerPrompt, 0);
         if (!entered)
             return;
         sound = *entered;
@@ -59,9 +59,9 @@ void TQV5AppForm::MnSetBuz1Click(const QString &sender)
     Link()->BuzzerCommand(static_cast<std::uint8_t>(sound), 0);
 }
 
-void TQV5AppForm::MnLED1Click()
+void ReaderSettingsCommands::MnLED1Click()
 {
-    TLEDContDlg dlg(this);
+    TLEDContDlg dlg(Owner());
     if (dlg.ShowModal() != 1)
         return;
     std::array<std::uint8_t, 3> led{};
@@ -69,9 +69,9 @@ void TQV5AppForm::MnLED1Click()
     Link()->SET_LEDCONT(led[0], led[1], led[2]);
 }
 
-void TQV5AppForm::MnLEDBUZ1Click()
+void ReaderSettingsCommands::MnLEDBUZ1Click()
 {
-    TSetLEDBUZDlg dlg(this);
+    TSetLEDBUZDlg dlg(Owner());
     const BitFieldBinder binder(&dlg, TSetLEDBUZDlg::Fields());
     binder.Fill(LedBuzSettings);
     if (dlg.ShowModal() != 1)
@@ -82,14 +82,14 @@ void TQV5AppForm::MnLEDBUZ1Click()
     Link()->WaitAck();
 }
 
-void TQV5AppForm::MnGetRomVerClick()
+void ReaderSettingsCommands::MnGetRomVerClick()
 {
     Link()->GetRomVerCmd();
 }
 
-void TQV5AppForm::MnReadRAM1Click()
+void ReaderSettingsCommands::MnReadRAM1Click()
 {
-    TInp3Data1Dlg dlg(this);
+    TInp3Data1Dlg dlg(Owner());
     dlg.setWindowTitle(QStringLiteral("ＲＡＭデータの取得"));
     dlg.STTitle1->setText(QStringLiteral("アドレス(HEX)"));
     SetIntField(dlg.IntEd1, 16, 0, 0xFFFF, 0);
@@ -102,9 +102,9 @@ void TQV5AppForm::MnReadRAM1Click()
     Link()->RAMReadCommand(static_cast<std::uint16_t>(dlg.IntEd1->GetValue()), byteOf(dlg.IntEd3));
 }
 
-void TQV5AppForm::MnWriteRAM1Click()
+void ReaderSettingsCommands::MnWriteRAM1Click()
 {
-    TInp3Data1Dlg dlg(this);
+    TInp3Data1Dlg dlg(Owner());
     dlg.setWindowTitle(QStringLiteral("ＲＡＭデータの設定(HEX)"));
     dlg.STTitle1->setText(QStringLiteral("アドレス（HEX）"));
     SetIntField(dlg.IntEd1, 16, 0, kFullRange, 0);
@@ -120,14 +120,14 @@ void TQV5AppForm::MnWriteRAM1Click()
     Link()->RAMWriteCommand(static_cast<std::uint16_t>(dlg.IntEd1->GetValue()), static_cast<std::uint8_t>(length), value);
 }
 
-void TQV5AppForm::MnIOPORT1InClick()
+void ReaderSettingsCommands::MnIOPORT1InClick()
 {
     Link()->PortReadCommand();
 }
 
-void TQV5AppForm::MnIOPORT2InClick()
+void ReaderSettingsCommands::MnIOPORT2InClick()
 {
-    TInp3Data2Dlg dlg(this, 0);
+    TInp3Data2Dlg dlg(Owner(), 0);
     dlg.setWindowTitle(QStringLiteral("汎用ポートの設定"));
     dlg.STTitle1->setText(QStringLiteral("ポートの指示(HEX)"));
     SetIntField(dlg.IntEd1, 16, 0, 255, 0);
@@ -140,73 +140,73 @@ void TQV5AppForm::MnIOPORT2InClick()
     Link()->PortWriteCommand(byteOf(dlg.IntEd1), byteOf(dlg.IntEd2));
 }
 
-void TQV5AppForm::MnWriteEXT1Click()
+void ReaderSettingsCommands::MnWriteEXT1Click()
 {
     const std::uint8_t current = Link()->CNT_EXT2PORT_RX();
-    if (const auto value = AskInt(this, kExtPortPrompt, current))
+    if (const auto value = AskInt(Owner(), kExtPortPrompt, current))
         Link()->CNT_EXT2PORT(static_cast<std::uint8_t>(*value));
 }
 
-void TQV5AppForm::MnSelRyClick()
+void ReaderSettingsCommands::MnSelRyClick()
 {
     const std::uint8_t port = Link()->PortReadCommand();
-    TRYSelDlg dlg(this);
+    TRYSelDlg dlg(Owner());
     dlg.RadioGroup1->SetItemIndex(port & kRelayMask);
     if (dlg.ShowModal() != 1 || dlg.RadioGroup1->ItemIndex() < 0)
         return;
     Link()->PortWriteCommand(kRelayPort, static_cast<std::uint8_t>(dlg.RadioGroup1->ItemIndex()));
 }
 
-void TQV5AppForm::MnTxONClick(const QString &sender)
+void ReaderSettingsCommands::MnTxONClick(const QString &sender)
 {
     Link()->TXON_OFF_CMD(static_cast<std::uint8_t>(ValueOfSender(kTxItems, sender)));
 }
 
-void TQV5AppForm::MnPowerDownClick()
+void ReaderSettingsCommands::MnPowerDownClick()
 {
     Link()->POWERDOWN_CMD();
 }
 
-void TQV5AppForm::MnGetPWModeClick()
+void ReaderSettingsCommands::MnGetPWModeClick()
 {
     Link()->POWERDOWN_CMD_RX();
 }
 
-void TQV5AppForm::MnGetErrStatusClick()
+void ReaderSettingsCommands::MnGetErrStatusClick()
 {
     Link()->GetErrorStatus();
 }
 
-void TQV5AppForm::MnEEPROM1Click()
+void ReaderSettingsCommands::MnEEPROM1Click()
 {
     bool acked = false;
     {
-        SilentRun silent(*this);
+        const SilentRun silent = Silently();
         Link()->EEPROM_INIT_CMD();
         acked = Link()->WaitAck();
     }
     AddLog(acked ? QStringLiteral("Init EEPROM : OK") : QStringLiteral("Init EEPROM : NG"));
 }
 
-void TQV5AppForm::MnGetUIDNumClick()
+void ReaderSettingsCommands::MnGetUIDNumClick()
 {
     Link()->GETUIDNUMBER_CMD();
 }
 
-void TQV5AppForm::GetUIDDataClick()
+void ReaderSettingsCommands::GetUIDDataClick()
 {
-    if (const auto number = AskInt(this, kUidDataPrompt, 0))
+    if (const auto number = AskInt(Owner(), kUidDataPrompt, 0))
         Link()->GETUIDDATA_CMD(static_cast<std::uint8_t>(*number));
 }
 
-void TQV5AppForm::MnGetCUIDClick()
+void ReaderSettingsCommands::MnGetCUIDClick()
 {
     Link()->UID_RDWR_CMD_RX();
 }
 
-void TQV5AppForm::MnSetCUIDClick()
+void ReaderSettingsCommands::MnSetCUIDClick()
 {
-    TSetUIDDlg dlg(this);
+    TSetUIDDlg dlg(Owner());
     if (dlg.ShowModal() != 1)
         return;
     for (size_t i = 0; i < kUidSize; ++i)
@@ -214,17 +214,17 @@ void TQV5AppForm::MnSetCUIDClick()
     Link()->UID_RDWR_CMD(MainFields.CurrentUID);
 }
 
-void TQV5AppForm::MnGetModelNameClick()
+void ReaderSettingsCommands::MnGetModelNameClick()
 {
     Link()->GetModelNameCmd();
 }
 
-void TQV5AppForm::MnQUIT_Cmd1Click(const QString &sender)
+void ReaderSettingsCommands::MnQUIT_Cmd1Click(const QString &sender)
 {
     Link()->QUIT_command(static_cast<std::uint8_t>(ValueOfSender(kQuitItems, sender)));
 }
 
-void TQV5AppForm::MnSimpleReadClick()
+void ReaderSettingsCommands::MnSimpleReadClick()
 {
     Link()->SimpleReadCommand();
     if (!Link()->WaitResponse()) {
@@ -251,9 +251,9 @@ void TQV5AppForm::MnSimpleReadClick()
     }
 }
 
-void TQV5AppForm::MnCmdOutpClick()
+void ReaderSettingsCommands::MnCmdOutpClick()
 {
-    TCmdOutpDlg dlg(this);
+    TCmdOutpDlg dlg(Owner());
     dlg.Edit1->setText(LastCmdText);
     if (dlg.ShowModal() != 1)
         return;
@@ -270,12 +270,12 @@ void TQV5AppForm::MnCmdOutpClick()
     Link()->WaitAck();
 }
 
-void TQV5AppForm::MnSelAntenaClick()
+void ReaderSettingsCommands::MnSelAntenaClick()
 {
     std::uint8_t antenna = 0;
     if (!Link()->SELANTENA_CMD_RX(antenna))
         return;
-    if (const auto chosen = AskInt(this, kAntennaPrompt, antenna)) {
+    if (const auto chosen = AskInt(Owner(), kAntennaPrompt, antenna)) {
         Link()->SELANTENA_CMD(static_cast<std::uint8_t>(*chosen));
         Link()->WaitAck();
     }

@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-// Stands in for the main window's 100 ms receive tick in tests.
+// The main window's 100 ms receive tick, for tests without a main window.
 class ReceiveTick {
 public:
     explicit ReceiveTick(TTComXDlg &link)

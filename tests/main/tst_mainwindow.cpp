@@ -6,9 +6,9 @@
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
 #include "main/AboutBox.h"
-#include "main/Guage1Dlg.h"
+#include "dialogs/Guage1Dlg.h"
 #include "main/MainWindow.h"
-#include "main/MenuSet.h"
+#include "commands/MenuSet.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 

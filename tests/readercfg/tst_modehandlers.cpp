@@ -81,9 +81,9 @@ private Q_SLOTS:
         QFETCH(QString, button);
         MainWindowRig rig;
         QVERIFY(rig.start(kGateMenus + "PolingTime=5"));
-        rig.window->fReadModeFirst = 0;
-        rig.window->LastBlockNo = 9;
-        rig.window->EnableCmdMenus(!menusOn); // the opposite state first
+        rig.window->ReaderSettings().fReadModeFirst = 0;
+        rig.window->Prompts.LastBlockNo = 9;
+        rig.window->ReaderSettings().EnableCmdMenus(!menusOn); // the opposite state first
         QVERIFY(rig.run(qPrintable(item), step ? QList<DialogStep>{step} : QList<DialogStep>{}));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{request});
         QVERIFY(menusEnabled(rig, menusOn));
@@ -97,15 +97,15 @@ private Q_SLOTS:
     {
         MainWindowRig rig;
         QVERIFY(rig.start());
-        rig.window->fReadModeFirst = 0;
+        rig.window->ReaderSettings().fReadModeFirst = 0;
         QVERIFY(rig.run("MnRestart"));
-        QCOMPARE(rig.window->fReadModeFirst, 1);
+        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
         QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck)); // the restart's ACK is in
         rig.prepare([](TTComXDlg &l) { l.DousaModeSet(0x00, 0x42, 0x14, 5, false); });
         QVERIFY(rig.run("MnSetAuto1"));
         QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 00", "N 00 01 42 14 01 00 05"}));
         QCOMPARE(rig.window->Option.SysMode, 0x14);
-        QCOMPARE(rig.window->fReadModeFirst, 0);
+        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 0);
         QVERIFY(rig.run("MnSetCmd1"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"N 00 00 00 14 01 00 05"});
     }
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QFETCH(bool, txOffFirst);
         MainWindowRig rig;
         QVERIFY(rig.start("fInvTxOff=1"));
-        rig.window->fReadModeFirst = 0;
+        rig.window->ReaderSettings().fReadModeFirst = 0;
         rig.prepare([](TTComXDlg &l) { l.TxSetParamData(171, 0x41); });
         QVERIFY(rig.run(qPrintable(item)));
         const QStringList requests = rig.takeRequestTexts(txOffFirst ? 3 : 1);
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(rig.window->Option.Cmdmode, 3);
         QCOMPARE(rig.window->Option.SysMode, 0x87);
         QCOMPARE(rig.window->Option.PolingTime, 9);
-        QCOMPARE(rig.window->fReadModeFirst, 0);
+        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 0);
         QVERIFY(menusEnabled(rig, false));
         QTRY_COMPARE(std::uint8_t(rig.area1()[9]), std::uint8_t(0x03));
         QCOMPARE(std::uint8_t(rig.area1()[8]), std::uint8_t(0x87));

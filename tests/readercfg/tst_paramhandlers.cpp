@@ -324,8 +324,8 @@ private Q_SLOTS:
             d.PressOk();
         }}));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{request});
-        QCOMPARE(int(rig.window->LastMBlockNo), 3);
-        QCOMPARE(rig.window->LastDataText, QStringLiteral("AB"));
+        QCOMPARE(int(rig.window->Prompts.LastMBlockNo), 3);
+        QCOMPARE(rig.window->Prompts.LastDataText, QStringLiteral("AB"));
     }
 };
 

@@ -2,7 +2,7 @@
 // dialogs and requests, the silent restart and EEPROM initialisation, the simple read and
 // the raw command.
 #include "MainWindowRig.h"
-#include "main/SilentRun.h"
+#include "commands/SilentRun.h"
 
 #include "TagText.h"
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(rig.run("MnLEDBUZ1", {enter({{"EdPort", 0x81}, {"ComboBox1", 2}, {"EdTime", 3}, {"EdBuzMode", 2}, {"EdBuzTime", 4}})}));
         QVERIFY(rig.run("MnLEDBUZ1", {Expect({{"EdPort", 0x81}, {"ComboBox1", 2}, {"EdTime", 3}, {"EdBuzMode", 2}, {"EdBuzTime", 4}},
                                              {}, "CancelBtn")}));
-        QCOMPARE(rig.window->LedBuzSettings, (std::array<std::uint8_t, 5>{0x81, 2, 3, 2, 4}));
+        QCOMPARE(rig.window->ReaderSettings().LedBuzSettings, (std::array<std::uint8_t, 5>{0x81, 2, 3, 2, 4}));
         QTRY_COMPARE(rig.reader->buzzerCount(), 1);
     }
 
@@ -143,12 +143,12 @@ private Q_SLOTS:
     {
         MainWindowRig rig;
         QVERIFY(rig.start());
-        rig.window->fReadModeFirst = 0;
+        rig.window->ReaderSettings().fReadModeFirst = 0;
         QVERIFY(rig.run("MnRestart"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"N 9D"});
         QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck));
         QCOMPARE(rig.takeHandlerLog(), QStringList());
-        QCOMPARE(rig.window->fReadModeFirst, 1);
+        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
         QVERIFY(rig.window->isEnabled());
         QCOMPARE(rig.window->fLogOn, 1);
         QCOMPARE(rig.window->Link()->fDispTxInfo, 1);
@@ -182,9 +182,9 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         TQV5AppForm &w = *rig.window;
         try {
-            SilentRun outer(w);
+            SilentRun outer(w, w);
             {
-                SilentRun inner(w);
+                SilentRun inner(w, w);
             }
             QVERIFY(!w.isEnabled()); // the inner end leaves the outer's state alone
             QCOMPARE(w.fLogOn, 0);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         const QString before = QStringLiteral("02 00 4F 01 53 03 A6 0D");
         MainWindowRig rig;
         QVERIFY(rig.start("fCmdOutpStr=1"));
-        rig.window->LastCmdText = before;
+        rig.window->ReaderSettings().LastCmdText = before;
         {
             ExpiringWaits expiring; // the answer is not what is checked here
             QVERIFY(rig.run("MnCmdOutp", {[&](qv5test::ModalDialog &d) {
@@ -258,7 +258,7 @@ private Q_SLOTS:
                 d.PressOk();
             }}));
         }
-        QCOMPARE(rig.window->LastCmdText, sent.isEmpty() ? before : text);
+        QCOMPARE(rig.window->ReaderSettings().LastCmdText, sent.isEmpty() ? before : text);
         QCOMPARE(rig.takeLog().contains(QStringLiteral("文字列が不正です。")), sent.isEmpty());
         rig.window->Link()->GetModelNameCmd(); // the next request follows the raw bytes at once
         QTRY_COMPARE(rig.requests, sent + Frame(0, 'O', Hex("93")));

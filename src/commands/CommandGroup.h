@@ -1,0 +1,44 @@
+#pragma once
+#include "commands/CommandContext.h"
+#include "commands/HandlerBinding.h"
+#include "commands/OptionSettings.h"
+#include "commands/RequestFlags.h"
+#include "commands/SilentRun.h"
+
+#include <QObject>
+#include <vector>
+
+// A family of menu handlers with the narrow view of the program they need.
+class CommandGroup : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandGroup(const CommandContext &context, QObject *parent = nullptr)
+        : QObject(parent), Option(*context.Option), MainFields(*context.Fields), Prompts(*context.Prompts),
+          context_(context)
+    {
+    }
+
+    // The group's handlers and the menu-table names they serve.
+    virtual std::vector<HandlerBinding> Bindings() = 0;
+
+    TTComXDlg *Link() const { return context_.Link ? context_.Link() : nullptr; }
+    QWidget *Owner() const { return context_.Owner; }
+    const QString &IniPath() const { return context_.IniPath; }
+
+    OptionSettings &Option;
+    MainFormFields &MainFields;
+    PromptMemory &Prompts;
+
+protected:
+    MenuSet &Menus() const { return *context_.Menus; }
+    IMainLog &MainLog() const { return *context_.Log; }
+    void AddLog(const QString &text) const { context_.Log->AddLog(text); }
+    // The main window disabled and/or the log off until the returned guard ends.
+    SilentRun Silently(SilentRun::What what = SilentRun::LogAndWindow) const
+    {
+        return SilentRun(*context_.Owner, *context_.Log, what);
+    }
+
+private:
+    const CommandContext context_;
+};

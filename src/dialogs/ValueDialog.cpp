@@ -1,0 +1,169 @@
+#include "dialogs/ValueDialog.h"
+
+#include "controls/FmtEdit.h"
+#include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+void CenterOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+TIntEdit *NewIntEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new TIntEdit(parent);
+    edit->setObjectName(name);
+    edit->SetAlignment(taRightJustify);
+    return edit;
+}
+
+void SetIntField(TIntEdit *field, int radix, std::int32_t min, std::int32_t max, std::int32_t value)
+{
+    field->SetRadix(radix);
+    field->SetMinValue(min);
+    field->SetMaxValue(max);
+    field->SetValue(value);
+}
+
+TRadioGroup *NewRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
+                           int columns)
+{
+    auto *group = new TRadioGroup(caption, parent);
+    group->setObjectName(name);
+    group->SetItems(items, columns);
+    return group;
+}
+
+QComboBox *NewComboBox(const QString &name, const QStringList &items, QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    return combo;
+}
+
+void ShowMessage(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+TValueDialog::TValueDialog(QWidget *owner)
+    : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("ダイアログ"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    content_ = new QVBoxLayout;
+    layout->addLayout(content_);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+
+    connect(OKBtn, &QPushButton::clicked, this, &TValueDialog::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+}
+
+QFrame *TValueDialog::AddPanel(const QString &name, QGridLayout **grid)
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Raised);
+    *grid = new QGridLayout(panel);
+    (*grid)->setColumnStretch(0, 1);
+    content_->addWidget(panel);
+    return panel;
+}
+
+void TValueDialog::AddIntRow(QGridLayout *grid, int row, QLabel *&prompt, const QString &promptName,
+                             TIntEdit *&field, const QString &fieldName)
+{
+    QWidget *panel = grid->parentWidget();
+    prompt = NewLabel(promptName, QString(), panel);
+    field = NewIntEdit(fieldName, panel);
+    grid->addWidget(prompt, row, 0);
+    grid->addWidget(field, row, 1);
+}
+
+void TValueDialog::reject()
+{
+    done(2);
+}
+
+void TValueDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    ArrangeFocus();
+    CenterOnScreen(this);
+}
+
+void TValueDialog::ArrangeFocus()
+{
+    // The buttons were made before the fields: Tab reaches them last, and the first field
+    // has the focus when the dialog opens.
+    QList<QWidget *> order;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w != OKBtn && w != CancelBtn && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
+    }
+    order << OKBtn << CancelBtn;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    if (!focusWidget()) {
+        const auto first = std::find_if(order.begin(), order.end(), [this](QWidget *w) { return w->isVisibleTo(this); });
+        (*first)->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void TValueDialog::OKBtnClick()
+{
+    // The focused field checks its entry as it does when a click takes the focus away.
+    if (QWidget *focused = focusWidget(); focused && focused != OKBtn)
+        focused->clearFocus();
+    if (FieldsPassed())
+        done(1);
+}
+
+bool TValueDialog::FieldsPassed()
+{
+    for (TFmtEdit *field : findChildren<TFmtEdit *>()) {
+        if (field->isVisible() && !field->InputValid()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,504 @@
+#include "eeprom/EepromDialogs.h"
+
+#include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
+#include "eeprom/EepromCommands.h"
+#include "commands/OptionSettings.h"
+#include "eeprom/ConfigFile.h"
+#include "readercfg/ReaderModes.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <algorithm>
+
+namespace {
+
+// ---- Page tables ---------------------------------------------------------------------------
+
+enum class Kind { Radio, List, Value };
+enum class State { Shown, Disabled, Hidden };
+using Items = std::array<const char *, 8>;
+using ListItems = QStringList (*)(bool ver121);
+constexpr int kNoByte = -1;     // a control that shows no field
+constexpr std::int32_t kByWidth = 0; // value range 0 .. the field's width
+
+// One control of a page: the field it shows, how, its caption or label and its items.
+struct PageControl {
+    BitField field;
+    Kind kind;
+    const char *label;
+    Items items = {};
+    int radix = 10;
+    std::int32_t max = kByWidth;
+    State state = State::Shown;
+    ListItems list = nullptr;
+    const char *note = nullptr;
+};
+
+struct Page {
+    const char *caption;
+    std::span<const PageControl> controls;
+};
+
+constexpr Items kNoYes = {"しない", "する"};
+constexpr Items kZeroOne = {"0", "1"};
+constexpr Items kWideZeroOne = {"０", "１"};
+constexpr Items kOffOn = {"無効", "有効"};
+constexpr int kHex = 16;
+
+QStringList modeList(bool) { return OperatingModeCaptions(); }
+
+using K = Kind;
+// clang-format off
+const PageControl kCodes[] = {
+    // control            byte bit width   kind      label                                  items  radix max
+    {{"EdTagId",          0,   0,  8},     K::Value, "タグＩＤ　　　　　 　 　　："},
+    {{"EdProdCode",       1,   0,  8},     K::Value, "製品コード　　　 　　　："},
+    {{"EdUserCode",       2,   0,  16},    K::Value, "ユーザーコード　　　 ："},
+    {{"EdAFIValue",       5,   0,  8},     K::Value, "AFI値：",                              {},    kHex},
+    {{"EdTimer1",         10,  0,  32},    K::Value, "ライト時のＡＣＫ待ち時間："},
+    {{"EdTimer2",         14,  0,  32},    K::Value, "リード間隔時間："},
+    {{"EdTimer3",         18,  0,  32},    K::Value, "ライト時のﾍﾞﾘﾌｧｲﾃﾞｰﾀ待ち時間："},
+    {{"EdRetry",          22,  0,  8},     K::Value, "リトライ回数："},
+    {{"EdChkDataNum",     24,  0,  16},    K::Value, "チェックするデータ数："},
+    {{"EdOUTPTime",       26,  0,  8},     K::Value, "LED&&ポート出力時間："},
+    {{"EdInputChkTime",   27,  0,  8},     K::Value, "入力信号チェック時間："},
+    {{"EdRWID",           28,  0,  8},     K::Value, "R/W ＩＤ　　　　 　 　　："},
+    {{"EdChkDataTime",    29,  0,  8},     K::Value, "タイマー（未使用）："},
+    {{"EdTXOffTime1",     34,  0,  8},     K::Value, "TX OFF時間："},
+    {{"EdTimRegData",     35,  0,  8},     K::Value, "タイミングレジスタ値：",               {},    kHex},
+    {{"EdBlockSize",      36,  0,  8},     K::Value, "ブロックサイズ："},
+    {{"EdmydBlockSize",   37,  0,  8},     K::Value, "my-dブロックサイズ："},
+};
+const PageControl kS6700[] = {
+    {{"RGTag",            4,   1,  3},     K::Radio, "", {"Direct Mode", "ISO14443(A)", "ISO15693(1/4)", "Reserved", "Tag-it",
+                                                          "Reserved", "ISO15693(1/256)", "Configuration commnads"}},
+    {{"RGModul",          4,   4},         K::Radio, "", {"10%", "100%"}},
+    {{"RGAmFm",           4,   5},         K::Radio, "", {"FSK", "AM"}},
+    {{"RGSpeed",          4,   6},         K::Radio, "", {"Low Baud rate", "High Baud rate"}},
+};
+const PageControl kOperation[] = {
+    {{"ComboBox1",        9,   0,  8, kOperatingModeCodes}, K::List, "", {}, 10, kByWidth, State::Shown, modeList},
+    {{"RGAntiCol",        8,   2},         K::Radio, "", {"単独読み取り", "複数同時読み取り"}},
+    {{"GbReadMode",       8,   3},         K::Radio, "", {"シングル読み取り", "連続読み取り"}},
+    {{"GbBuzzer",         8,   4},         K::Radio, "", {"鳴らさない", "鳴らす"}},
+    {{"RGTxData",         8,   5},         K::Radio, "", {"ユーザーデータのみ", "ユーザーデータ＋ＵＩＤ"}},
+    {{"CBSpeed",          8,   6,  2, kSpeedCodes, kSpeedOtherItem}, K::List, "", {}, 10, kByWidth, State::Shown, SpeedCaptions},
+};
+const PageControl kMemorySwitch1[] = {
+    {{"CBMode2",          6,   0,  2},     K::List,  "出力モード（ロングレンジ）",            {"TX1", "TX2", "TX1/TX2", "TX1+TX2"}},
+    {{"RG5VCONT",         6,   2},         K::Radio, "送信キャリアのON/OFF制御",              {"行わない", "行う"}},
+    {{"RGRF5VOFF_ST",     6,   3},         K::Radio, "パワーダウンモード",                    {"ＯＦＦ", "ＯＮ"}},
+    {{"RGBRCOMD",         6,   4},         K::Radio, "ノーリードコマンド",                    {"未使用", "使用"}},
+    {{"RGCHKDATANUM",     6,   5},         K::Radio, "タグのデータ数チェック",                {"しない", "する"}},
+    {{"RGDCMDASCII",      6,   6},         K::Radio, "'D'コマンド、アスキーフォーマット",     {"未対応", "対応"}, 10, kByWidth, State::Disabled},
+    {{"RGTWICECHK",       6,   7},         K::Radio, "システム予約（０固定）",                kNoYes},
+};
+const PageControl kMemorySwitch2[] = {
+    {{"RGD_NOCHK",        7,   0},         K::Radio, "データのフォーマットチェック",          {"する", "しない"}},
+    {{"RGMemSw9",         7,   1},         K::Radio, "書込コマンドのｲﾝﾍﾞﾝﾄﾘ時のＡＦＩのチェック", kNoYes},
+    {{"RGMemSw10",        7,   2},         K::Radio, "書込コマンド時オプションフラグを０とする", {"ｵﾌﾟｼｮﾝ１", "ｵﾌﾟｼｮﾝ０"}},
+    {{"RGMemSw11",        7,   3},         K::Radio, "書込コマンド時のUIDの使用",             kNoYes},
+    {{"RGMemSw12",        7,   4},         K::Radio, "書き込み後のべリファイ（ACK未受信時）", kNoYes},
+    {{"RGMemSw13",        7,   5},         K::Radio, "タグの自動識別",                        kNoYes},
+    {{"RGMemSw14",        7,   6},         K::Radio, "スロット切り替え時間（i-code2対応）",   {"固定", "指定時間"}, 10, kByWidth, State::Disabled},
+    {{"RGMemSw15",        7,   7},         K::Radio, "パワーダウンモード時のモード",          {"WAIT", "STOP"}},
+};
+const PageControl kMemorySwitch3[] = {
+    {{"RGMemSW40",        31,  0},         K::Radio, "ＩＯ３の機能選択",                      {"RS485制御", "エラー出力"}},
+    {{"RGMemSW41",        31,  1},         K::Radio, "Tag-it HF-I 2BlockWrite使用",           {"使用しない", "使用する"}},
+    {{"RGMemSW42",        31,  2},         K::Radio, "インベントリコマンド間隔",              {"高速", "等間隔"}},
+    {{"RGMemSW43",        31,  3},         K::Radio, "インベントリコマンド時のTXOFF",         kNoYes},
+    {{"RGMemSW44",        31,  4},         K::Radio, "アンチコリジョン時のTXOFF",             kNoYes},
+    {{"RGMemSW45",        31,  5},         K::Radio, "UIDを使用したCRCの計算",                kNoYes},
+    {{"RGMemSW46",        31,  6},         K::Radio, "Timing Register",                       {"設定しない", "設定する"}},
+    {{"RGMemSW47",        31,  7},         K::Radio, "検波信号の出力",                        {"ＯＦＦ", "出力する"}},
+};
+// Bits 3, 4, 5 and 7 of byte 30 have no control.
+const PageControl kIoPorts[] = {
+    {{"RGPORTSEL1",       30,  0},         K::Radio, "ポート1", {"LED", "ポート"}},
+    {{"RGPORTSEL2",       30,  1},         K::Radio, "ポート2", {"トリガー", "ポート"}},
+    {{"RGPORTSEL3",       30,  2},         K::Radio, "ポート3", {"RS485", "ポート"}},
+    {{"RGPORTSEL7",       30,  6},         K::Radio, "ポート7", {"ブザー", "ポート"}},
+    {{"RGPORTIO1",        32,  0},         K::Radio, "ポート1", {"入力", "出力"}},
+    {{"RGPORTIO2",        32,  1},         K::Radio, "ポート2", {"入力", "出力"}},
+    {{"RGPORTIO3",        32,  2},         K::Radio, "ポート3", {"入力", "出力"}},
+    {{"RGPORTIO4",        32,  3},         K::Radio, "ポート4", {"入力", "出力"}},
+    {{"RGPORTIO5",        32,  4},         K::Radio, "ポート5", {"入力", "出力"}},
+    {{"RGPORTIO6",        32,  5},         K::Radio, "ポート6", {"入力", "出力"}},
+    {{"RGPORTIO7",        32,  6},         K::Radio, "ポート7", {"入力", "出力"}},
+    {{"RGPORTIO8",        32,  7},         K::Radio, "ポート8", {"入力", "出力"}},
+    {{"RGPORTDefault1",   33,  0},         K::Radio, "ポート1", kZeroOne},
+    {{"RGPORTDefault2",   33,  1},         K::Radio, "ポート2", kZeroOne},
+    {{"RGPORTDefault3",   33,  2},         K::Radio, "ポート3", kZeroOne},
+    {{"RGPORTDefault4",   33,  3},         K::Radio, "ポート4", kZeroOne},
+    {{"RGPORTDefault5",   33,  4},         K::Radio, "ポート5", kZeroOne},
+    {{"RGPORTDefault6",   33,  5},         K::Radio, "ポート6", kZeroOne},
+    {{"RGPORTDefault7",   33,  6},         K::Radio, "ポート7", kZeroOne},
+    {{"RGPORTDefault8",   33,  7},         K::Radio, "ポート8", kZeroOne},
+};
+const PageControl kMemorySwitch5[] = {
+    {{"RGMemSW50",        38,  0},         K::Radio, "1BlockRead/Write時リトライする（R417）", kNoYes},
+    {{"RGMemSW51",        38,  1},         K::Radio, "スレッシュホールドの設定を行う for AM", kOffOn},
+    {{"RGMemSW52",        38,  2},         K::Radio, "アンチコリジョン時のデータ長０の処理",  kOffOn},
+    {{"RGMemSW53",        38,  3},         K::Radio, "スロット切替EOF制御(W903,B742)",        {"10%/100%", "100%"}},
+    {{"RGMemSW54",        38,  4},         K::Radio, "自励式ブザーの使用",                    kNoYes},
+    {{"RGMemSW55",        38,  5},         K::Radio, "インベントリ時のトリガー入力",          kOffOn},
+    {{"RGMemSW56",        38,  6},         K::Radio, "通信スピード 9600bps/38.4kbps",         {"9600", "38.4"}},
+    {{"RGMemSW57",        38,  7},         K::Radio, "ビット７",                              kWideZeroOne},
+};
+const PageControl kMemorySwitch6[] = {
+    {{"RGMemSW60",        39,  0},         K::Radio, "外部アンテナの自動切り替え機能",        kOffOn},
+    {{"EdSelAntena",      39,  1,  3},     K::Value, "アンテナの選択：",                      {},    kHex},
+    {{"RGMemSW64",        39,  4},         K::Radio, "自動切替のポートの選択(W903,B742)",     {"通常ポート", "拡張ポート"}},
+    {{"RGMemSW65",        39,  5},         K::Radio, "カスケード接続",                        kNoYes},
+    {{"RGMemSW66",        39,  6},         K::Radio, "自動切り替え時のパワー制御",            {"行う", "行わない"}},
+    {{"RGMemSW67",        39,  7},         K::Radio, "アンテナのIDを出力する（識別機能有効）", kOffOn},
+};
+const PageControl kScanMode[] = {
+    {{"EdScanM_mode",     23,  0,  4},     K::Value, "ScanMode：",                            {},    kHex},
+    {{"RGEdScanM_bit4",   23,  4},         K::Radio, "ビット４",                              kWideZeroOne},
+    {{"RGEdScanM_bit5",   23,  5},         K::Radio, "TX1, TX2 同時出力禁止",                 kWideZeroOne},
+    {{"RGEdScanM_bit6",   23,  6},         K::Radio, "1/4 禁止",                              kWideZeroOne},
+    {{"RGEdScanM_bit7",   23,  7},         K::Radio, "100%禁止　10%のみ",                     kWideZeroOne},
+};
+
+// Area 2. Byte 0 has no control.
+const PageControl kCascade[] = {
+    {{"EdChgWaitTime",    1,   0,  8},     K::Value, "切り替え後のウエイト時間",              {},    10,   8},
+    {{"EdANT1_SELNUM",    2,   0,  4},     K::Value, "アンテナ１出力",                        {},    10,   8},
+    {{"EdANT2_SELNUM",    2,   4,  4},     K::Value, "アンテナ２出力",                        {},    10,   8},
+    {{"EdANT3_SELNUM",    3,   0,  4},     K::Value, "アンテナ３出力",                        {},    10,   8},
+    {{"EdANT4_SELNUM",    3,   4,  4},     K::Value, "アンテナ４出力",                        {},    10,   8},
+    {{"EdANT5_SELNUM",    4,   0,  4},     K::Value, "アンテナ５出力",                        {},    10,   8},
+    {{"EdANT6_SELNUM",    4,   4,  4},     K::Value, "アンテナ６出力",                        {},    10,   8},
+    {{"EdANT7_SELNUM",    5,   0,  4},     K::Value, "アンテナ７出力",                        {},    10,   8},
+    {{"EdANT8_SELNUM",    5,   4,  4},     K::Value, "アンテナ８出力",                        {},    10,   8},
+};
+const PageControl kMemorySwitch7[] = {
+    {{"RGMemSW70",        8,   0},         K::Radio, "Inventoryコマンド時、EOF発行",          kNoYes},
+    {{"RGMemSW71",        8,   1},         K::Radio, "ブザー周波数の設定",                    {"5KHz固定", "設定周波数"}},
+    {{"RGMemSW72",        8,   2},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW73",        8,   3},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW74",        8,   4},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW75",        8,   5},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW76",        8,   6},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW77",        8,   7},         K::Radio, "",                                      kZeroOne},
+    {{"EdBuzFreq",        16,  0,  16},    K::Value, "ブザー周波数", {}, 10, kByWidth, State::Shown, nullptr, "1000000／100*8*2*設定値　KHZ"},
+};
+const PageControl kMemorySwitch8[] = {
+    {{"RGMemSW80",        9,   0},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW81",        9,   1},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW82",        9,   2},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW83",        9,   3},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW84",        9,   4},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW85",        9,   5},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW86",        9,   6},         K::Radio, "",                                      kZeroOne},
+    {{"RGMemSW87",        9,   7},         K::Radio, "",                                      kZeroOne},
+};
+const PageControl kRfLoop[] = {
+    {{"EdRdStAddr",       6,   0,  8},     K::Value, "読み出しスタートブロック（0-255）"},
+    {{"EdDataLen",        7,   0,  8},     K::Value, "読み出しデータ長（0-255)"},
+};
+const PageControl kOtherArea2[] = {
+    {{"EdMem5",           kNoByte, 0, 16}, K::Value, "アドレス５",                            {},    kHex, kByWidth, State::Hidden},
+    {{"EdMem6",           10,  0,  16},    K::Value, "アドレス６",                            {},    kHex},
+    {{"EdMem7",           12,  0,  16},    K::Value, "アドレス７",                            {},    kHex},
+    {{"EdMem8",           14,  0,  16},    K::Value, "アドレス８",                            {},    kHex},
+    {{"EdMem9",           kNoByte, 0, 16}, K::Value, "アドレス９",                            {},    kHex, kByWidth, State::Disabled},
+    {{"EdMem10",          18,  0,  16},    K::Value, "アドレス１０",                          {},    kHex},
+};
+// clang-format on
+
+const Page kArea1Pages[] = {
+    {"各コードの設定", kCodes},           {"S6700制御モード", kS6700},       {"動作モード", kOperation},
+    {"メモリスイッチ１", kMemorySwitch1}, {"メモリスイッチ２", kMemorySwitch2}, {"メモリースイッチ３", kMemorySwitch3},
+    {"Ｉ／Ｏポートの設定", kIoPorts},     {"メモリースイッチ５", kMemorySwitch5}, {"メモリースイッチ６", kMemorySwitch6},
+    {"ScanModeの設定", kScanMode},
+};
+const Page kArea2Pages[] = {
+    {"切替基板カスケード接続", kCascade}, {"MemSw7", kMemorySwitch7}, {"MemSw8", kMemorySwitch8},
+    {"RFLOOPモード", kRfLoop},             {"その他EEPROM2", kOtherArea2},
+};
+
+// A page with the controls named in only (every control when only is empty).
+struct PageSubset {
+    const Page *page;
+    std::span<const char *const> only = {};
+};
+
+// The ROM/EEPROM settings dialog: a subset of the editor's pages.
+const char *const kSetRomCodes[] = {"EdTagId", "EdProdCode", "EdUserCode", "EdChkDataNum",
+                                    "EdOUTPTime", "EdInputChkTime", "EdRetry"};
+const Page kEmptyOperation{"動作モード", {}};
+const PageSubset kSetRomPages[] = {
+    {&kArea1Pages[0], kSetRomCodes}, {&kEmptyOperation}, {&kArea1Pages[3]}, {&kArea1Pages[4]},
+    {&kArea1Pages[5]}, {&kArea1Pages[6]}, {&kArea1Pages[7]}, {&kArea1Pages[8]},
+};
+
+bool inSubset(const PageSubset &s, const PageControl &c)
+{
+    return s.only.empty()
+        || std::any_of(s.only.begin(), s.only.end(), [&](const char *name) { return qstrcmp(name, c.field.control) == 0; });
+}
+
+QStringList itemsOf(const PageControl &c, bool ver121)
+{
+    if (c.list)
+        return c.list(ver121);
+    QStringList items;
+    for (const char *item : c.items)
+        if (item)
+            items.append(QString::fromUtf8(item));
+    return items;
+}
+
+// Adds the control of one row to the page's grid.
+void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ver121)
+{
+    const QString name = QString::fromLatin1(c.field.control);
+    const QString label = QString::fromUtf8(c.label);
+    const int row = grid->rowCount();
+    QWidget *control = nullptr;
+    if (c.kind == Kind::Radio) {
+        control = NewRadioGroup(name, label, itemsOf(c, ver121), page, 2);
+        grid->addWidget(control, row, 0, 1, 3);
+    } else {
+        grid->addWidget(new QLabel(label, page), row, 0);
+        if (c.kind == Kind::List) {
+            control = NewComboBox(name, itemsOf(c, ver121), page);
+        } else {
+            auto *edit = NewIntEdit(name, page);
+            const std::int32_t max = c.max != kByWidth ? c.max
+                : c.field.width >= 32                  ? -1 // unsigned, full range
+                                                       : std::int32_t((1u << c.field.width) - 1);
+            SetIntField(edit, c.radix, 0, max, 0);
+            control = edit;
+        }
+        grid->addWidget(control, row, 1);
+        if (c.note)
+            grid->addWidget(new QLabel(QString::fromUtf8(c.note), page), row, 2);
+    }
+    control->setEnabled(c.state != State::Disabled);
+    control->setVisible(c.state != State::Hidden);
+}
+
+void addPage(QTabWidget *tabs, const PageSubset &s, bool ver121)
+{
+    auto *page = new QWidget(tabs);
+    auto *grid = new QGridLayout(page);
+    for (const PageControl &c : s.page->controls)
+        if (inSubset(s, c))
+            addControl(c, page, grid, ver121);
+    grid->setRowStretch(grid->rowCount(), 1);
+    tabs->addTab(page, QString::fromUtf8(s.page->caption));
+}
+
+std::vector<BitField> fieldsOf(std::span<const PageSubset> pages)
+{
+    std::vector<BitField> fields;
+    for (const PageSubset &s : pages)
+        for (const PageControl &c : s.page->controls)
+            if (c.field.byte != kNoByte && inSubset(s, c))
+                fields.push_back(c.field);
+    return fields;
+}
+
+std::vector<PageSubset> wholePages(std::span<const Page> pages)
+{
+    std::vector<PageSubset> all;
+    for (const Page &p : pages)
+        all.push_back({&p});
+    return all;
+}
+
+QTabWidget *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool ver121)
+{
+    auto *tabs = new QTabWidget(owner);
+    tabs->setObjectName(QStringLiteral("PageControl1"));
+    for (const PageSubset &s : pages)
+        addPage(tabs, s, ver121);
+    return tabs;
+}
+
+QPushButton *newButton(const char *name, const char *text, QWidget *owner)
+{
+    auto *button = new QPushButton(QString::fromUtf8(text), owner);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+void setEditorButtons(TValueDialog &dlg)
+{
+    dlg.OKBtn->setText(QStringLiteral("書き込み(&O)"));
+    dlg.CancelBtn->setText(QStringLiteral("キャンセル(&C)"));
+}
+
+const QString kSetFileFilter = QStringLiteral("設定ファイル|*.QVX|全てのファイル|*.*");
+
+} // namespace
+
+std::optional<ChosenFile> ChooseFileWithDialog(QWidget *owner, bool save, const QString &folder, const QString &filter)
+{
+    // "caption|pattern|caption|pattern" -> "caption (pattern);;caption (pattern)"
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]));
+    QString selected = filters.value(0);
+    const QString joined = filters.join(QStringLiteral(";;"));
+    const QString name = save ? QFileDialog::getSaveFileName(owner, QString(), folder, joined, &selected)
+                              : QFileDialog::getOpenFileName(owner, QString(), folder, joined, &selected);
+    if (name.isEmpty())
+        return std::nullopt;
+    return ChosenFile{name, selected == filters.value(0)};
+}
+
+// ---- TAllSetRom1Dlg ----------------------------------------------------------------------
+
+const std::vector<BitField> &TAllSetRom1Dlg::Area1Fields()
+{
+    static const std::vector<BitField> fields = fieldsOf(wholePages(kArea1Pages));
+    return fields;
+}
+
+const std::vector<BitField> &TAllSetRom1Dlg::Area2Fields()
+{
+    static const std::vector<BitField> fields = fieldsOf(wholePages(kArea2Pages));
+    return fields;
+}
+
+TAllSetRom1Dlg::TAllSetRom1Dlg(EepromCommands &owner)
+    : TValueDialog(owner.Owner())
+    , BtDefault(newButton("BtDefault", "デフォルト(&I)", this))
+    , BtLoad(newButton("BtLoad", "Load", this))
+    , BtSave(newButton("BtSave", "Save", this))
+    , BtCheck1(newButton("BtCheck1", "&Check", this))
+    , EdFName(new QLineEdit(this))
+    , owner_(owner)
+{
+    setObjectName(QStringLiteral("AllSetRom1Dlg"));
+    setWindowTitle(QStringLiteral("R/WのEEPROMの設定"));
+    setEditorButtons(*this);
+    std::vector<PageSubset> pages = wholePages(kArea1Pages);
+    const std::vector<PageSubset> area2 = wholePages(kArea2Pages);
+    pages.insert(pages.end(), area2.begin(), area2.end());
+    PageControl1 = newPageControl(this, pages, owner.Option.fVER121 != 0);
+    Content()->addWidget(PageControl1);
+
+    EdFName->setObjectName(QStringLiteral("EdFName"));
+    EdFName->setReadOnly(true);
+    auto *files = new QHBoxLayout;
+    files->addWidget(new QLabel(QStringLiteral("設定ファイル"), this));
+    files->addWidget(EdFName, 1);
+    for (QPushButton *b : {BtDefault, BtLoad, BtSave, BtCheck1})
+        files->addWidget(b);
+    Content()->addLayout(files);
+
+    area1_ = std::make_unique<BitFieldBinder>(this, Area1Fields());
+    area2_ = std::make_unique<BitFieldBinder>(this, Area2Fields());
+    connect(BtDefault, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtDefaultClick);
+    connect(BtLoad, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtLoadClick);
+    connect(BtSave, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtSaveClick);
+    connect(BtCheck1, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtCheck1Click);
+}
+
+void TAllSetRom1Dlg::HideArea2Pages()
+{
+    for (int i = int(std::size(kArea1Pages)); i < PageControl1->count(); ++i)
+        PageControl1->setTabVisible(i, false);
+}
+
+void TAllSetRom1Dlg::BtDefaultClick()
+{
+    owner_.EepromToAllSetDlg(*this, eeprom::FactoryArea1);
+    if (owner_.Option.fVER121)
+        owner_.Eeprom2ToAllSetDlg(*this, eeprom::FactoryArea2);
+}
+
+std::optional<QString> TAllSetRom1Dlg::chooseSetFile(bool save)
+{
+    const QString folder = QFileInfo(owner_.IniPath()).absolutePath();
+    const std::optional<ChosenFile> chosen = ChooseFile(this, save, folder, kSetFileFilter);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->firstFilter ? configfile::WithQvxExtension(chosen->name) : chosen->name;
+}
+
+void TAllSetRom1Dlg::BtLoadClick()
+{
+    const std::optional<QString> name = chooseSetFile(false);
+    if (!name)
+        return;
+    const bool ver121 = owner_.Option.fVER121 != 0;
+    configfile::LoadSetFile(*name, EepromData, EepromData2, ver121);
+    owner_.EepromToAllSetDlg(*this, EepromData);
+    FileName = *name;
+    EdFName->setText(FileName);
+    if (ver121)
+        owner_.Eeprom2ToAllSetDlg(*this, EepromData2);
+}
+
+void TAllSetRom1Dlg::BtSaveClick()
+{
+    const bool ver121 = owner_.Option.fVER121 != 0;
+    eeprom::Area1Image area1{};
+    eeprom::Area2Image area2{};
+    owner_.AllSetDlgToEeprom(*this, area1);
+    if (ver121)
+        owner_.AllSetDlgToEeprom2(*this, area2);
+    const std::optional<QString> name = chooseSetFile(true);
+    if (!name)
+        return;
+    QString error;
+    if (!configfile::SaveSetFile(*name, area1, area2, ver121, &error))
+        ShowMessage(this, error);
+}
+
+void TAllSetRom1Dlg::BtCheck1Click()
+{
+    if (EdFName->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("設定ファイル情報が読み込まれていません！！"));
+        return;
+    }
+    eeprom::Area1Image area1{};
+    eeprom::Area2Image area2{};
+    bool same = owner_.RxEepromData(area1, area2) != 0;
+    if (same) {
+        same = owner_.CheckEeprom1(*this, area1, EepromData) != 0;
+        if (owner_.Option.fVER121)
+            same = owner_.CheckEeprom2(*this, area2, EepromData2) != 0 && same;
+    }
+    ShowMessage(this, same ? QStringLiteral("OK: 設定値は一致しました") : QStringLiteral("NG: 設定値は一致しませんでした"));
+}
+
+// ---- TSetRom1Dlg -------------------------------------------------------------------------
+
+const std::vector<BitField> &TSetRom1Dlg::Fields()
+{
+    static const std::vector<BitField> fields = fieldsOf(kSetRomPages);
+    return fields;
+}
+
+TSetRom1Dlg::TSetRom1Dlg(QWidget *owner)
+    : TValueDialog(owner)
+    , PageControl1(newPageControl(this, kSetRomPages, false))
+    , BtDefault(newButton("BtDefault", "デフォルト(&I)", this))
+{
+    setObjectName(QStringLiteral("SetRom1Dlg"));
+    setEditorButtons(*this);
+    Content()->addWidget(PageControl1);
+    Content()->addWidget(BtDefault, 0, Qt::AlignLeft);
+    if (auto *bit6 = findChild<TRadioGroup *>(QStringLiteral("RGMemSW56"))) {
+        bit6->setTitle(QStringLiteral("ビット６"));
+        bit6->SetItems({QStringLiteral("０"), QStringLiteral("１")}, 2);
+    }
+}

@@ -1,0 +1,124 @@
+#include "TestFiles.h"
+#include "platform/IniFile.h"
+#include "eeprom/ConfigFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <array>
+
+class ConfigFileTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+
+private Q_SLOTS:
+    void keySchemeAndOrder()
+    {
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        for (int i = 0; i < 40; ++i)
+            area1[size_t(i)] = std::uint8_t(200 + i % 50);
+        area2[6] = 1;
+        area2[7] = 4;
+        const QString path = dir.filePath("keys.QVX");
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, true));
+        const QStringList lines = QString::fromUtf8(readFile(path)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 40 + 20);
+        QCOMPARE(lines[0], QString("[QV5SET]"));
+        QCOMPARE(lines[1], QString("SETDATA0=200"));
+        QCOMPARE(lines[40], QString("SETDATA39=239"));
+        QCOMPARE(lines[41], QString("SETDATA240=0"));
+        QCOMPARE(lines[47], QString("SETDATA246=1"));
+        QCOMPARE(lines[48], QString("SETDATA247=4"));
+        QCOMPARE(lines[60], QString("SETDATA259=0"));
+    }
+
+    void withoutArea2_data()
+    {
+        QTest::addColumn<bool>("withArea2");
+        QTest::newRow("area 2 in use") << true;
+        QTest::newRow("area 2 not in use") << false;
+    }
+    void withoutArea2()
+    {
+        QFETCH(bool, withArea2);
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        area2.fill(9);
+        const QString path = dir.filePath(QString("a2_%1.QVX").arg(withArea2));
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, withArea2));
+        QCOMPARE(IniFile(path).ValueExists("QV5SET", "SETDATA240"), withArea2);
+        // Loading never touches area 2 without it, and reads zeros for missing keys with it.
+        std::array<std::uint8_t, 20> loaded{};
+        loaded.fill(7);
+        configfile::LoadSetFile(path, area1, loaded, withArea2);
+        QCOMPARE(int(loaded[0]), withArea2 ? 9 : 7);
+    }
+
+    void oddContentFollowsTheRules()
+    {
+        const QString path = dir.filePath("odd.QVX");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("; made by hand\n[Other]\nX=1\n[qv5set]\nsetdata0=300\nSETDATA1=abc\nSETDATA2=-1\nSETDATA3= 17 \n"
+                "SETDATA240=5\n");
+        f.close();
+        std::array<std::uint8_t, 40> area1{};
+        area1.fill(0xEE);
+        std::array<std::uint8_t, 20> area2{};
+        configfile::LoadSetFile(path, area1, area2, true);
+        QCOMPARE(int(area1[0]), 300 & 0xFF);
+        QCOMPARE(int(area1[1]), 0);   // no integer
+        QCOMPARE(int(area1[2]), 0xFF); // low 8 bits of -1
+        QCOMPARE(int(area1[3]), 17);
+        QCOMPARE(int(area1[4]), 0);   // missing key
+        QCOMPARE(int(area2[0]), 5);
+        // Saving keeps the other section and the comment.
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, false));
+        const QByteArray text = readFile(path);
+        QVERIFY(text.startsWith("; made by hand\r\n[Other]\r\nX=1\r\n"));
+        QVERIFY(text.contains("SETDATA240=5")); // area-2 keys of the file stay as they were
+    }
+
+    void missingFileReadsZeros()
+    {
+        std::array<std::uint8_t, 40> area1{};
+        area1.fill(1);
+        std::array<std::uint8_t, 20> area2{};
+        area2.fill(1);
+        configfile::LoadSetFile(dir.filePath("none.QVX"), area1, area2, true);
+        QCOMPARE(area1, (std::array<std::uint8_t, 40>{}));
+        QCOMPARE(area2, (std::array<std::uint8_t, 20>{}));
+    }
+
+    void unwritableFileIsReportedAndLeftAlone()
+    {
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        QString error;
+        QVERIFY(!configfile::SaveSetFile(dir.filePath("no/such/dir/x.QVX"), area1, area2, true, &error));
+        QVERIFY(error.contains("x.QVX"));
+    }
+
+    void extensionRule_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("none") << "/tmp/reader1" << "/tmp/reader1.QVX";
+        QTest::newRow("other") << "/tmp/reader1.txt" << "/tmp/reader1.QVX";
+        QTest::newRow("same") << "/tmp/reader1.QVX" << "/tmp/reader1.QVX";
+        QTest::newRow("dot in folder") << "/tmp/a.b/reader" << "/tmp/a.b/reader.QVX";
+    }
+    void extensionRule()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QCOMPARE(configfile::WithQvxExtension(chosen), written);
+        QCOMPARE(configfile::DumpFileName("/opt/qv5"), QString("/opt/qv5/QV5RWConf.QVX"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConfigFileTest)
+#include "tst_configfile.moc"
