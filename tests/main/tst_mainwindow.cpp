@@ -289,6 +289,18 @@ private Q_SLOTS:
         QCOMPARE(about.windowTitle(), QString("バージョン情報"));
     }
 
+    void aboutBoxLabelsShowOnOneLine()
+    {
+        TAboutBox about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.Comments->text(), QString("ＱＶ５シリーズ　リーダライタ　モニタープログラム"));
+        for (const QLabel *label : {about.ProductName, about.Version, about.Copyright, about.Comments}) {
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(label->contentsRect().width() >= metrics.horizontalAdvance(label->text()), qPrintable(label->objectName()));
+        }
+    }
+
     void cancelInSettingsDialogEndsTheProgram()
     {
         auto w = makeWindow();
