@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl1-mesa-dev
   fonts-ipafont-gothic
+  qt6-translations-l10n
 )
 
 missing=()

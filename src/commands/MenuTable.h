@@ -150,7 +150,7 @@ inline constexpr MenuEntry kMainMenu[] = {
     {"MnDebug1", "MnIOPORT2", "汎用入出力ポートへの書き込み", "", "MnIOPORT2InClick"},
     {"MnDebug1", "MnWriteEXT1", "拡張ポートへの書込...", "", "MnWriteEXT1Click"},        // hidden
     {"MnDebug1", "MnSelRy", "アンテナの選択...", "Ctrl+Alt+A", "MnSelRyClick"},          // expert state only
-    {"MnDebug1", "Gen_TxOnOff", "", "", ""},                    // caption not known
+    {"MnDebug1", "Gen_TxOnOff", "TX ON/OFF", "", ""},
     {"MnDebug1", "MnPowerDown", "パワーダウンモード", "", "MnPowerDownClick"},
     {"MnDebug1", "MnGetPWMode", "パワー状態の取得", "", "MnGetPWModeClick"},
     {"MnDebug1", "MnGetErrStatus", "エラー状態の取得", "", "MnGetErrStatusClick"},
@@ -172,7 +172,7 @@ inline constexpr MenuEntry kMainMenu[] = {
     {"MnDebug1", "ReadLoop1", "ReadLoopコマンド...", "", "ReadLoop1Click"},
     {"MnDebug1", "ReadLoopPolling1", "ReadLoop Pollingコマンド", "", ""},               // shown when fCustomCmd1
     {"MnDebug1", "MnCommCommand", "CommCommand", "", ""},                              // shown when fCommComand
-    // 汎用コマンド > (送信 ON/OFF)
+    // 汎用コマンド > TX ON/OFF
     {"Gen_TxOnOff", "MnTxON", "ON", "", "MnTxONClick"},
     {"Gen_TxOnOff", "MnTXOFF", "OFF", "", "MnTxONClick"},
     {"Gen_TxOnOff", "MnTXOFFON1", "OFF->ON", "", "MnTxONClick"},

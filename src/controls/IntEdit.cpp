@@ -27,13 +27,10 @@ bool IsSign(QChar c)
     return c == u'+' || c == u'-';
 }
 
-// Whether reading stopped before the end, or a negative sign stands in an unsigned text.
-bool ReadsUnclean(const QString &text, qsizetype stop, int radix)
+// Whether reading stopped at a printable character before the end of the text.
+bool StoppedEarly(const QString &text, qsizetype stop)
 {
-    if (stop < text.size())
-        return true;
-    const QString trimmed = text.trimmed();
-    return radix > 0 && trimmed.startsWith(u'-');
+    return stop < text.size() && text[stop] >= u' ';
 }
 
 } // namespace
@@ -111,7 +108,7 @@ bool TIntEdit::Less(std::int32_t a, std::int32_t b) const
     return Signed() ? a < b : std::uint32_t(a) < std::uint32_t(b);
 }
 
-QString TIntEdit::CorrectedText(std::int32_t value)
+QString TIntEdit::LimitText(std::int32_t value)
 {
     platform::Beep();
     return ltos(value, radix_);
@@ -119,21 +116,18 @@ QString TIntEdit::CorrectedText(std::int32_t value)
 
 QString TIntEdit::SaturatedValue(const QString &text)
 {
+    if (Inverted())
+        return text;
     qsizetype stop = 0;
     const std::int32_t value = stol(text, &stop, radix_);
-    const bool early = stop < text.size();
-    if (!Inverted()) {
-        const std::int32_t upper = Signed() ? kSignedMax : kUnsignedMax;
-        const std::int32_t lower = Signed() ? kSignedMin : 0;
-        if ((early && value == upper) || Less(max_, value))
-            return CorrectedText(max_);
-        if ((early && value == lower) || Less(value, min_))
-            return CorrectedText(min_);
-    }
-    // The box shows what it holds: a text with trailing characters (pasted) becomes the
-    // number that was read.
-    if (ReadsUnclean(text, stop, radix_))
-        return CorrectedText(value);
+    const bool early = StoppedEarly(text, stop);
+    const std::int32_t upper = Signed() ? kSignedMax : kUnsignedMax;
+    const std::int32_t lower = Signed() ? kSignedMin : 0;
+    if ((early && value == upper) || Less(max_, value))
+        return LimitText(max_);
+    if ((early && value == lower) || Less(value, min_))
+        return LimitText(min_);
+    // A number within the range keeps its text as typed (007, 12-3, -5 in hex).
     return text;
 }
 
@@ -208,7 +202,7 @@ void TIntEdit::KeyPress(char16_t &key)
         if (key == '+' || key == '-')
             edit->setCursorPosition(0);
         const int at = SelStart();
-        signReplace = SelLength() == 0 && at < edit->text().size() && IsSign(edit->text()[at]);
+        signReplace = at < edit->text().size() && IsSign(edit->text()[at]);
     } else if (key == keychar::CtrlC || key == keychar::CtrlX || key == keychar::CtrlZ) {
         return;
     } else if (key == keychar::CtrlV) {

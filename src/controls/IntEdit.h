@@ -8,7 +8,8 @@
 // Spin box for one 32-bit integer shown in radix 2..36, signed (Radix < 0, "-" for negatives)
 // or unsigned (Radix > 0, 0..4294967295 held in the same 32 bits), limited to MinValue..MaxValue.
 // Limits are compared signed or unsigned as the radix says; MaxValue < MinValue means no limits.
-// A text beyond a limit becomes the limit's text with a beep, when set and when focus leaves.
+// A text beyond a limit becomes the limit's text with a beep, when set and when focus leaves;
+// any other text stays as typed.
 class TIntEdit : public TRevisedSpinEdit {
     Q_OBJECT
     Q_PROPERTY(int Value READ GetValue WRITE SetValue)
@@ -66,8 +67,8 @@ private:
     bool Inverted() const { return Less(max_, min_); }
     bool Accepted(char16_t key) const { return key < accepted_.size() && accepted_[key]; }
     void RebuildAcceptedChars();
-    // The text of value, with a beep: the box corrected what it was given.
-    QString CorrectedText(std::int32_t value);
+    // The text of a limit the text passed, with a beep.
+    QString LimitText(std::int32_t value);
 
     std::int32_t min_ = -2147483647;
     std::int32_t max_ = 2147483647;

@@ -40,7 +40,6 @@ TAboutBox::TAboutBox(QWidget *owner) : QDialog(owner)
     Version = label(QStringLiteral("Version"), QStringLiteral("     Version ") + GetVersionInfoStr(2), this);
     Copyright = label(QStringLiteral("Copyright"), GetVersionInfoStr(4), this);
     Comments = label(QStringLiteral("Comments"), GetVersionInfoStr(1), this);
-    Comments->setWordWrap(true);
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);

@@ -65,6 +65,8 @@ const char *const kHiddenAfterTILight[] = {
 const char *const kExtendedSettingItems[] = {
     "MnInventoryAFI1", "MnSetBuz", "MnNoReadCmd", "MnSetRetry", "MnRDLoop1", "MnSetAnci", "MnSetAFI", "MnAFI1", "MnSetRWIDNUM",
 };
+// Sub-menus that stay hidden.
+const char *const kAlwaysHidden[] = {"Gen_SelTag", "Gen_InvTrig"};
 const char *const kLockItems[] = {"MnLockBlock", "MnLockAFI", "MNLockDSFID", "MnLock2Blocks", "MnLockEAS1"};
 const char *const kK714ServiceItems[] = {"MnK714_Sepa", "MnK714ReStart", "MnK714Bps", "MnK714ProgMode"};
 
@@ -209,6 +211,8 @@ void TQV5AppForm::buildStatusBar()
 void TQV5AppForm::applyConstructionMenus()
 {
     MenuSet &m = *Menus_;
+    for (const char *name : kAlwaysHidden)
+        m.SetVisible(QString::fromLatin1(name), false);
     const bool k714Service = Option.fK714 && Option.fK714Cmd;
     for (const char *name : kK714ServiceItems)
         m.SetVisible(QString::fromLatin1(name), k714Service);

@@ -140,10 +140,11 @@ private Q_SLOTS:
         QTest::newRow("empty stays when 0 is in range") << -10 << 0 << 255 << "" << "" << 0;
         QTest::newRow("empty below the minimum") << -10 << 1 << 255 << "" << "1" << 1;
         QTest::newRow("minus in a 0..FF field") << 16 << 0 << 255 << "-5" << "FF" << 1;
-        // The box shows what it holds: text after the number is dropped.
-        QTest::newRow("trailing characters") << -10 << 0 << 255 << "12-3" << "12" << 1;
-        QTest::newRow("minus in an unsigned full range") << 16 << 0 << -1 << "-5" << "FFFFFFFB" << 1;
-        QTest::newRow("letters read as nothing") << -10 << kSignedMin << kSignedMax << "abc" << "0" << 1;
+        QTest::newRow("trailing characters stay") << -10 << 0 << 255 << "12-3" << "12-3" << 0;
+        QTest::newRow("minus in an unsigned full range stays") << 16 << 0 << -1 << "-5" << "-5" << 0;
+        QTest::newRow("letters in a signed field stay") << -10 << kSignedMin << kSignedMax << "abc" << "ABC" << 0;
+        QTest::newRow("stop at the signed maximum") << -10 << kSignedMin << kSignedMax << "99999999999x" << "2147483647" << 1;
+        QTest::newRow("stop at the unsigned minimum") << 16 << 0 << 255 << "xyz" << "0" << 1;
     }
     void setTextSaturates()
     {
@@ -313,8 +314,10 @@ private Q_SLOTS:
         QTest::newRow("letter beyond the radix") << 16 << int(owInsert) << 0 << true << "" << 0 << "g" << "" << 1;
         QTest::newRow("digit beyond the radix") << -8 << int(owInsert) << 0 << true << "" << 0 << "97" << "7" << 1;
         QTest::newRow("digit over a sign replaces it") << -10 << int(owInsert) << 0 << true << "-12" << 0 << "5" << "512" << 0;
-        QTest::newRow("digit over a selection replaces it all")
-            << -10 << int(owInsert) << 0 << true << "-12" << -1 << "5" << "5" << 0;
+        QTest::newRow("digit over a selection from the sign replaces the sign")
+            << -10 << int(owInsert) << 0 << true << "-12" << -1 << "5" << "512" << 0;
+        QTest::newRow("digit over a selection without a sign replaces it all")
+            << -10 << int(owInsert) << 0 << true << "123" << -1 << "5" << "5" << 0;
         QTest::newRow("insert mode inserts") << -10 << int(owInsert) << 0 << true << "123" << 0 << "9" << "9123" << 0;
         QTest::newRow("overwrite mode replaces") << -10 << int(owOverWrite) << 0 << true << "123" << 0 << "98" << "983" << 0;
         QTest::newRow("overwrite stays inside MaxLength")
@@ -424,6 +427,32 @@ private Q_SLOTS:
         QCOMPARE(exits.count(), 1);
     }
 
+    void leavingKeepsPastedTextInRange_data()
+    {
+        QTest::addColumn<int>("radix");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stop inside the number") << -10 << "12-3" << "12-3";
+        QTest::newRow("minus in unsigned hex") << 16 << "-5" << "-5";
+        QTest::newRow("letters in a signed field") << -10 << "abc" << "ABC";
+    }
+    void leavingKeepsPastedTextInRange()
+    {
+        QFETCH(int, radix);
+        QFETCH(QString, pasted);
+        QGuiApplication::clipboard()->setText(pasted);
+        ControlHost<TIntEdit> host;
+        host.control->SetRadix(radix);
+        QVERIFY(host.Focus());
+        host.control->selectAll();
+        qv5test::Keys(host.control, QStringLiteral("{ShiftIns}"));
+        platform::ResetBeepCount();
+        qv5test::Keys(host.control, QStringLiteral("{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
+        QTEST(host.control->GetText(), "text");
+        QCOMPARE(platform::BeepCount(), 0);
+    }
+
     void enterSelectsOrPlacesTheCaret()
     {
         ControlHost<TIntEdit> host;
@@ -522,7 +551,8 @@ private Q_SLOTS:
         QCOMPARE(host.control->GetText(), QStringLiteral("7X"));
         qv5test::Keys(host.control, QStringLiteral("{Tab}"));
         QTRY_VERIFY(host.after->hasFocus());
-        QCOMPARE(host.control->GetText(), QStringLiteral("7"));
+        QCOMPARE(host.control->GetText(), QStringLiteral("7X"));
+        QCOMPARE(host.control->GetValue(), 7);
     }
 
     void onChangeFollowsTheText()

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QTest::newRow("defaults") << QByteArray("")
                                   << QStringList{"MnCustTILight1", "MnSetSpeed", "MnISO15693"}
                                   << QStringList{"MnGateCmd", "K7141", "MnSetCmd", "MnCmdOutp", "MnLockBlock", "MnEEPROM1",
-                                                 "ReadLoopPolling1", "MnSetAnci", "MnSetRetry", "MnQUIT_Cmd"};
+                                                 "ReadLoopPolling1", "MnSetAnci", "MnSetRetry", "MnQUIT_Cmd",
+                                                 "Gen_SelTag", "Gen_InvTrig"};
         QTest::newRow("gate without K714") << QByteArray("fGateCmd=1") << QStringList{"MnGateCmd"} << QStringList{"K7141"};
         QTest::newRow("K714 without service items") << QByteArray("fGateCmd=1\nfK714=1")
                                                     << QStringList{"MnGateCmd", "K7141"}
@@ -123,7 +125,7 @@ private Q_SLOTS:
                                             << QStringList{"MnK714ReStart", "MnK714Bps", "MnK714ProgMode"} << QStringList{};
         QTest::newRow("extended settings") << QByteArray("fDispEXTSet1=1")
                                            << QStringList{"MnSetRetry", "MnSetAnci", "MnRDLoop1", "MnSetRWIDNUM"}
-                                           << QStringList{};
+                                           << QStringList{"Gen_SelTag", "Gen_InvTrig"};
         QTest::newRow("option flags") << QByteArray("fCmdOutpStr=1\nfCustomCmd1=1\nfUseInv16SlotsCmd=1\nfVER121=0")
                                       << QStringList{"MnCmdOutp", "N12", "ReadLoopPolling1", "Inventory16Slots1"}
                                       << QStringList{"MnSetSpeed"};
@@ -138,6 +140,20 @@ private Q_SLOTS:
             QVERIFY2(visible(*w, qPrintable(name)), qPrintable(name));
         for (const QString &name : hidden)
             QVERIFY2(!visible(*w, qPrintable(name)), qPrintable(name));
+    }
+
+    void shownMenuEntriesHaveCaptions()
+    {
+        auto w = makeWindow("[Option]\nfDispEXTSet1=1\nfCommComand=1\nfCustomCmd1=1\n");
+        const QList<QMenu *> menus = w->findChildren<QMenu *>();
+        QVERIFY(!menus.isEmpty());
+        for (const QMenu *menu : menus) {
+            for (const QAction *a : menu->actions()) {
+                if (a->isVisible() && !a->isSeparator())
+                    QVERIFY2(!a->text().isEmpty(), qPrintable(menu->objectName() + " > " + a->objectName()));
+            }
+        }
+        QCOMPARE(w->Menus().Action("Gen_TxOnOff")->text(), QString("TX ON/OFF"));
     }
 
     void lockItemsFollowTheSettingWhenIdle()
@@ -271,6 +287,18 @@ private Q_SLOTS:
         QCOMPARE(about.Version->text(), QString("     Version ") + GetVersionInfoStr(2));
         QVERIFY(!about.ProductName->text().isEmpty());
         QCOMPARE(about.windowTitle(), QString("バージョン情報"));
+    }
+
+    void aboutBoxLabelsShowOnOneLine()
+    {
+        TAboutBox about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.Comments->text(), QString("ＱＶ５シリーズ　リーダライタ　モニタープログラム"));
+        for (const QLabel *label : {about.ProductName, about.Version, about.Copyright, about.Comments}) {
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(label->contentsRect().width() >= metrics.horizontalAdvance(label->text()), qPrintable(label->objectName()));
+        }
     }
 
     void cancelInSettingsDialogEndsTheProgram()

@@ -1,10 +1,12 @@
 #include "TestFiles.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/SystemLocale.h"
 #include "platform/TickCount.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 class PlatformTest : public QObject {
@@ -113,6 +115,28 @@ private Q_SLOTS:
         const std::uint32_t shifted = platform::GetTickCount();
         QVERIFY(shifted >= 0xFFFFFFF0u || shifted < 1000u); // at or just past the wrap
         platform::SetTickOffsetForTest(0);
+    }
+
+    void qtDialogTextsFollowTheSystemLanguage_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("Japanese") << true;
+        QTest::newRow("other") << false;
+    }
+    void qtDialogTextsFollowTheSystemLanguage()
+    {
+        QFETCH(bool, japanese);
+        const QString english = QStringLiteral("Save As");
+        platform::SetJapaneseLocaleForTest(japanese);
+        QTranslator *translator = platform::InstallQtTranslation(*QCoreApplication::instance());
+        platform::SetJapaneseLocaleForTest(std::nullopt);
+        const QString shown = QCoreApplication::translate("QFileDialog", "Save As");
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QCOMPARE(translator != nullptr, japanese);
+        QCOMPARE(shown != english, japanese);
     }
 };
 
