@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 
 namespace {
+constexpr int kBytesRole = Qt::UserRole;
+
 // Hands the painting of a cell to the grid's painter when it has one.
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -53,18 +55,44 @@ void TStringGrid::SetCell(int col, int row, const QString &text)
 {
     if (col < 0 || row < 0)
         return;
-    if (col >= columnCount())
-        setColumnCount(col + 1);
     if (row == 0) {
+        if (col >= columnCount())
+            setColumnCount(col + 1);
         setHorizontalHeaderItem(col, new QTableWidgetItem(text));
         return;
     }
+    QTableWidgetItem *cell = dataItem(col, row);
+    cell->setText(text);
+    cell->setData(kBytesRole, QVariant());
+}
+
+void TStringGrid::SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes)
+{
+    if (col < 0 || row < 1)
+        return;
+    QTableWidgetItem *cell = dataItem(col, row);
+    cell->setText(text);
+    cell->setData(kBytesRole, bytes);
+}
+
+QByteArray TStringGrid::CellBytes(int col, int row) const
+{
+    const QTableWidgetItem *cell = row > 0 ? item(row - 1, col) : nullptr;
+    return cell ? cell->data(kBytesRole).toByteArray() : QByteArray();
+}
+
+// The item of a data cell, made (and the grid grown) when needed.
+QTableWidgetItem *TStringGrid::dataItem(int col, int row)
+{
+    if (col >= columnCount())
+        setColumnCount(col + 1);
     if (row > rowCount())
         setRowCount(row);
     if (QTableWidgetItem *cell = item(row - 1, col))
-        cell->setText(text);
-    else
-        setItem(row - 1, col, new QTableWidgetItem(text));
+        return cell;
+    auto *cell = new QTableWidgetItem;
+    setItem(row - 1, col, cell);
+    return cell;
 }
 
 void TStringGrid::SetColCount(int cols)

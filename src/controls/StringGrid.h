@@ -15,6 +15,10 @@ public:
 
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString &text);
+    // A data cell that shows text and keeps the bytes it was decoded from, for export.
+    void SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes);
+    // The bytes kept with a data cell; a null array when it holds plain text.
+    QByteArray CellBytes(int col, int row) const;
 
     int ColCount() const { return columnCount(); }
     void SetColCount(int cols);
@@ -34,5 +38,6 @@ Q_SIGNALS:
     void CellClicked(int col, int row);
 
 private:
+    QTableWidgetItem *dataItem(int col, int row);
     CellPainter painter_;
 };

@@ -31,11 +31,13 @@ enum TLinkMode { lmCOM = 0, lmUSB = 1, lmTCPIP = 2 };
 class QTcpServer;
 class QTcpSocket;
 
-// One entry of the tag table behind the result grid.
+// One entry of the tag table behind the result grid. Entries are told apart by the
+// data bytes as received (with the UID text); DataStr is those bytes as shown.
 struct tagTAGDATA {
     QString DataStr;
     QString UidStr;
     int ReadCnt = 0;
+    QByteArray DataBytes;
 };
 
 // The link to one reader: transports, receive ring, dispatcher, decoders, tag table
@@ -176,8 +178,9 @@ public:
     void DispData(std::span<const std::uint8_t> bytes);
 
     // Tag table and result rows.
-    void DispInventory(const QString &text);
-    void DispInventoryData(const QString &dataText, const QString &uidText);
+    // The data are the bytes of the frame (code page 932 text).
+    void DispInventory(const QByteArray &data);
+    void DispInventoryData(const QByteArray &data, const QString &uidText);
     void ClearTagData();
 
     ILinkHost &Host;
@@ -269,7 +272,7 @@ private:
     void forwardGateRecord(std::span<const std::uint8_t> frame);
     void showInOutMark(int row);
     void countUp(int index);
-    void addEntry(const QString &dataText, const QString &uidText);
+    void addEntry(const QByteArray &data, const QString &uidText);
     void PostGateData10(int count, const std::uint8_t *bytes);
     void PostGateData11(int count, const std::uint8_t *bytes);
 };

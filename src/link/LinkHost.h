@@ -34,6 +34,8 @@ public:
     virtual ~IResultGrid() = default;
     virtual QString Cell(int col, int row) const = 0;
     virtual void SetCell(int col, int row, const QString &text) = 0;
+    // A cell of text from the reader: shown as text, written to files as the bytes received.
+    virtual void SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes) = 0;
     virtual int ColCount() const = 0;
     virtual int RowCount() const = 0;
     virtual void SetRowCount(int rows) = 0;

@@ -6,13 +6,13 @@
 #include "link/ComXDlg.h"
 #include "dialogs/FileNames.h"
 #include "platform/CodePage.h"
+#include "platform/FileWrite.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTabWidget>
 
 namespace {
@@ -83,18 +83,21 @@ void TQV5AppForm::MnFileSave1Click()
 
 bool TQV5AppForm::SaveGridCsv(const QString &name, QString *error)
 {
+    platform::Cp932Encoder encoder;
     QByteArray bytes;
     for (int row = 1; row < StringGrid1->RowCount(); ++row) {
-        QStringList cells;
-        for (int col = 0; col < StringGrid1->ColCount(); ++col)
-            cells.append(StringGrid1->Cell(col, row));
-        bytes += platform::EncodeCp932(cells.join(QChar(','))) + "\r\n";
+        QList<QByteArray> fields;
+        for (int col = 0; col < StringGrid1->ColCount(); ++col) {
+            // Text from the reader is written as the bytes received.
+            const QByteArray received = StringGrid1->CellBytes(col, row);
+            fields.append(received.isNull() ? encoder.Encode(StringGrid1->Cell(col, row)) : received);
+        }
+        bytes += fields.join(',') + "\r\n";
     }
-    const QString path = WithExtension(name, QStringLiteral(".csv"));
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString problem;
+    if (platform::ReplaceFileContents(WithExtension(name, QStringLiteral(".csv")), bytes, &problem))
         return true;
     if (error)
-        *error = QStringLiteral("%1 を作成できません: %2").arg(path, file.errorString());
+        *error = problem;
     return false;
 }

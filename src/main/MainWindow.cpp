@@ -390,6 +390,12 @@ void TQV5AppForm::SetCell(int col, int row, const QString &text)
         StringGrid1->SetCell(col, row, text);
 }
 
+void TQV5AppForm::SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes)
+{
+    if (col < StringGrid1->ColCount())
+        StringGrid1->SetCellBytes(col, row, text, bytes);
+}
+
 int TQV5AppForm::ColCount() const
 {
     return StringGrid1->ColCount();

@@ -50,6 +50,7 @@ public:
     // IResultGrid: StringGrid1
     QString Cell(int col, int row) const override;
     void SetCell(int col, int row, const QString &text) override;
+    void SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes) override;
     int ColCount() const override;
     int RowCount() const override;
     void SetRowCount(int rows) override;

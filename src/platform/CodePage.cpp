@@ -9,13 +9,15 @@
 namespace platform {
 namespace {
 
-// Converts with iconv; characters that cannot be converted become '?'.
-QByteArray convert(const char *to, const char *from, const QByteArray &in, int unitSize,
-                   const QByteArray &substitute)
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Converts with an open iconv descriptor; input it cannot convert becomes the
+// substitute, one unit at a time.
+QByteArray convert(iconv_t cd, const QByteArray &in, int unitSize, const QByteArray &substitute)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == kNoConverter)
         return {};
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     QByteArray out;
     std::vector<char> buf(4096);
     char *src = const_cast<char *>(in.constData());
@@ -33,23 +35,49 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
             srcLeft -= skip;
         }
     }
-    iconv_close(cd);
     return out;
+}
+
+QString decode(const QByteArray &bytes, char32_t substitute)
+{
+    const iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    const char sub[4] = {char(substitute & 0xFF), char((substitute >> 8) & 0xFF), char(substitute >> 16), 0};
+    const QByteArray utf32 = convert(cd, bytes, 1, QByteArray(sub, 4));
+    if (cd != kNoConverter)
+        iconv_close(cd);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(utf32.constData()), utf32.size() / 4);
 }
 
 } // namespace
 
 QString DecodeCp932(const QByteArray &bytes)
 {
-    const QByteArray utf32 = convert("UTF-32LE", "CP932", bytes, 1, QByteArray("?\0\0\0", 4));
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(utf32.constData()), utf32.size() / 4);
+    return decode(bytes, U'?');
+}
+
+QString DecodeReaderText(const QByteArray &bytes)
+{
+    return decode(bytes, U'\uFFFD');
 }
 
 QByteArray EncodeCp932(const QString &text)
 {
+    return Cp932Encoder().Encode(text);
+}
+
+Cp932Encoder::Cp932Encoder() : cd_(iconv_open("CP932", "UTF-32LE")) {}
+
+Cp932Encoder::~Cp932Encoder()
+{
+    if (cd_ != kNoConverter)
+        iconv_close(static_cast<iconv_t>(cd_));
+}
+
+QByteArray Cp932Encoder::Encode(const QString &text)
+{
     const QList<uint> ucs4 = text.toUcs4();
     QByteArray in(reinterpret_cast<const char *>(ucs4.constData()), ucs4.size() * 4);
-    return convert("CP932", "UTF-32LE", in, 4, QByteArray("?"));
+    return convert(static_cast<iconv_t>(cd_), in, 4, QByteArray("?"));
 }
 
 QString DecodeUtf8OrCp932(const QByteArray &bytes)

@@ -8,7 +8,26 @@ namespace platform {
 QString DecodeCp932(const QByteArray &bytes);
 QByteArray EncodeCp932(const QString &text);
 
+// Text from a reader: code page 932, each byte that is no part of a valid character
+// shown as U+FFFD, so that nothing is dropped from view.
+QString DecodeReaderText(const QByteArray &bytes);
+
 // UTF-8 when the bytes are valid UTF-8, else code page 932.
 QString DecodeUtf8OrCp932(const QByteArray &bytes);
+
+// One open converter to code page 932, for writing many texts.
+class Cp932Encoder {
+public:
+    Cp932Encoder();
+    ~Cp932Encoder();
+    Cp932Encoder(const Cp932Encoder &) = delete;
+    Cp932Encoder &operator=(const Cp932Encoder &) = delete;
+
+    // Characters that code page 932 cannot hold become '?'.
+    QByteArray Encode(const QString &text);
+
+private:
+    void *cd_;
+};
 
 } // namespace platform

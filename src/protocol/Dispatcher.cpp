@@ -11,18 +11,18 @@ constexpr int kUidSize = 8;
 constexpr int kId4Size = 4;
 constexpr int kMinGateRecordLen = 13;
 
-// Character text of data bytes: either stopping at the first zero byte or skipping zeros.
+// The text bytes of a tag's data: either up to the first zero byte or with zeros skipped.
 enum class ZeroBytes { Stop, Skip };
-QString textOf(std::span<const std::uint8_t> bytes, ZeroBytes zeros)
+QByteArray textOf(std::span<const std::uint8_t> bytes, ZeroBytes zeros)
 {
-    QString text;
+    QByteArray text;
     for (std::uint8_t b : bytes) {
         if (b == 0) {
             if (zeros == ZeroBytes::Stop)
                 break;
             continue;
         }
-        text += QChar(b);
+        text += static_cast<char>(b);
     }
     return text;
 }
@@ -102,7 +102,7 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
         const int count = std::min<int>(reply.d(0), fitting);
         for (int k = 0; k < count; ++k) {
             CopyWhole(fields.CurrentUID, reply.Data(3 + k * kUidSize, kUidSize));
-            DispInventoryData(QString(), HexPairsReversed(fields.CurrentUID));
+            DispInventoryData(QByteArray(), HexPairsReversed(fields.CurrentUID));
         }
         break;
     }

@@ -1,4 +1,5 @@
 #include "protocol/FrameCodec.h"
+#include "platform/CodePage.h"
 
 #include <array>
 
@@ -62,9 +63,6 @@ QString HexPairsReversed(std::span<const std::uint8_t> bytes)
 
 QString BytesAsText(std::span<const std::uint8_t> bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (std::uint8_t b : bytes)
-        text += QChar(b);
-    return text;
+    return platform::DecodeReaderText(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }

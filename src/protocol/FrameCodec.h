@@ -27,5 +27,5 @@ QString HexPairs(std::span<const std::uint8_t> bytes);
 QString HexPairsReversed(std::span<const std::uint8_t> bytes);
 QString HexByte(std::uint8_t b);
 
-// Each byte as one character.
+// Text from the reader as shown: code page 932, stray bytes as U+FFFD.
 QString BytesAsText(std::span<const std::uint8_t> bytes);

@@ -1,4 +1,5 @@
 #include "link/ComXDlg.h"
+#include "platform/CodePage.h"
 
 namespace {
 constexpr int kInitialGridRows = 20;
@@ -6,27 +7,27 @@ constexpr int kStatusPanel = 1;
 enum Column { ColNo = 0, ColCount = 1, ColData = 2, ColUid = 3, ColInOut = 4 };
 } // namespace
 
-void TTComXDlg::DispInventory(const QString &text)
+void TTComXDlg::DispInventory(const QByteArray &data)
 {
     for (int i = 0; i < TagRecCnt; ++i) {
-        if (TagData[static_cast<size_t>(i)].DataStr == text) {
+        if (TagData[static_cast<size_t>(i)].DataBytes == data) {
             countUp(i);
             return;
         }
     }
-    addEntry(text, QString());
+    addEntry(data, QString());
 }
 
-void TTComXDlg::DispInventoryData(const QString &dataText, const QString &uidText)
+void TTComXDlg::DispInventoryData(const QByteArray &data, const QString &uidText)
 {
     for (int i = 0; i < TagRecCnt; ++i) {
         const tagTAGDATA &rec = TagData[static_cast<size_t>(i)];
-        if (rec.UidStr == uidText && rec.DataStr == dataText) {
+        if (rec.UidStr == uidText && rec.DataBytes == data) {
             countUp(i);
             return;
         }
     }
-    addEntry(dataText, uidText);
+    addEntry(data, uidText);
 }
 
 void TTComXDlg::countUp(int index)
@@ -42,17 +43,18 @@ void TTComXDlg::countUp(int index)
     grid.Repaint();
 }
 
-void TTComXDlg::addEntry(const QString &dataText, const QString &uidText)
+void TTComXDlg::addEntry(const QByteArray &data, const QString &uidText)
 {
     if (TagRecCnt >= MAX_REC_NO)
         return; // table full: new entries are dropped
     const int k = ++TagRecCnt;
-    TagData[static_cast<size_t>(k - 1)] = tagTAGDATA{dataText, uidText, 1};
+    const tagTAGDATA &rec = TagData[static_cast<size_t>(k - 1)] =
+        tagTAGDATA{platform::DecodeReaderText(data), uidText, 1, data};
     IResultGrid &grid = Host.ResultGrid();
     if (k >= kInitialGridRows)
         grid.SetRowCount(k + 1);
     grid.SetCell(ColUid, k, uidText);
-    grid.SetCell(ColData, k, dataText);
+    grid.SetCellBytes(ColData, k, rec.DataStr, rec.DataBytes);
     grid.SetCell(ColCount, k, QStringLiteral("1"));
     grid.SetCell(ColNo, k, QString::number(k));
     if (Host.Fields().fUseInOutFormat)

@@ -10,13 +10,23 @@
 class FakeResultGrid : public IResultGrid {
 public:
     QString Cell(int col, int row) const override { return cells.value({col, row}); }
-    void SetCell(int col, int row, const QString &text) override { cells[{col, row}] = text; }
+    void SetCell(int col, int row, const QString &text) override
+    {
+        cells[{col, row}] = text;
+        cellBytes.remove({col, row});
+    }
+    void SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes) override
+    {
+        cells[{col, row}] = text;
+        cellBytes[{col, row}] = bytes;
+    }
     int ColCount() const override { return cols; }
     int RowCount() const override { return rows; }
     void SetRowCount(int r) override { rows = r; }
     void Repaint() override { ++repaints; }
 
     QMap<QPair<int, int>, QString> cells;
+    QMap<QPair<int, int>, QByteArray> cellBytes;
     int cols = 5;
     int rows = 20;
     int repaints = 0;

@@ -12,7 +12,9 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
+#include "FrameBytes.h"
 #include "ReaderDevice.h"
+#include "StartedWindow.h"
 #include "Transports.h"
 
 #include <QAction>
@@ -29,9 +31,34 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
+
+// While it lives, files of this process cannot grow past a few bytes: writes fail
+// (EFBIG) as they would on a full disk.
+class TinyFileSizeLimit {
+public:
+    TinyFileSizeLimit()
+    {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit tiny = old_;
+        tiny.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~TinyFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 
 
@@ -279,6 +306,64 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("1,3," + platform::EncodeCp932("入口") + ",A,E0 04 ," + platform::EncodeCp932("入") + "\r\n"));
         QCOMPARE(bytes.count("\r\n"), 19);
         QVERIFY(!w->SaveGridCsv(dir.filePath("no/such/folder/x.csv")));
+    }
+
+    // Reader text in the grid is written as the bytes received, also bytes that are no
+    // code page 932 character; other cells are encoded as code page 932.
+    void csvWritesReaderBytesExactly()
+    {
+        auto w = makeWindow("[Option]\nfUseInOutFormat=0\n");
+        const QByteArray received = Hex("93 FA 96 7B 80 41 A0 FD 93");
+        w->SetCellBytes(2, 1, platform::DecodeReaderText(received), received);
+        w->SetCell(3, 1, "E0 04 ");
+        w->SetCellBytes(2, 2, "old", "old");
+        w->SetCell(2, 2, "入"); // plain text replaces the kept bytes
+        const QString path = QFileInfo(programPath).absolutePath() + "/exact.csv";
+        QVERIFY(w->SaveGridCsv(path));
+        const QByteArray bytes = readFile(path);
+        QVERIFY(bytes.startsWith(",," + received + ",E0 04 \r\n,," + platform::EncodeCp932("入") + ",\r\n"));
+        QCOMPARE(w->Cell(2, 1), QString("日本\uFFFDA\uFFFD\uFFFD\uFFFD"));
+    }
+
+    void csvWriteErrorKeepsTheOldFileAndSaysSo()
+    {
+        auto w = makeWindow();
+        w->SetCell(2, 1, QString(100, QChar('A')));
+        const QString folder = QFileInfo(programPath).absolutePath();
+        const QString path = folder + "/kept.csv";
+        writeFile(path, "old list\r\n");
+        QString error;
+        {
+            TinyFileSizeLimit full;
+            QVERIFY(!w->SaveGridCsv(path, &error));
+        }
+        QCOMPARE(readFile(path), QByteArray("old list\r\n"));
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).filter("kept"), QStringList{"kept.csv"});
+        QVERIFY(w->SaveGridCsv(path, &error)); // with room again the list is written
+        QVERIFY(readFile(path).startsWith(",," + QByteArray(100, 'A')));
+    }
+
+    // A tag holding Shift-JIS and stray bytes, read from the simulator: shown decoded in
+    // the grid, counted by its bytes, and exported byte for byte.
+    void readerTextFromTheSimulatorToCsv()
+    {
+        const QByteArray data = Hex("93 FA 96 7B 80 A0 FD 93");
+        StartedWindow rig;
+        QVERIFY(rig.start("", {"uid=E004010000000001,data=" + QString::fromLatin1(data.toHex())}));
+        TTComXDlg *link = rig.window->Link();
+        for (int i = 0; i < 2; ++i) {
+            link->SimpleReadCommand();
+            QVERIFY(link->WaitResponse());
+            QCOMPARE(link->RespKind, rkTagList);
+        }
+        QCOMPARE(link->TagRecCnt, 1);
+        QCOMPARE(link->TagData[0].DataBytes, data);
+        QCOMPARE(rig.window->Cell(1, 1), QString("2"));
+        QCOMPARE(rig.window->Cell(2, 1), QString("日本\uFFFD\uFFFD\uFFFD\uFFFD"));
+        const QString path = rig.dir.filePath("tags.csv");
+        QVERIFY(rig.window->SaveGridCsv(path));
+        QVERIFY2(readFile(path).startsWith("1,2," + data + ","), readFile(path).left(40).toHex(' ').constData());
     }
 
     void aboutBoxShowsVersion()

@@ -43,6 +43,12 @@ private Q_SLOTS:
                                                      "UID(hex): E0 04 01 02 03 04 05 06 "};
         QTest::newRow("x 2C") << 'x' << Hex("2C 00 01") << QStringList{"ISO15693_GetMBlockSecSt受信"};
         QTest::newRow("x A0") << 'x' << QByteArray("\xA0" "XY") << QStringList{"ISO15693_ReadBytes受信", "data: XY"};
+        // Text from the reader is code page 932; bytes that are no valid character show as U+FFFD.
+        QTest::newRow("x 23 Shift-JIS") << 'x' << Hex("23 93 FA 96 7B") << QStringList{"ISO15693_ReadMultiBlock受信", "data: 日本"};
+        QTest::newRow("x A0 stray bytes") << 'x' << Hex("A0 80 41 A0 FD 93")
+                                          << QStringList{"ISO15693_ReadBytes受信", "data: \uFFFDA\uFFFD\uFFFD\uFFFD"};
+        QTest::newRow("R Shift-JIS") << 'R' << Hex("93 FA 96 7B 41") << QStringList{"日本A"};
+        QTest::newRow("O 93 half-width kana") << 'O' << Hex("93 B1 B2") << QStringList{"機種名の取得", "ｱｲ"};
         QTest::newRow("x A9") << 'x' << Hex("A9") << QStringList{"TI_WRSIBK_Psw受信"};
         QTest::newRow("x B0") << 'x' << QByteArray("\xB0" "ABCDEFGH")
                               << QStringList{"Myd_ReadCommand OK", "data(Hex): 41 42 43 44 45 46 47 48 ", "data: ABCDEFGH"};

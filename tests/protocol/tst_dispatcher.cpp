@@ -118,6 +118,12 @@ private Q_SLOTS:
         QTest::newRow("d 4-byte ID") << 'd' << 0x08 << Hex("11 22 33 44 41 00 42") << "A" << "44 33 22 11 ";
         QTest::newRow("D skips zeros") << 'D' << 0 << Hex("41 00 42") << "AB" << "";
         QTest::newRow("D 4-byte ID stops at zero") << 'D' << 0x09 << Hex("41 00 42") << "A" << "";
+        QTest::newRow("L Shift-JIS") << 'L' << 0 << Hex("E0 04 01 02 03 04 05 06 93 FA 96 7B") << "日本"
+                                     << "06 05 04 03 02 01 04 E0 ";
+        QTest::newRow("d Shift-JIS") << 'd' << 0 << Hex("E0 04 01 02 03 04 05 06 93 FA 96 7B") << "日本"
+                                     << "06 05 04 03 02 01 04 E0 ";
+        QTest::newRow("D Shift-JIS") << 'D' << 0 << Hex("93 FA 00 96 7B") << "日本" << "";
+        QTest::newRow("D stray bytes") << 'D' << 0 << Hex("80 41 A0 FD 93") << "\uFFFDA\uFFFD\uFFFD\uFFFD" << "";
     }
     void tagRows()
     {
@@ -132,6 +138,28 @@ private Q_SLOTS:
         QCOMPARE(rig.link->TagRecCnt, 1);
         QCOMPARE(rig.host.grid.Cell(2, 1), dataText);
         QCOMPARE(rig.host.grid.Cell(3, 1), uidText);
+    }
+
+    // The table and the grid keep the data bytes as received (zero bytes left out).
+    void tagRowsKeepTheBytesReceived_data()
+    {
+        QTest::addColumn<char>("status");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("kept");
+        const QByteArray uid = Hex("E0 04 01 02 03 04 05 06");
+        QTest::newRow("D") << 'D' << Hex("93 FA 00 96 7B 80") << Hex("93 FA 96 7B 80");
+        QTest::newRow("d") << 'd' << uid + Hex("80 A0 FD 93") << Hex("80 A0 FD 93");
+        QTest::newRow("L") << 'L' << uid + Hex("93 FA 96 7B FA 54") << Hex("93 FA 96 7B FA 54");
+    }
+    void tagRowsKeepTheBytesReceived()
+    {
+        QFETCH(char, status);
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, kept);
+        LinkRig rig;
+        rig.reply(status, data);
+        QCOMPARE(rig.link->TagData[0].DataBytes, kept);
+        QCOMPARE(rig.host.grid.cellBytes.value({2, 1}), kept);
     }
 
     void fourByteIdStored()

@@ -54,6 +54,31 @@ private Q_SLOTS:
         QCOMPARE(rig.host.grid.Cell(1, 1), QString("2"));
     }
 
+    // Entries are told apart by their bytes, not by the text shown for them.
+    void bytesThatShowAlikeAreSeparateEntries_data()
+    {
+        QTest::addColumn<char>("status");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("stray bytes, L") << 'L' << uid(1) + Hex("80") << uid(1) + Hex("A0");
+        QTest::newRow("stray bytes, D") << 'D' << Hex("41 FD") << Hex("41 FE");
+        QTest::newRow("one character, two codes") << 'L' << uid(1) + Hex("81 CA") << uid(1) + Hex("FA 54");
+    }
+    void bytesThatShowAlikeAreSeparateEntries()
+    {
+        QFETCH(char, status);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        LinkRig rig;
+        rig.reply(status, first);
+        rig.reply(status, second);
+        rig.reply(status, second);
+        QCOMPARE(rig.link->TagRecCnt, 2);
+        QCOMPARE(rig.host.grid.Cell(2, 1), rig.host.grid.Cell(2, 2));
+        QCOMPARE(rig.host.grid.Cell(1, 1), QString("1"));
+        QCOMPARE(rig.host.grid.Cell(1, 2), QString("2"));
+    }
+
     void fullTableDropsNewEntriesButCountsKnownOnes()
     {
         QTemporaryDir dir;

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void serverStopsCleanlyOnSignal();
     void clientConnectsToTheProgram();
     void ptyDeviceAndLink();
+    void tagsFromStdinWhileRunning();
     void badArgumentsAreRefused_data();
     void badArgumentsAreRefused();
 
@@ -87,7 +88,7 @@ void SimExeTest::helpDocumentsEveryOption_data()
 {
     QTest::addColumn<QString>("option");
     for (const char *o : {"--transport", "--host", "--port", "--retry-ms", "--pty-link", "--id", "--mode",
-                          "--rom-version", "--model", "--last-parameter", "--tag", "--tags-file", "--no-tags", "--poll-unit-ms",
+                          "--rom-version", "--model", "--last-parameter", "--tag", "--tags-file", "--no-tags", "--tags-stdin", "--poll-unit-ms",
                           "--frame-timeout-ms", "--verbose", "--help", "--version", "SIGTERM"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
@@ -150,6 +151,31 @@ void SimExeTest::ptyDeviceAndLink()
     QVERIFY(sim.stopWith(SIGTERM));
     QCOMPARE(sim.process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+// Tag data given in hex on standard input reach the host byte for byte, also bytes
+// that are no text; a later line for the same UID replaces the tag.
+void SimExeTest::tagsFromStdinWhileRunning()
+{
+    SimProcess sim({"--port", "0", "--no-tags", "--tags-stdin"});
+    const QString port = sim.waitForLine(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QVERIFY2(!port.isEmpty(), qPrintable(sim.out));
+    QTcpSocket socket;
+    HostEnd host(socket);
+    socket.connectToHost(QHostAddress::LocalHost, port.toUShort());
+    QVERIFY(socket.waitForConnected(5000));
+    QCOMPARE(host.ask('R', ""), QStringLiteral("1 04"));
+
+    sim.process.write("uid=E004010000000001,data=93FA967B80A0FD93\n");
+    QCOMPARE(sim.waitForLine(QStringLiteral("tag (E004010000000001)")), QStringLiteral("E004010000000001"));
+    QCOMPARE(host.ask('R', ""), QStringLiteral("D 93 FA 96 7B 80 A0 FD 93"));
+
+    sim.process.write("uid=E0,data=41\n# comment\nuid=E004010000000001,data=41\n");
+    QVERIFY(waitUntil([&] { return sim.out.count(QLatin1String("qv5sim: tag ")) == 2; }));
+    QVERIFY(sim.process.readAllStandardError().contains("a UID is 16 hex digits"));
+    QCOMPARE(host.ask('R', ""), QStringLiteral("D 41"));
+    QVERIFY(sim.stopWith(SIGTERM));
+    QCOMPARE(sim.process.exitCode(), 0);
 }
 
 void SimExeTest::badArgumentsAreRefused_data()

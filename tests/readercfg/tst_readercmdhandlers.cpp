@@ -207,6 +207,10 @@ private Q_SLOTS:
                              << QStringList{"d_command 受信", "E0 04 01 00 00 00 00 01 ", "ABCD"};
         QTest::newRow("'d' with LEN 8") << "uid=E004010000000001" << 0x20
                                         << QStringList{"d_command 受信", "E0 04 01 00 00 00 00 01 ", ""};
+        QTest::newRow("'D' Shift-JIS") << "uid=E004010000000001,data=93FA967B80" << 0x00
+                                       << QStringList{"D_command 受信", "日本\uFFFD"};
+        QTest::newRow("'d' Shift-JIS") << "uid=E004010000000001,data=93FA967B" << 0x20
+                                       << QStringList{"d_command 受信", "E0 04 01 00 00 00 00 01 ", "日本"};
         QTest::newRow("NACK") << "" << 0x00 << QStringList{"NAK 受信"};
     }
     void simpleRead()

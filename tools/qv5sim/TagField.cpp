@@ -10,6 +10,12 @@ bool TagField::add(const TagConfig &config)
     return true;
 }
 
+void TagField::put(const TagConfig &config)
+{
+    remove(config.uid);
+    m_tags.push_back(std::make_unique<Tag>(config));
+}
+
 bool TagField::remove(quint64 uid)
 {
     return std::erase_if(m_tags, [uid](const auto &t) { return t->uid() == uid; }) > 0;

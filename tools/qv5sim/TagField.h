@@ -12,6 +12,8 @@ class TagField {
 public:
     // False (and nothing added) when a tag with that UID is already there.
     bool add(const TagConfig &config);
+    // Places the tag; one already there with that UID gives way to it.
+    void put(const TagConfig &config);
     bool remove(quint64 uid);
     void clear() { m_tags.clear(); }
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -74,6 +75,7 @@ struct Options {
     int retryMs = 1000;
     QString ptyLink;
     bool verbose = false;
+    bool tagsFromStdin = false;
     ReaderOptions reader;
 };
 
@@ -116,6 +118,8 @@ Options parseOptions(const QCoreApplication &app)
         "A tag description is comma-separated key=value pairs: uid=<16 hex digits, E0 first>,\n"
         "maker=<hex>, dsfid=<hex>, afi=<hex>, icref=<hex>, blocks=<1-256>, size=<1-32>,\n"
         "data=<hex> or text=<ASCII>, locked=<blocks, e.g. 0-3+7>, lockafi=1, lockdsfid=1.\n"
+        "With --tags-stdin, each line on standard input is a tag description that is put\n"
+        "into the field while the simulator runs, replacing a tag with the same UID.\n"
         "SIGINT or SIGTERM stops the simulator."));
     p.addHelpOption();
     p.addVersionOption();
@@ -154,6 +158,9 @@ Options parseOptions(const QCoreApplication &app)
          QStringLiteral("A file of tag descriptions, one a line, '#' comments. Replaces the default field."),
          QStringLiteral("path")},
         {QStringLiteral("no-tags"), QStringLiteral("Start with an empty field.")},
+        {QStringLiteral("tags-stdin"),
+         QStringLiteral("Read tag descriptions from standard input while running, one a line; each "
+                        "replaces the tag with its UID.")},
         {QStringLiteral("poll-unit-ms"),
          QStringLiteral("Length of one polling-time unit (default 200)."), QStringLiteral("ms")},
         {QStringLiteral("frame-timeout-ms"),
@@ -179,6 +186,7 @@ Options parseOptions(const QCoreApplication &app)
         o.retryMs = int(numberOption(p, QStringLiteral("retry-ms"), 10, 3600000));
     o.ptyLink = p.value(QStringLiteral("pty-link"));
     o.verbose = has("verbose");
+    o.tagsFromStdin = has("tags-stdin");
     if (has("id"))
         o.reader.readerId = quint8(numberOption(p, QStringLiteral("id"), 10, 255));
     if (has("mode")) {
@@ -235,6 +243,44 @@ std::unique_ptr<Transport> makeTransport(const Options &o, ReaderDevice *reader)
     return server;
 }
 
+// One line of standard input: a tag description put into the field.
+void putTag(ReaderDevice &reader, const QString &line)
+{
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        return;
+    QString problem;
+    const auto tag = parseTag(line, reader.field().size(), &problem);
+    if (!tag) {
+        std::fprintf(stderr, "qv5sim: %s\n", qPrintable(problem));
+        return;
+    }
+    reader.field().put(*tag);
+    say(QStringLiteral("tag ") + QString::number(tag->uid, 16).rightJustified(16, QLatin1Char('0')).toUpper());
+}
+
+// Tag descriptions on standard input, one a line, until it ends.
+void readTagsFromStdin(QCoreApplication &app, ReaderDevice &reader)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, pending, &reader] {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (n <= 0) {
+            notifier->setEnabled(false); // end of input: a last line without a line end counts
+            putTag(reader, QString::fromUtf8(*pending).trimmed());
+            return;
+        }
+        pending->append(buf, n);
+        for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+            putTag(reader, QString::fromUtf8(pending->left(end)).trimmed());
+            pending->remove(0, end + 1);
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -248,6 +294,8 @@ int main(int argc, char *argv[])
 
     ReaderDevice reader(options.reader);
     std::unique_ptr<Transport> transport = makeTransport(options, &reader);
+    if (options.tagsFromStdin)
+        readTagsFromStdin(app, reader);
     if (options.verbose) {
         QObject::connect(transport.get(), &Transport::received, [](const QByteArray &b) {
             std::fprintf(stderr, "RX: %s\n", qPrintable(hex(b)));
