@@ -2,6 +2,7 @@
 #include "platform/FileWriter.h"
 
 #include <QFile>
+#include <QtTest>
 
 // Writes like a disk that fills up: at Write after half of the bytes, or at Flush.
 class FailingFileWriter : public platform::FileWriter {
@@ -29,3 +30,11 @@ public:
 private:
     Step step_;
 };
+
+// Column "step" of a data table: one row for each step that fails.
+inline void addFailingStepRows()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("write") << int(FailingFileWriter::Step::Write);
+    QTest::newRow("flush") << int(FailingFileWriter::Step::Flush);
+}

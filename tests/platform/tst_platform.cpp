@@ -113,9 +113,7 @@ private Q_SLOTS:
 
     void failedWriteKeepsTheOldFileAndSaysWhy_data()
     {
-        QTest::addColumn<int>("step");
-        QTest::newRow("write") << int(FailingFileWriter::Step::Write);
-        QTest::newRow("flush") << int(FailingFileWriter::Step::Flush);
+        addFailingStepRows();
     }
     void failedWriteKeepsTheOldFileAndSaysWhy()
     {
