@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     ini.WriteInteger(QStringLiteral("ComDebug"), QStringLiteral("Port"), 3);
     ini.WriteString(QStringLiteral("New"), QStringLiteral("Key"), QStringLiteral("値"));
+    (void)ini.ToBytes();
     const QString text = ini.ToText();
     if (IniFile::FromBytes(text.toUtf8()).ToText() != text)
         std::abort();

@@ -2,6 +2,8 @@
 
 #include "platform/IniFile.h"
 
+#include <limits>
+
 namespace {
 
 const QString kSection = QStringLiteral("Option");
@@ -15,6 +17,8 @@ struct Binding {
     int numberDefault = 0;
     QString textDefault;
     bool readOnly = false;
+    int low = std::numeric_limits<int>::min(); // integers outside low..high read as the default
+    int high = std::numeric_limits<int>::max();
 };
 
 int keepBits(int value, int bits)
@@ -31,12 +35,19 @@ std::vector<Binding> bindings(OptionSettings &o, MainFormFields &f)
     auto text = [](const char *key, QString &field, const QString &def, bool readOnly = false) {
         return Binding{QString::fromLatin1(key), nullptr, &field, 32, 0, def, readOnly};
     };
+    // A port number: the range its settings dialog allows.
+    auto port = [&num](const char *key, int &field, int def) {
+        Binding b = num(key, field, def);
+        b.low = 0;
+        b.high = 65535;
+        return b;
+    };
     constexpr bool RO = true;
     return {
         num("ComPort", o.ComPort, 1),
         num("ComSpeed", o.ComSpeed, 0),
         num("UseUSB", o.UseUSB, 0),
-        num("TCPPort", o.TCPPort, 3335),
+        port("TCPPort", o.TCPPort, 3335),
         num("fTCPServer", o.fTCPServer, 1),
         num("TCPServPort", o.TCPServPort, 10777),
         text("TCPServAddr", o.TCPServAddr, kDefaultTCPServAddr),
@@ -99,13 +110,19 @@ std::vector<Binding> bindings(OptionSettings &o, MainFormFields &f)
     };
 }
 
+int readNumber(const IniFile &ini, const Binding &b)
+{
+    const int value = ini.ReadInteger(kSection, b.key, b.numberDefault);
+    return value < b.low || value > b.high ? b.numberDefault : value;
+}
+
 } // namespace
 
 void LoadOptionSettings(const IniFile &ini, OptionSettings &option, MainFormFields &fields)
 {
     for (const Binding &b : bindings(option, fields)) {
         if (b.number)
-            *b.number = keepBits(ini.ReadInteger(kSection, b.key, b.numberDefault), b.bits);
+            *b.number = keepBits(readNumber(ini, b), b.bits);
         else
             *b.text = ini.ReadString(kSection, b.key, b.textDefault);
     }

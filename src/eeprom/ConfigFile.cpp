@@ -3,7 +3,6 @@
 #include "dialogs/FileNames.h"
 #include "platform/IniFile.h"
 
-#include <QFileInfo>
 
 namespace configfile {
 namespace {
@@ -31,7 +30,7 @@ void LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::sp
 }
 
 bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,
-                 bool withArea2, QString *error)
+                 bool withArea2, QString *error, const platform::FileWriter &writer)
 {
     IniFile ini(fileName);
     for (int k = 0; k < Area1Bytes; ++k)
@@ -40,11 +39,7 @@ bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, s
         for (int i = 0; i < Area2Bytes; ++i)
             ini.WriteInteger(kSection, keyName(true, Area1Bytes + i), i < int(area2.size()) ? area2[static_cast<size_t>(i)] : 0);
     }
-    if (ini.UpdateFile())
-        return true;
-    if (error)
-        *error = QStringLiteral("%1 に書き込めません").arg(QFileInfo(fileName).absoluteFilePath());
-    return false;
+    return ini.UpdateFile(error, writer);
 }
 
 QString WithQvxExtension(const QString &fileName)

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FileWriter.h"
+
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -15,9 +17,11 @@ constexpr int Area2Bytes = 20;
 void LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2, bool withArea2);
 
 // Writes the image keys, keeping every other section and key of an existing file. False,
-// with the reason in error, when the file could not be written; the old file then stays.
+// with a message naming the file and the reason in error, when the file could not be
+// written; the old file then stays.
 bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,
-                 bool withArea2, QString *error = nullptr);
+                 bool withArea2, QString *error = nullptr,
+                 const platform::FileWriter &writer = platform::DefaultFileWriter());
 
 // The chosen name with the extension ".QVX" (replacing the one it has).
 QString WithQvxExtension(const QString &fileName);

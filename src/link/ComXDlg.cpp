@@ -94,7 +94,7 @@ void TTComXDlg::LoadIni()
 
 void TTComXDlg::SaveIni()
 {
-    WriteIniKeys(Host.IniFileName(), [this](IniFile &ini) {
+    const QString error = WriteIniKeys(Host.IniFileName(), [this](IniFile &ini) {
         auto write = [&ini](const char *key, int value) { ini.WriteInteger(kSection, QString::fromLatin1(key), value); };
         write("Port", CommX1->PortNo);
         write("BaudRate", CommX1->BitRate);
@@ -108,7 +108,9 @@ void TTComXDlg::SaveIni()
         write("fWrDebug1", fWrDebug1);
         write("fDispCont1", fDispCont1);
         write("MAX_REC_NO", MAX_REC_NO);
-    });
+    }, Host.IniFileWriter());
+    if (!error.isEmpty())
+        DispLog(error);
 }
 
 void TTComXDlg::DispLog(const QString &text)

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FileWriter.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -47,6 +49,8 @@ class ILinkHost {
 public:
     virtual ~ILinkHost() = default;
     virtual QString IniFileName() const = 0;
+    // How the INI file is written out.
+    virtual const platform::FileWriter &IniFileWriter() const { return platform::DefaultFileWriter(); }
     virtual MainFormFields &Fields() = 0;
     virtual IResultGrid &ResultGrid() = 0;
     virtual void SetStatusText(int panel, const QString &text) = 0;

@@ -6,7 +6,7 @@
 #include "link/ComXDlg.h"
 #include "dialogs/FileNames.h"
 #include "platform/CodePage.h"
-#include "platform/FileWrite.h"
+#include "platform/FileWriter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,8 +94,8 @@ bool TQV5AppForm::SaveGridCsv(const QString &name, QString *error)
         }
         bytes += fields.join(',') + "\r\n";
     }
-    QString problem;
-    if (platform::ReplaceFileContents(WithExtension(name, QStringLiteral(".csv")), bytes, &problem))
+    const QString problem = platform::ReplaceFile(WithExtension(name, QStringLiteral(".csv")), bytes);
+    if (problem.isEmpty())
         return true;
     if (error)
         *error = problem;

@@ -363,7 +363,10 @@ void TQV5AppForm::LoadIni()
 
 void TQV5AppForm::SaveIni()
 {
-    WriteIniKeys(IniPath, [this](IniFile &ini) { SaveOptionSettings(ini, Option, MainFields); });
+    const QString error =
+        WriteIniKeys(IniPath, [this](IniFile &ini) { SaveOptionSettings(ini, Option, MainFields); }, IniFileWriter());
+    if (!error.isEmpty())
+        AddLog(error);
 }
 
 void TQV5AppForm::SetStatusText(int panel, const QString &text)

@@ -41,6 +41,7 @@ public:
 
     // ILinkHost
     QString IniFileName() const override { return IniPath; }
+    const platform::FileWriter &IniFileWriter() const override { return *IniWriter; }
     MainFormFields &Fields() override { return MainFields; }
     IResultGrid &ResultGrid() override { return *this; }
     void SetStatusText(int panel, const QString &text) override;
@@ -95,6 +96,8 @@ public:
     MenuSet &Menus() const { return *Menus_; }
 
     QString IniPath;
+    // Writes the INI file out (for the settings and the link's section); tests replace it.
+    const platform::FileWriter *IniWriter = &platform::DefaultFileWriter();
     OptionSettings Option;
     MainFormFields MainFields;
     int fLogOn = 1;

@@ -80,13 +80,26 @@ QByteArray Cp932Encoder::Encode(const QString &text)
     return convert(static_cast<iconv_t>(cd_), in, 4, QByteArray("?"));
 }
 
-QString DecodeUtf8OrCp932(const QByteArray &bytes)
+TextEncoding DetectUtf8OrCp932(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return DecodeCp932(bytes);
+    const QString text = utf8.decode(bytes); // the decoding runs when the result is taken
+    return utf8.hasError() ? TextEncoding::Cp932 : TextEncoding::Utf8;
+}
+
+QString DecodeUtf8OrCp932(const QByteArray &bytes)
+{
+    return DecodeText(bytes, DetectUtf8OrCp932(bytes));
+}
+
+QString DecodeText(const QByteArray &bytes, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Cp932 ? DecodeCp932(bytes) : QString::fromUtf8(bytes);
+}
+
+QByteArray EncodeText(const QString &text, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Cp932 ? EncodeCp932(text) : text.toUtf8();
 }
 
 } // namespace platform

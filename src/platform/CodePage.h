@@ -12,7 +12,10 @@ QByteArray EncodeCp932(const QString &text);
 // shown as U+FFFD, so that nothing is dropped from view.
 QString DecodeReaderText(const QByteArray &bytes);
 
+enum class TextEncoding { Utf8, Cp932 };
+
 // UTF-8 when the bytes are valid UTF-8, else code page 932.
+TextEncoding DetectUtf8OrCp932(const QByteArray &bytes);
 QString DecodeUtf8OrCp932(const QByteArray &bytes);
 
 // One open converter to code page 932, for writing many texts.
@@ -29,5 +32,9 @@ public:
 private:
     void *cd_;
 };
+
+// Text in the given encoding, as the INI store reads and writes it.
+QString DecodeText(const QByteArray &bytes, TextEncoding encoding);
+QByteArray EncodeText(const QString &text, TextEncoding encoding);
 
 } // namespace platform

@@ -1,10 +1,7 @@
 #include "platform/IniFile.h"
 
-#include "platform/CodePage.h"
-
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 bool sameName(const QString &a, const QString &b)
@@ -17,14 +14,20 @@ IniFile::IniFile(const QString &fileName) : fileName_(fileName)
 {
     QFile file(fileName);
     if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly))
-        parse(platform::DecodeUtf8OrCp932(file.readAll()));
+        read(file.readAll());
 }
 
 IniFile IniFile::FromBytes(const QByteArray &content)
 {
     IniFile ini{QString()};
-    ini.parse(platform::DecodeUtf8OrCp932(content));
+    ini.read(content);
     return ini;
+}
+
+void IniFile::read(const QByteArray &content)
+{
+    encoding_ = platform::DetectUtf8OrCp932(content);
+    parse(platform::DecodeText(content, encoding_));
 }
 
 void IniFile::parse(const QString &text)
@@ -147,28 +150,34 @@ QString IniFile::ToText() const
     return text;
 }
 
-bool IniFile::UpdateFile() const
+QByteArray IniFile::ToBytes() const
 {
-    const QString text = ToText();
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return platform::EncodeText(ToText(), encoding_);
 }
 
-bool WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write)
+bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) const
+{
+    const QString failure = platform::ReplaceFile(fileName_, ToBytes(), writer);
+    if (error)
+        *error = failure;
+    return failure.isEmpty();
+}
+
+QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,
+                     const platform::FileWriter &writer)
 {
     if (QFileInfo::exists(fileName)) {
         const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
         if (!(QFile::permissions(fileName) & writable))
-            return false;
+            return {};
     } else {
         QFile create(fileName);
         if (!create.open(QIODevice::WriteOnly))
-            return false;
+            return {};
     }
     IniFile ini(fileName);
     write(ini);
-    return ini.UpdateFile();
+    QString error;
+    ini.UpdateFile(&error, writer);
+    return error;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/CodePage.h"
+#include "platform/FileWriter.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -6,7 +9,8 @@
 
 // The whole INI file held in memory: read once on construction, changed in memory,
 // written back by UpdateFile. Section and key names compare case-insensitively;
-// sections, keys, comments and their order survive a write.
+// sections, keys, comments and their order survive a write. Text is read as UTF-8, or as
+// code page 932 when it is not valid UTF-8, and written back in the same encoding.
 class IniFile {
 public:
     explicit IniFile(const QString &fileName);
@@ -24,10 +28,12 @@ public:
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
 
-    // Writes the whole store as UTF-8, replacing the file only once all of it is written.
-    bool UpdateFile() const;
-    // The text UpdateFile writes.
+    // Writes the whole store, replacing the file only once all of it is on the disk; on
+    // failure the file stays as it was and error names it and the reason.
+    bool UpdateFile(QString *error = nullptr, const platform::FileWriter &writer = platform::DefaultFileWriter()) const;
+    // The text UpdateFile writes, and its bytes in the file's encoding.
     QString ToText() const;
+    QByteArray ToBytes() const;
 
 private:
     struct Line {
@@ -39,6 +45,7 @@ private:
         std::vector<Line> lines;
     };
 
+    void read(const QByteArray &content);
     void parse(const QString &text);
     const Section *findSection(const QString &name) const;
     const Line *findLine(const QString &section, const QString &key) const;
@@ -46,11 +53,14 @@ private:
     Line *findLine(const QString &section, const QString &key);
 
     QString fileName_;
+    platform::TextEncoding encoding_ = platform::TextEncoding::Utf8; // a new file is UTF-8
     std::vector<Line> preamble_; // lines in front of the first section
     std::vector<Section> sections_;
 };
 
 // Writes keys into the INI file the way the program saves its settings: a read-only file
-// (no write bit) is left alone, a missing one is created first; the rest of the file is
-// kept. False when nothing was saved.
-bool WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write);
+// (no write bit) or one that cannot be created is silently left alone, a missing one is
+// created first; the rest of the file is kept. Returns the message of a failed write (the
+// file then stays as it was), else an empty text.
+QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,
+                     const platform::FileWriter &writer = platform::DefaultFileWriter());

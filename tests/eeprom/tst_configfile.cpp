@@ -1,8 +1,10 @@
+#include "FailingFileWriter.h"
 #include "TestFiles.h"
 #include "platform/IniFile.h"
 #include "eeprom/ConfigFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <array>
@@ -100,6 +102,25 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!configfile::SaveSetFile(dir.filePath("no/such/dir/x.QVX"), area1, area2, true, &error));
         QVERIFY(error.contains("x.QVX"));
+    }
+
+    void failedWriteIsReportedAndKeepsTheOldFile_data()
+    {
+        addFailingStepRows();
+    }
+    void failedWriteIsReportedAndKeepsTheOldFile()
+    {
+        QFETCH(int, step);
+        const QString path = dir.filePath(QString("full_%1.QVX").arg(step));
+        const QByteArray original = "[QV5SET]\r\nSETDATA0=7\r\n";
+        writeFile(path, original);
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        QString error;
+        QVERIFY(!configfile::SaveSetFile(path, area1, area2, true, &error,
+                                         FailingFileWriter(FailingFileWriter::Step(step))));
+        QCOMPARE(readFile(path), original);
+        QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
     }
 
     void extensionRule_data()

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "FailingFileWriter.h"
 #include "FakeLinkHost.h"
 #include "link/ComXDlg.h"
 #include "platform/IniFile.h"
@@ -7,6 +8,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// A host whose INI file is written out by the given writer.
+class FailingWriterHost : public FakeLinkHost {
+public:
+    FailingWriterHost(const QString &iniPath, const platform::FileWriter &writer) : FakeLinkHost(iniPath), writer_(writer) {}
+    const platform::FileWriter &IniFileWriter() const override { return writer_; }
+
+private:
+    const platform::FileWriter &writer_;
+};
+
+} // namespace
 
 class LinkSettingsTest : public QObject {
     Q_OBJECT
@@ -130,6 +145,21 @@ private Q_SLOTS:
         link.IDNo = 9;
         link.SaveIni();
         QCOMPARE(readFile(path), content);
+    }
+
+    void failedSaveIsLoggedAndKeepsTheFile()
+    {
+        const QByteArray content = "[Option]\nComPort=3\n[ComDebug]\nIDNo=3\n";
+        const QString path = iniWith(content);
+        const FailingFileWriter full{FailingFileWriter::Step::Flush};
+        FailingWriterHost host(path, full);
+        PlainLogMemo memo;
+        TTComXDlg link(host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+        link.IDNo = 9;
+        link.FormCloseQuery();
+        QCOMPARE(readFile(path), content);
+        const QString log = memo.Lines().join('\n');
+        QVERIFY2(log.contains(path), qPrintable(log));
     }
 
     void saveIntoMissingFolderDoesNothing()

@@ -1,3 +1,4 @@
+#include "FailingFileWriter.h"
 #include "TestFiles.h"
 // The main window under the offscreen platform: settings, menus, log, grid, CSV, and the
 // start-up against the reader simulator in both TCP roles.
@@ -9,6 +10,7 @@
 #include "dialogs/Guage1Dlg.h"
 #include "main/MainWindow.h"
 #include "commands/MenuSet.h"
+#include "commands/OptionSettings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
@@ -248,6 +250,43 @@ private Q_SLOTS:
         w->Option.ComPort = 9;
         w->SaveIni();
         QCOMPARE(readFile(iniPath()), content);
+    }
+
+    void listenPortOutOfRangeTakesTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("port");
+        QTest::newRow("negative") << QByteArray("-1") << 3335;
+        QTest::newRow("beyond 16 bits") << QByteArray("65536") << 3335;
+        QTest::newRow("lowest") << QByteArray("0") << 0;
+        QTest::newRow("highest") << QByteArray("65535") << 65535;
+    }
+    void listenPortOutOfRangeTakesTheDefault()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, port);
+        OptionSettings option;
+        MainFormFields fields;
+        LoadOptionSettings(IniFile::FromBytes("[Option]\nTCPPort=" + value + "\n"), option, fields);
+        QCOMPARE(option.TCPPort, port);
+    }
+
+    void failedSaveAtCloseIsLoggedAndKeepsTheFile_data()
+    {
+        addFailingStepRows();
+    }
+    void failedSaveAtCloseIsLoggedAndKeepsTheFile()
+    {
+        QFETCH(int, step);
+        const QByteArray content = "[Option]\nComPort=3\nTCPServAddr=10.1.2.3\n[ComDebug]\nPort=2\n";
+        auto w = makeWindow(content);
+        const FailingFileWriter full{FailingFileWriter::Step(step)};
+        w->IniWriter = &full;
+        w->Option.ComPort = 9;
+        w->close();
+        QCOMPARE(readFile(iniPath()), content);
+        const QString log = w->Memo1->Lines().join('\n');
+        QVERIFY2(log.contains(iniPath()), qPrintable(log));
     }
 
     void addLogClearsAtThousandLines()

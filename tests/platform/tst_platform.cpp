@@ -1,13 +1,17 @@
+#include "FailingFileWriter.h"
 #include "TestFiles.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLocale.h"
 #include "platform/TickCount.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+#include <sys/mount.h>
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -86,11 +90,85 @@ private Q_SLOTS:
         QCOMPARE(sjis.ReadString("S", "K", ""), expected);
     }
 
-    void updateWritesUtf8()
+    void updateKeepsTheEncodingItWasReadIn_data()
     {
-        IniFile ini(fileWith("w.ini", "[S]\nK=" + platform::EncodeCp932(QString::fromUtf8("出口")) + "\n"));
+        QTest::addColumn<QByteArray>("content"); // null: no file yet
+        QTest::addColumn<bool>("cp932");
+        const QString old = QString::fromUtf8("[S]\nK=出口\n");
+        QTest::newRow("Shift-JIS file") << platform::EncodeCp932(old) << true;
+        QTest::newRow("UTF-8 file") << old.toUtf8() << false;
+        QTest::newRow("new file") << QByteArray() << false;
+    }
+    void updateKeepsTheEncodingItWasReadIn()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, cp932);
+        const QString path = content.isNull() ? dir.filePath(QString("enc_%1.ini").arg(QTest::currentDataTag()))
+                                              : fileWith(QString("enc_%1.ini").arg(QTest::currentDataTag()), content);
+        IniFile ini(path);
+        ini.WriteString("S", "K", QString::fromUtf8("出口"));
+        ini.WriteString("S", "New", QString::fromUtf8("入／出"));
         QVERIFY(ini.UpdateFile());
-        QCOMPARE(readFile(ini.FileName()), QString::fromUtf8("[S]\r\nK=出口\r\n").toUtf8());
+        const QString expected = QString::fromUtf8("[S]\r\nK=出口\r\nNew=入／出\r\n");
+        QCOMPARE(readFile(path), cp932 ? platform::EncodeCp932(expected) : expected.toUtf8());
+    }
+
+    void failedWriteKeepsTheOldFileAndSaysWhy_data()
+    {
+        addFailingStepRows();
+    }
+    void failedWriteKeepsTheOldFileAndSaysWhy()
+    {
+        QFETCH(int, step);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("full.ini");
+        const QByteArray original = "[Option]\r\nComPort=3\r\n[ComDebug]\r\nPort=1\r\n";
+        ::writeFile(path, original);
+        IniFile ini(path);
+        ini.WriteInteger("Option", "ComPort", 9);
+        QString error;
+        QVERIFY(!ini.UpdateFile(&error, FailingFileWriter(FailingFileWriter::Step(step))));
+        QCOMPARE(readFile(path), original);
+        QVERIFY2(error.contains(path) && error.contains("No space left on device"), qPrintable(error));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"full.ini"}); // nothing left behind
+    }
+
+    // A real full file system, where one can be mounted (needs root).
+    void fullDiskKeepsTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QByteArray mountPoint = QFile::encodeName(folder.path());
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        const QString path = folder.filePath("full.ini");
+        const QByteArray original = "[Option]\r\nComPort=3\r\n";
+        ::writeFile(path, original);
+        QFile filler(folder.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, 'x')) > 0) {
+        }
+        IniFile ini(path);
+        ini.WriteString("Option", "TagDataStr", QString(8192, QChar('z')));
+        QString error;
+        QVERIFY(!ini.UpdateFile(&error));
+        QCOMPARE(readFile(path), original);
+        QVERIFY(!error.isEmpty());
+    }
+
+    void updateKeepsPermissionsAndLinks()
+    {
+        const QString target = fileWith("target.ini", "[S]\nK=1\n");
+        const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QFile::setPermissions(target, perms);
+        const QString link = dir.filePath("link.ini");
+        QVERIFY(QFile::link(target, link));
+        IniFile ini(link);
+        ini.WriteInteger("S", "K", 2);
+        QVERIFY(ini.UpdateFile());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(target), QByteArray("[S]\r\nK=2\r\n"));
+        QCOMPARE(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), perms);
     }
 
     void updateOfUnwritablePathFails()

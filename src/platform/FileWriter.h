@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+namespace platform {
+
+// The two steps that put bytes into a file. Tests derive from it to fail like a full disk.
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // Writes all of bytes; false with the reason when any of them could not be written.
+    virtual bool Write(QFile &file, const QByteArray &bytes, QString &reason) const;
+    // Puts everything written onto the disk; false with the reason on failure.
+    virtual bool Flush(QFile &file, QString &reason) const;
+};
+
+const FileWriter &DefaultFileWriter();
+
+// Replaces the file with bytes: they go to a new file beside it, which is renamed over the
+// old one only once all of them are on the disk, so a failure leaves the old file as it was.
+// Returns an empty text, or the message naming the file and the reason of the failure.
+QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
+
+} // namespace platform
