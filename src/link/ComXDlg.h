@@ -3,6 +3,7 @@
 #include "link/LinkHost.h"
 #include "platform/LogMemo.h"
 #include "protocol/FrameReceiver.h"
+#include "protocol/TagIndex.h"
 
 #include <QList>
 #include <QObject>
@@ -193,6 +194,7 @@ public:
     int TagRecCnt = 0;
     int MAX_REC_NO = 200;
     std::vector<tagTAGDATA> TagData;
+    TagIndex TagLookup; // finds an entry of TagData by its key
     TRespKind RespKind = rkNone;
     int fOptionFlag = 0;
     QString RomVersion;

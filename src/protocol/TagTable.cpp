@@ -9,25 +9,18 @@ enum Column { ColNo = 0, ColCount = 1, ColData = 2, ColUid = 3, ColInOut = 4 };
 
 void TTComXDlg::DispInventory(const QByteArray &data)
 {
-    for (int i = 0; i < TagRecCnt; ++i) {
-        if (TagData[static_cast<size_t>(i)].DataBytes == data) {
-            countUp(i);
-            return;
-        }
-    }
-    addEntry(data, QString());
+    if (const int i = TagLookup.FindData(data); i >= 0)
+        countUp(i);
+    else
+        addEntry(data, QString());
 }
 
 void TTComXDlg::DispInventoryData(const QByteArray &data, const QString &uidText)
 {
-    for (int i = 0; i < TagRecCnt; ++i) {
-        const tagTAGDATA &rec = TagData[static_cast<size_t>(i)];
-        if (rec.UidStr == uidText && rec.DataBytes == data) {
-            countUp(i);
-            return;
-        }
-    }
-    addEntry(data, uidText);
+    if (const int i = TagLookup.FindUidData(uidText, data); i >= 0)
+        countUp(i);
+    else
+        addEntry(data, uidText);
 }
 
 void TTComXDlg::countUp(int index)
@@ -50,6 +43,7 @@ void TTComXDlg::addEntry(const QByteArray &data, const QString &uidText)
     const int k = ++TagRecCnt;
     const tagTAGDATA &rec = TagData[static_cast<size_t>(k - 1)] =
         tagTAGDATA{platform::DecodeReaderText(data), uidText, 1, data};
+    TagLookup.Add(k - 1, uidText, data);
     IResultGrid &grid = Host.ResultGrid();
     if (k >= kInitialGridRows)
         grid.SetRowCount(k + 1);
@@ -81,6 +75,7 @@ void TTComXDlg::ClearTagData()
 {
     TagRecCnt = 0;
     std::fill(TagData.begin(), TagData.end(), tagTAGDATA{});
+    TagLookup.Clear();
     IResultGrid &grid = Host.ResultGrid();
     for (int row = 1; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col)
