@@ -52,6 +52,13 @@ void TMemo::Flush()
     waiting_.clear();
 }
 
+// A page switched to shows its lines at once.
+void TMemo::showEvent(QShowEvent *event)
+{
+    Flush();
+    QPlainTextEdit::showEvent(event);
+}
+
 QStringList TMemo::Lines()
 {
     Flush();

@@ -20,6 +20,9 @@ public:
     // Puts the lines waiting for the next frame into the document now.
     void Flush();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showNextFrame();
 
