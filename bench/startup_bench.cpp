@@ -1,31 +1,18 @@
 // Start-up of the main window against the simulator (as a process, in automatic scan):
 // time to the window shown and to the link connected, resident memory after start-up,
 // and CPU use while idle and connected.
+#include "BenchWindow.h"
 #include "link/ComXDlg.h"
 #include "main/MainWindow.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 long residentKiB()
 {
@@ -45,28 +32,13 @@ int main(int argc, char **argv)
     sinceStart.start();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QFile ini(dir.filePath(QStringLiteral("qv5monitor.ini")));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[Option]\nTCPPort=%1\n").arg(port).toLatin1());
-    ini.close();
+    const quint16 port = bench::freePort();
+    bench::writeServerIni(dir.path(), port);
 
     QProcess sim;
     sim.start(QStringLiteral(QV5SIM_PATH), {"--transport", "client", "--port", QString::number(port), "--retry-ms", "20",
                                             "--mode", "01"});
-    // Confirms the TCP/IP settings dialog as soon as it shows.
-    QTimer confirm;
-    QObject::connect(&confirm, &QTimer::timeout, [&confirm] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            if (auto *ok = modal->findChild<QAbstractButton *>(QStringLiteral("OKBtn"))) {
-                confirm.stop();
-                ok->click();
-            }
-    });
-    confirm.start(1);
+    bench::SettingsConfirmer confirm;
 
     TQV5AppForm window(dir.filePath(QStringLiteral("qv5monitor")));
     window.show();
@@ -81,12 +53,12 @@ int main(int argc, char **argv)
 
     // Idle and connected: the reader scans on its own, the 100 ms tick runs.
     QEventLoop idle;
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTimer::singleShot(5000, &idle, &QEventLoop::quit);
     idle.exec();
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = bench::cpuSeconds() - cpuBefore;
     const double seconds = double(wall.elapsed()) / 1000.0;
 
     std::printf("window shown after %.0f ms, connected after %.0f ms (simulator retrying every 20 ms)\n", shownMs,

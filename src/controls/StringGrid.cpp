@@ -124,6 +124,15 @@ void TStringGrid::SelectRow(int row)
         setCurrentCell(row - 1, 0);
 }
 
+void TStringGrid::UpdateRow(int row)
+{
+    if (row < 1 || row > rowCount())
+        return;
+    const QRect rect(0, rowViewportPosition(row - 1), viewport()->width(), rowHeight(row - 1));
+    if (rect.intersects(viewport()->rect()))
+        viewport()->update(rect);
+}
+
 void TStringGrid::SetCellPainter(CellPainter painter)
 {
     painter_ = std::move(painter);

@@ -30,6 +30,9 @@ public:
     // Top-left cell of the current selection, in grid coordinates; row -1 when none.
     QPoint SelectionTopLeft() const;
     void SelectRow(int row);
+    // Schedules a repaint of the row's cells (a data row), coalesced with the others until
+    // the next paint.
+    void UpdateRow(int row);
 
     void SetCellPainter(CellPainter painter);
     const CellPainter &Painter() const { return painter_; }

@@ -414,9 +414,15 @@ void TQV5AppForm::SetRowCount(int rows)
     StringGrid1->SetRowCount(rows);
 }
 
+// A cell repaints itself when its text is set; what else changes is the red row.
 void TQV5AppForm::Repaint()
 {
-    StringGrid1->viewport()->update();
+    const int row = TComXDlg ? TComXDlg->GridRow : 0;
+    if (row == paintedGridRow_)
+        return;
+    StringGrid1->UpdateRow(paintedGridRow_);
+    StringGrid1->UpdateRow(row);
+    paintedGridRow_ = row;
 }
 
 bool TQV5AppForm::drawGridCell(QPainter &painter, const QRect &rect, int /*col*/, int row, const QString &text)

@@ -148,6 +148,7 @@ private:
     void FormClose();
 
     std::unique_ptr<MenuSet> Menus_;
+    int paintedGridRow_ = 0; // the grid row last asked to repaint in red
     std::unique_ptr<TTComXDlg> TComXDlg;
     IsoCommands *iso_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;

@@ -2,6 +2,7 @@
 #include "platform/CodePage.h"
 
 #include <array>
+#include <iterator>
 
 std::uint8_t CalcFrameSum(const std::uint8_t *frame)
 {
@@ -36,29 +37,42 @@ std::uint16_t CalcCRC16(const std::uint8_t *data, std::uint8_t count)
     return static_cast<std::uint16_t>(~reg);
 }
 
-QString HexByte(std::uint8_t b)
+QChar *PutHexPair(QChar *out, std::uint8_t b)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const QChar pair[2] = {QChar(digits[b >> 4]), QChar(digits[b & 0x0F])};
+    *out++ = QLatin1Char(digits[b >> 4]);
+    *out++ = QLatin1Char(digits[b & 0x0F]);
+    *out++ = QLatin1Char(' ');
+    return out;
+}
+
+QString HexByte(std::uint8_t b)
+{
+    QChar pair[3];
+    PutHexPair(pair, b);
     return QString(pair, 2);
 }
 
+namespace {
+template <typename It>
+QString hexPairsOf(It first, It last)
+{
+    QString text(static_cast<qsizetype>(std::distance(first, last) * 3), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (; first != last; ++first)
+        out = PutHexPair(out, *first);
+    return text;
+}
+} // namespace
+
 QString HexPairs(std::span<const std::uint8_t> bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size() * 3));
-    for (std::uint8_t b : bytes)
-        text += HexByte(b) + QChar(' ');
-    return text;
+    return hexPairsOf(bytes.begin(), bytes.end());
 }
 
 QString HexPairsReversed(std::span<const std::uint8_t> bytes)
 {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size() * 3));
-    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it)
-        text += HexByte(*it) + QChar(' ');
-    return text;
+    return hexPairsOf(bytes.rbegin(), bytes.rend());
 }
 
 QString BytesAsText(std::span<const std::uint8_t> bytes)

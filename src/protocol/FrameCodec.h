@@ -26,6 +26,8 @@ std::uint16_t CalcCRC16(const std::uint8_t *data, std::uint8_t count);
 QString HexPairs(std::span<const std::uint8_t> bytes);
 QString HexPairsReversed(std::span<const std::uint8_t> bytes);
 QString HexByte(std::uint8_t b);
+// Writes b as two upper-case hex digits and a blank at out; returns the end.
+QChar *PutHexPair(QChar *out, std::uint8_t b);
 
 // Text from the reader as shown: code page 932, stray bytes as U+FFFD.
 QString BytesAsText(std::span<const std::uint8_t> bytes);

@@ -49,18 +49,27 @@ void FrameReceiver::ReceiveFrame(bool dispRecInfo, const Sinks &sinks)
         return;
     }
     RecIdleCnt = IdleCalls;
-    QString rxLine = QStringLiteral("RX:");
-    if (dispRecInfo)
-        rxLine.reserve(3 + n * 3);
+    const QString rxLine = dispRecInfo ? unreadAsRxLine(n) : QString();
     for (int i = 0; i < n; ++i) {
         const std::uint8_t b = RecBuf[static_cast<size_t>(RecRdPtr)];
         RecRdPtr = (RecRdPtr + 1) % RingSize;
-        if (dispRecInfo)
-            rxLine += HexByte(b) + QChar(' ');
         takeByte(b, sinks);
     }
     if (dispRecInfo)
         sinks.log(rxLine);
+}
+
+// "RX:" and the next n unread bytes as hex pairs, written into one buffer.
+QString FrameReceiver::unreadAsRxLine(int n) const
+{
+    static constexpr QLatin1StringView kPrefix("RX:");
+    QString line(kPrefix.size() + 3 * n, Qt::Uninitialized);
+    QChar *out = line.data();
+    for (const char c : kPrefix)
+        *out++ = QLatin1Char(c);
+    for (int i = 0, pos = RecRdPtr; i < n; ++i, pos = (pos + 1) % RingSize)
+        out = PutHexPair(out, RecBuf[static_cast<size_t>(pos)]);
+    return line;
 }
 
 void FrameReceiver::takeByte(std::uint8_t b, const Sinks &sinks)

@@ -45,6 +45,7 @@ public:
 
 private:
     int unreadCount(int writePos) const;
+    QString unreadAsRxLine(int n) const;
     void takeByte(std::uint8_t b, const Sinks &sinks);
     void finishFrame(std::uint8_t b, const Sinks &sinks);
 };

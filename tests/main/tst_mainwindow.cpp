@@ -2,7 +2,10 @@
 #include "TestFiles.h"
 // The main window under the offscreen platform: settings, menus, log, grid, CSV, and the
 // start-up against the reader simulator in both TCP roles.
+#include "FakeLinkHost.h"
+#include "FrameBytes.h"
 #include "ModalDriver.h"
+#include "StartedWindow.h"
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -62,7 +66,25 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
+// Whether the row of the grid, as last painted on the screen, holds red text.
+bool rowPaintedRed(TQV5AppForm &w, int row)
+{
+    const QImage shown = w.screen()->grabWindow(w.winId()).toImage();
+    TStringGrid *grid = w.StringGrid1;
+    const QPoint origin = grid->viewport()->mapTo(&w, QPoint(0, grid->rowViewportPosition(row - 1)));
+    for (int y = origin.y(); y < origin.y() + grid->rowHeight(row - 1); ++y)
+        for (int x = origin.x(); x < origin.x() + grid->viewport()->width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                return true;
+        }
+    return false;
+}
 
+QByteArray tagFrame(char uidByte, const QByteArray &data)
+{
+    return Frame(0, 'd', QByteArray(7, char(0x11)) + uidByte + data);
+}
 
 // Presses Cancel on the connect wait box once it shows.
 void cancelConnectWaitSoon(QWidget *window)
@@ -301,6 +323,60 @@ private Q_SLOTS:
         w->LogOff();
         w->AddLog("silent");
         QCOMPARE(w->Memo1->LineCount(), 1);
+    }
+
+    // The memo shows lines a frame at a time; a cap reached between two frames still
+    // clears the lines before it.
+    void logCapsHoldWithinOneFrame_data()
+    {
+        QTest::addColumn<bool>("fromLink");
+        QTest::addColumn<int>("cap");
+        QTest::newRow("AddLog") << false << 1000;
+        QTest::newRow("link DispLog") << true << 250;
+    }
+
+    void logCapsHoldWithinOneFrame()
+    {
+        QFETCH(bool, fromLink);
+        QFETCH(int, cap);
+        auto w = makeWindow();
+        FakeLinkHost host(dir.filePath(QStringLiteral("link.ini")));
+        TTComXDlg link(host, w->Memo1, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+        w->PageControl1->setCurrentIndex(1);
+        const auto log = [&](const QString &line) { fromLink ? link.DispLog(line) : w->AddLog(line); };
+        for (int i = 1; i <= cap + 2; ++i) {
+            log(QStringLiteral("line %1").arg(i));
+            QCOMPARE(w->Memo1->LineCount(), i <= cap ? i : i - cap);
+        }
+        const QString expected = QStringLiteral("line %1\nline %2").arg(cap + 1).arg(cap + 2);
+        QTRY_COMPARE(w->Memo1->toPlainText(), expected);
+        QCOMPARE(w->Memo1->Lines(), expected.split('\n'));
+    }
+
+    // Cells repaint one by one: the red mark still moves to the row of the last tag read,
+    // and the count of rows in the status bar follows every new tag of a receive pass.
+    void gridMarksTheLastTagAndCountsRows()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        TQV5AppForm &w = *rig.window;
+        w.PageControl1->setCurrentIndex(0);
+        TTComXDlg &link = *w.Link();
+        const auto receive = [&link](const QByteArray &bytes) {
+            link.AppendToRing(reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()));
+            link.ReceiveFrame();
+        };
+        receive(tagFrame(1, "A") + tagFrame(2, "B") + tagFrame(3, "C"));
+        QCOMPARE(w.StatusPanels[1]->text(), QString("読みとり総数： 3"));
+        QTRY_VERIFY(rowPaintedRed(w, 3));
+        QVERIFY(!rowPaintedRed(w, 1) && !rowPaintedRed(w, 2));
+
+        w.repaint(); // nothing left to paint: what follows paints only what it marks
+        receive(tagFrame(1, "A"));
+        QTRY_VERIFY(rowPaintedRed(w, 1));
+        QVERIFY(!rowPaintedRed(w, 2) && !rowPaintedRed(w, 3));
+        QCOMPARE(w.Cell(1, 1), QString("2"));
+        QCOMPARE(w.StatusPanels[1]->text(), QString("読みとり総数： 3"));
     }
 
     void gridClearAndCopy()
