@@ -2,6 +2,7 @@
 // simulator running as its own process, beside a bare TCP echo on loopback, and the
 // CPU time that a response wait running into its time-out consumes.
 #include "FakeLinkHost.h"
+#include "LinkPorts.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
@@ -100,7 +101,7 @@ int main(int argc, char **argv)
 
     QProcess sim;
     sim.start(QStringLiteral(QV5SIM_PATH), {"--transport", "client", "--port",
-                                            QString::number(link.ServerSocket1->serverPort()), "--retry-ms", "50"});
+                                            QString::number(ListeningPort(link)), "--retry-ms", "50"});
     if (!QTest::qWaitFor([&] { return link.fConnected != 0; }, 10000)) {
         std::printf("the simulator did not connect\n");
         return 1;

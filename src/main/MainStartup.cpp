@@ -77,6 +77,7 @@ bool TQV5AppForm::createLinkOverTcpIp()
     TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, static_cast<std::uint8_t>(Option.ComPort),
                                            static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
                                            Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
+    attachLink();
     TComXDlg->OpenLink();
     return true;
 }

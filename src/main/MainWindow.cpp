@@ -4,6 +4,7 @@
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
+#include "link/TagGridWriter.h"
 #include "main/AboutBox.h"
 #include "main/MenuSet.h"
 #include "platform/IniFile.h"
@@ -323,6 +324,13 @@ void TQV5AppForm::SetStatusText(int panel, const QString &text)
 {
     if (panel >= 0 && panel < int(StatusPanels.size()))
         StatusPanels[static_cast<size_t>(panel)]->setText(text);
+}
+
+void TQV5AppForm::attachLink()
+{
+    auto *rows = new TagGridWriter(*TComXDlg, *this);
+    connect(rows, &TagGridWriter::StatusText, this, &TQV5AppForm::SetStatusText);
+    connect(TComXDlg.get(), &TTComXDlg::GateRecordReceived, this, &TQV5AppForm::ReceiveCopyData);
 }
 
 void TQV5AppForm::ReceiveCopyData(int /*dwData*/, const QByteArray &payload)

@@ -37,10 +37,12 @@ public:
     // ILinkHost
     QString IniFileName() const override { return IniPath; }
     MainFormFields &Fields() override { return MainFields; }
-    IResultGrid &ResultGrid() override { return *this; }
-    void SetStatusText(int panel, const QString &text) override;
-    void ReceiveCopyData(int dwData, const QByteArray &payload) override;
     std::uint8_t LastBlockNumber() const override { return LastBlockNo; }
+    void SetStatusText(int panel, const QString &text);
+    // A gate count record the link received (tag 10 or 11).
+    void ReceiveCopyData(int dwData, const QByteArray &payload);
+    // Joins a new link to this window: tag rows into the grid, gate records here.
+    void attachLink();
 
     // IResultGrid: StringGrid1
     QString Cell(int col, int row) const override;

@@ -1,5 +1,7 @@
 #pragma once
+#include "link/ComXDlg.h"
 #include "link/LinkHost.h"
+#include "link/TagGridWriter.h"
 
 #include <QList>
 #include <QMap>
@@ -29,17 +31,17 @@ public:
 
     QString IniFileName() const override { return iniPath_; }
     MainFormFields &Fields() override { return fields; }
-    IResultGrid &ResultGrid() override { return grid; }
-    void SetStatusText(int panel, const QString &text) override
-    {
-        statusTexts.append({panel, text});
-    }
-    void ReceiveCopyData(int dwData, const QByteArray &payload) override
-    {
-        copyData.append({dwData, payload});
-    }
-
     std::uint8_t LastBlockNumber() const override { return lastBlockNo; }
+
+    // Records what the link reports: tag rows into the grid and status texts, gate records.
+    void attach(TTComXDlg &link)
+    {
+        auto *rows = new TagGridWriter(link, grid);
+        QObject::connect(rows, &TagGridWriter::StatusText,
+                         [this](int panel, const QString &text) { statusTexts.append({panel, text}); });
+        QObject::connect(&link, &TTComXDlg::GateRecordReceived,
+                         [this](int dwData, const QByteArray &payload) { copyData.append({dwData, payload}); });
+    }
 
     MainFormFields fields;
     std::uint8_t lastBlockNo = 0;

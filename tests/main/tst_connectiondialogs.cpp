@@ -5,7 +5,7 @@
 #include "controls/RadioGroup.h"
 #include "controls/StringGrid.h"
 #include "main/ConnectionDialogs.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 #include "platform/LocalAddresses.h"
 
 #include <QDir>

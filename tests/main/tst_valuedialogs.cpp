@@ -6,7 +6,7 @@
 #include "main/Guage1Dlg.h"
 #include "main/HexText.h"
 #include "main/ValueDialogs.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 
 #include <QDir>
 #include <QLabel>

@@ -64,6 +64,7 @@ private Q_SLOTS:
         ini.close();
         PlainLogMemo memo;
         TTComXDlg link(host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+        host.attach(link);
         auto receive = [&link](const QByteArray &f) {
             link.AppendToRing(reinterpret_cast<const std::uint8_t *>(f.constData()), int(f.size()));
             link.ReceiveFrame();
