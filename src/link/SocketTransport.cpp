@@ -1,7 +1,6 @@
 #include "link/SocketTransport.h"
 
 #include <QTcpSocket>
-#include <algorithm>
 #include <utility>
 
 void SocketTransport::boundReadBuffer(QTcpSocket *socket)
@@ -14,7 +13,9 @@ int SocketTransport::Read(std::uint8_t *buf, int cap)
     asked_ = cap;
     if (!reading_ || cap <= 0)
         return 0;
-    const qint64 n = reading_->read(reinterpret_cast<char *>(buf), std::min<qint64>(cap, reading_->bytesAvailable()));
+    // Asking for more than the socket buffers lets it read from the line again once its
+    // bounded buffer has run empty.
+    const qint64 n = reading_->read(reinterpret_cast<char *>(buf), cap);
     return n < 0 ? 0 : static_cast<int>(n);
 }
 
