@@ -7,18 +7,32 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // An in-memory result grid.
 class FakeResultGrid : public IResultGrid {
 public:
     QString Cell(int col, int row) const override { return cells.value({col, row}); }
-    void SetCell(int col, int row, const QString &text) override { cells[{col, row}] = text; }
+    void SetCell(int col, int row, const QString &text) override
+    {
+        cells[{col, row}] = text;
+        writes.append(QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text));
+    }
     int ColCount() const override { return cols; }
     int RowCount() const override { return rows; }
-    void SetRowCount(int r) override { rows = r; }
-    void Repaint() override { ++repaints; }
+    void SetRowCount(int r) override
+    {
+        rows = r;
+        writes.append(QStringLiteral("rows=%1").arg(r));
+    }
+    void Repaint() override
+    {
+        ++repaints;
+        writes.append(QStringLiteral("repaint"));
+    }
 
     QMap<QPair<int, int>, QString> cells;
+    QStringList writes; // every write in order, status texts among them
     int cols = 5;
     int rows = 20;
     int repaints = 0;
@@ -38,7 +52,10 @@ public:
     {
         auto *rows = new TagGridWriter(link, grid);
         QObject::connect(rows, &TagGridWriter::StatusText,
-                         [this](int panel, const QString &text) { statusTexts.append({panel, text}); });
+                         [this](int panel, const QString &text) {
+                             statusTexts.append({panel, text});
+                             grid.writes.append(QStringLiteral("status %1=%2").arg(panel).arg(text));
+                         });
         QObject::connect(&link, &TTComXDlg::GateRecordReceived,
                          [this](int dwData, const QByteArray &payload) { copyData.append({dwData, payload}); });
     }
