@@ -77,7 +77,7 @@ public:
     // True while an exchange runs: a wait further up the stack judges the state the
     // dispatcher sets, so nothing else may send (and the link must outlive it).
     bool ExchangeRunning() const { return waitDepth_ > 0; }
-    bool IsWaiting() const { return ExchangeRunning(); }
+    bool IsWaiting() const { return ExchangeRunning(); } // the name the main window's close still uses
     bool WaitConnect();
     bool WaitResponse();
     bool WaitAck();

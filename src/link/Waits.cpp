@@ -1,5 +1,5 @@
 // The tick timer and the waits. A wait lets the event loop run (the receive tick,
-// socket events, the user interface) and sleeps until an event or its deadline.
+// transport events, the user interface) and sleeps until an event or its deadline.
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
 #include "platform/TickCount.h"
