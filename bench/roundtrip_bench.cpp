@@ -3,6 +3,7 @@
 // loopback, and the CPU time that a response wait running into its time-out consumes.
 #include "BenchSupport.h"
 #include "FakeLinkHost.h"
+#include "LinkPorts.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
@@ -133,7 +134,7 @@ int main(int argc, char **argv)
 
     QProcess sim;
     sim.start(QStringLiteral(QV5SIM_PATH), {"--transport", "client", "--port",
-                                            QString::number(link.ServerSocket1->serverPort()), "--retry-ms", "50"});
+                                            QString::number(ListeningPort(link)), "--retry-ms", "50"});
     if (!QTest::qWaitFor([&] { return link.fConnected != 0; }, 10000)) {
         std::printf("the simulator did not connect\n");
         return 1;

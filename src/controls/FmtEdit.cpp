@@ -2,7 +2,7 @@
 
 #include "controls/FmtText.h"
 #include "controls/IntConv.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 #include "platform/SystemLocale.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "controls/IntEdit.h"
 
 #include "controls/IntConv.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

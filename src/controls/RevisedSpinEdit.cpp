@@ -1,7 +1,7 @@
 #include "controls/RevisedSpinEdit.h"
 
 #include "controls/KeyInput.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

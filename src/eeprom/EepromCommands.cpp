@@ -3,6 +3,7 @@
 #include "eeprom/EepromCommands.h"
 
 #include "link/ComXDlg.h"
+#include "link/EventPump.h"
 #include "commands/OptionSettings.h"
 #include "readercfg/ReaderSettingsCommands.h"
 #include "commands/SilentRun.h"
@@ -74,9 +75,10 @@ QColor colorOf(int setting)
 // Runs a dialog modally with the pending events handled before and after.
 int showModal(TValueDialog &dlg)
 {
-    QCoreApplication::processEvents();
+    const auto pending = [] { return true; };
+    PumpEventsUntil(pending);
     const int result = dlg.ShowModal();
-    QCoreApplication::processEvents();
+    PumpEventsUntil(pending);
     return result;
 }
 

@@ -1,9 +1,8 @@
 #include "link/ComXDlg.h"
 
+#include "link/LinkTransport.h"
 #include "platform/IniFile.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <algorithm>
 
 namespace {
@@ -47,10 +46,8 @@ Enum enumFromIni(int value, Enum last, Enum fallback)
 
 TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
                      const QString &hostAddr, int clientPort, int fServerArg, int serverPort, QObject *parent)
-    : QObject(parent), Host(host), CommX1(new TCommX(this)), ServerSocket1(new QTcpServer(this)),
-      ClientSocket1(new QTcpSocket(this)), LogMemo(logMemo), LinkMode(linkMode)
+    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode)
 {
-    connectSocketSignals();
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
     LoadIni();
@@ -67,11 +64,9 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8
 
 TTComXDlg::~TTComXDlg()
 {
-    // No socket event may reach a half-destroyed link.
-    ServerSocket1->disconnect(this);
-    ClientSocket1->disconnect(this);
-    for (QTcpSocket *socket : std::as_const(ServerConnections))
-        socket->disconnect(this);
+    // No transport event may reach a half-destroyed link.
+    if (transport_)
+        transport_->disconnect(this);
 }
 
 void TTComXDlg::LoadIni()
@@ -136,6 +131,7 @@ void TTComXDlg::CommX1Error(int errorState)
     for (const auto &e : lineErrors)
         if (errorState & e.bit)
             DispLog(QString::fromUtf8(e.text));
+    Q_EMIT LineErrorReceived(errorState);
 }
 
 void TTComXDlg::ReceiveFrame()
@@ -145,5 +141,6 @@ void TTComXDlg::ReceiveFrame()
         [this](const QString &line) { DispLog(line); },
     };
     Receiver.ReceiveFrame(fDispRecInfo != 0, sinks);
-    pullPendingTransportBytes(); // the pass made room for what a full ring left behind
+    if (transport_)
+        transport_->ResumeReads(); // the pass made room for what a full ring left behind
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -29,8 +30,7 @@ enum TRespKind {
 
 enum TLinkMode { lmCOM = 0, lmUSB = 1, lmTCPIP = 2 };
 
-class QTcpServer;
-class QTcpSocket;
+class LinkTransport;
 
 // One entry of the tag table behind the result grid. Entries are told apart by the
 // data bytes as received (with the UID text); DataStr is those bytes as shown.
@@ -41,15 +41,13 @@ struct tagTAGDATA {
     QByteArray DataBytes;
 };
 
-// The link to one reader: transports, receive ring, dispatcher, decoders, tag table
+// The link to one reader: its transport, receive ring, dispatcher, decoders, tag table
 // and the command builders. Exactly one exists while the main window is open.
 class TTComXDlg : public QObject {
     Q_OBJECT
 public:
     static constexpr int FrameCopySize = 16384;
     static constexpr int MaxTagRecords = 100000; // bound for an INI value
-    static constexpr int ServerReadCap = 256;
-    static constexpr int ClientReadCap = 1024;
     static constexpr std::uint32_t ResponseWaitMs = 2000;
     static constexpr std::uint32_t ConnectWaitMs = 5000;
 
@@ -72,10 +70,16 @@ public:
     void FormCloseQuery();
     int SendData(const std::uint8_t *buf, int len);
 
+    // The transport in use: chosen from the link mode when the link opens, or the one a
+    // test handed over with SetTransport (kept from then on). Null before the first open.
+    LinkTransport *Transport() const { return transport_.get(); }
+    void SetTransport(std::unique_ptr<LinkTransport> transport);
+
     // Waits; each pumps the event loop until its condition or its deadline.
     int TimeOverCheck(int mode, std::uint32_t ms);
-    // True while a wait runs further up the stack (the link must outlive it).
-    bool IsWaiting() const { return waitDepth_ > 0; }
+    // True while an exchange runs: a wait further up the stack judges the state the
+    // dispatcher sets, so nothing else may send (and the link must outlive it).
+    bool ExchangeRunning() const { return waitDepth_ > 0; }
     bool WaitConnect();
     bool WaitResponse();
     bool WaitAck();
@@ -186,9 +190,6 @@ public:
 
     ILinkHost &Host;
     TCommX *CommX1;
-    QTcpServer *ServerSocket1;
-    QTcpSocket *ClientSocket1;
-    QList<QTcpSocket *> ServerConnections; // in the order they connected
     std::uint8_t LastCmdCode = 0;
     FrameReceiver Receiver;
     int TagRecCnt = 0;
@@ -215,6 +216,18 @@ public:
     int fDispTxInfo = 1;
     int fWrDebug1 = 0;
     int fDispCont1 = 1;
+
+Q_SIGNALS:
+    // An exchange began (true) or the last one ended (false).
+    void ExchangeRunningChanged(bool running);
+    // A gate count record the reader pushed: tag 10 (sub-code 0x80) or 11 (0x81) and
+    // the frame's data after the sub-code.
+    void GateRecordReceived(int dwData, const QByteArray &payload);
+    // A serial line error, after its log lines (status bits as CommX1Error takes them).
+    void LineErrorReceived(int errorState);
+    // Tag table record index (0-based) was added (added) or counted up.
+    void TagRecordChanged(int index, bool added);
+    void TagTableCleared();
 
 protected:
     // Lays out one request around its data, logs it and sends it. A request whose
@@ -243,28 +256,21 @@ protected:
                    std::span<const std::uint8_t> buf);
 
 private:
-    void openTcp();
-    void closeTcp();
-    void pullPendingTransportBytes();
+    std::unique_ptr<LinkTransport> chooseTransport() const;
+    void openTransport();
+    void closeTransport();
+    void replaceTransport(std::unique_ptr<LinkTransport> transport);
+    void attachTransport();
+    void takeReadEvent();
     void receiveSoon();
-    bool takeFromSocket(QTcpSocket *socket, int cap);
-    void connectSocketSignals();
-    void ServerSocket1ClientConnect();
-    void ServerSocket1ClientDisconnect(QTcpSocket *socket);
-    void ServerSocket1ClientError(QTcpSocket *socket);
-    void ServerSocket1ClientRead(QTcpSocket *socket);
-    void ClientSocket1Connect();
-    void ClientSocket1Disconnect();
-    void ClientSocket1Error();
-    void ClientSocket1Read();
     bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);
     bool judgeLastFrame(bool logOtherStatus);
 
+    std::unique_ptr<LinkTransport> transport_;
+    bool transportGiven_ = false; // handed over by a test: kept across reopening
     std::uint32_t waitStartTick_ = 0;
     int waitDepth_ = 0;
     bool receiveQueued_ = false;
-    bool ringWasFull_ = false;   // a socket holds bytes the ring could not take
-    bool clientWanted_ = false; // a failed client connection is tried again
 
     void decodeSystemInfo();
     void decodeReadSingleBlock();
@@ -272,7 +278,6 @@ private:
     void decodeMydRead(bool storeMyd);
     void logNack(std::span<const std::uint8_t> frame);
     void forwardGateRecord(std::span<const std::uint8_t> frame);
-    void showInOutMark(int row);
     void countUp(int index);
     void addEntry(const QByteArray &data, const QString &uidText);
     void PostGateData10(int count, const std::uint8_t *bytes);

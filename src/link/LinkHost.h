@@ -30,7 +30,7 @@ struct MainFormFields {
     bool FourByteIdMode() const { return ((S6700Conf >> 1) & 0x07) == 4; }
 };
 
-// The result grid as the link writes it.
+// The result grid as the tag table writes it.
 class IResultGrid {
 public:
     virtual ~IResultGrid() = default;
@@ -44,7 +44,7 @@ public:
     virtual void Repaint() = 0;
 };
 
-// What the link needs of the main window that owns it.
+// What the link reads of the main window that owns it.
 class ILinkHost {
 public:
     virtual ~ILinkHost() = default;
@@ -52,10 +52,6 @@ public:
     // How the INI file is written out.
     virtual const platform::FileWriter &IniFileWriter() const { return platform::DefaultFileWriter(); }
     virtual MainFormFields &Fields() = 0;
-    virtual IResultGrid &ResultGrid() = 0;
-    virtual void SetStatusText(int panel, const QString &text) = 0;
-    // A gate count record (tag 10 or 11) handed over synchronously.
-    virtual void ReceiveCopyData(int dwData, const QByteArray &payload) = 0;
     // The main window's LastBlockNo: the block number of the continuous-write test mode.
     virtual std::uint8_t LastBlockNumber() const = 0;
 };

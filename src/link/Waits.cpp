@@ -1,10 +1,8 @@
 // The tick timer and the waits. A wait lets the event loop run (the receive tick,
-// socket events, the user interface) and sleeps until an event or its deadline.
+// transport events, the user interface) and sleeps until an event or its deadline.
 #include "link/ComXDlg.h"
+#include "link/EventPump.h"
 #include "platform/TickCount.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 namespace {
 const QString kResponseTimeout = QStringLiteral("レスポンス待ち　タイムオーバー");
@@ -27,23 +25,18 @@ int TTComXDlg::TimeOverCheck(int mode, std::uint32_t ms)
 
 bool TTComXDlg::pumpUntil(const std::function<bool()> &done, std::uint32_t ms)
 {
-    struct Depth {
-        int &depth;
-        explicit Depth(int &d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(waitDepth_);
+    if (waitDepth_++ == 0)
+        Q_EMIT ExchangeRunningChanged(true);
+    struct EndOfExchange {
+        TTComXDlg &link;
+        ~EndOfExchange()
+        {
+            if (--link.waitDepth_ == 0)
+                Q_EMIT link.ExchangeRunningChanged(false);
+        }
+    } end{*this};
     TimeOverCheck(0, ms);
-    QTimer wake; // ends the sleep below at the deadline when nothing else happens
-    wake.setSingleShot(true);
-    for (;;) {
-        const std::uint32_t elapsed = platform::GetTickCount() - waitStartTick_;
-        wake.start(elapsed >= ms ? 0 : static_cast<int>(ms - elapsed));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (done())
-            return true;
-        if (TimeOverCheck(1, ms))
-            return false;
-    }
+    return PumpEventsUntil(done, waitStartTick_, ms);
 }
 
 bool TTComXDlg::judgeLastFrame(bool logOtherStatus)

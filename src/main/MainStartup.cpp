@@ -3,6 +3,7 @@
 
 #include "controls/Memo.h"
 #include "link/ComXDlg.h"
+#include "link/EventPump.h"
 #include "dialogs/ConnectionDialogs.h"
 #include "dialogs/Guage1Dlg.h"
 #include "commands/MenuSet.h"
@@ -20,12 +21,6 @@
 
 namespace {
 const QString kConnecting = QStringLiteral("TCP/IP 接続中...");
-
-// Lets pending events run, then sleeps until the next one.
-void pumpOnce()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 } // namespace
 
 void TQV5AppForm::showEvent(QShowEvent *event)
@@ -77,6 +72,7 @@ bool TQV5AppForm::createLinkOverTcpIp()
     TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, static_cast<std::uint8_t>(Option.ComPort),
                                            static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
                                            Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
+    attachLink();
     TComXDlg->OpenLink();
     return true;
 }
@@ -95,17 +91,9 @@ bool TQV5AppForm::connectWait(bool closeOnCancel)
     box.show();
     box.raise();
     box.activateWindow();
-    // Socket events and the Cancel click wake the loop; it never spins.
-    bool connected = false;
-    while (!closed_) {
-        pumpOnce();
-        if (!box.fRunning)
-            break;
-        if (TComXDlg && TComXDlg->fConnected) {
-            connected = true;
-            break;
-        }
-    }
+    // Socket events and the Cancel click wake the wait; it never spins.
+    PumpEventsUntil([&] { return closed_ || !box.fRunning || (TComXDlg && TComXDlg->fConnected); });
+    const bool connected = !closed_ && box.fRunning && TComXDlg && TComXDlg->fConnected;
     box.hide();
     statusBar()->clearMessage();
     if (!connected && closeOnCancel)
@@ -172,7 +160,7 @@ void TQV5AppForm::MnSetTCPIP1Click()
 
 void TQV5AppForm::closeEvent(QCloseEvent *event)
 {
-    if (TComXDlg && TComXDlg->IsWaiting()) {
+    if (TComXDlg && TComXDlg->ExchangeRunning()) {
         // A wait of the link is running further up the stack: close once it is over.
         event->ignore();
         QTimer::singleShot(50, this, &QWidget::close);

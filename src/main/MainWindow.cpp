@@ -4,6 +4,7 @@
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
+#include "link/TagGridWriter.h"
 #include "main/AboutBox.h"
 #include "commands/MenuSet.h"
 #include "eeprom/EepromCommands.h"
@@ -325,7 +326,7 @@ std::vector<HandlerBinding> TQV5AppForm::ownBindings()
 
 bool TQV5AppForm::mayStartExchange() const
 {
-    return TComXDlg && !TComXDlg->IsWaiting();
+    return TComXDlg && !TComXDlg->ExchangeRunning();
 }
 
 void TQV5AppForm::connectHandlers()
@@ -373,6 +374,13 @@ void TQV5AppForm::SetStatusText(int panel, const QString &text)
 {
     if (panel >= 0 && panel < int(StatusPanels.size()))
         StatusPanels[static_cast<size_t>(panel)]->setText(text);
+}
+
+void TQV5AppForm::attachLink()
+{
+    auto *rows = new TagGridWriter(*TComXDlg, *this);
+    connect(rows, &TagGridWriter::StatusText, this, &TQV5AppForm::SetStatusText);
+    connect(TComXDlg.get(), &TTComXDlg::GateRecordReceived, this, &TQV5AppForm::ReceiveCopyData);
 }
 
 void TQV5AppForm::ReceiveCopyData(int /*dwData*/, const QByteArray &payload)

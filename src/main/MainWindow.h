@@ -43,10 +43,12 @@ public:
     QString IniFileName() const override { return IniPath; }
     const platform::FileWriter &IniFileWriter() const override { return *IniWriter; }
     MainFormFields &Fields() override { return MainFields; }
-    IResultGrid &ResultGrid() override { return *this; }
-    void SetStatusText(int panel, const QString &text) override;
-    void ReceiveCopyData(int dwData, const QByteArray &payload) override;
     std::uint8_t LastBlockNumber() const override { return Prompts.LastBlockNo; }
+    void SetStatusText(int panel, const QString &text);
+    // A gate count record the link received (tag 10 or 11).
+    void ReceiveCopyData(int dwData, const QByteArray &payload);
+    // Joins a new link to this window: tag rows into the grid, gate records here.
+    void attachLink();
 
     // IResultGrid: StringGrid1
     QString Cell(int col, int row) const override;

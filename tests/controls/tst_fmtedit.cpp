@@ -4,7 +4,7 @@
 
 #include "controls/FmtEdit.h"
 #include "controls/FmtText.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 #include "platform/SystemLocale.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "controls/IntConv.h"
 #include "controls/IntEdit.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

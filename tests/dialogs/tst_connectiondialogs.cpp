@@ -5,7 +5,7 @@
 #include "controls/RadioGroup.h"
 #include "controls/StringGrid.h"
 #include "dialogs/ConnectionDialogs.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 #include "platform/LocalAddresses.h"
 
 #include <QDir>
@@ -125,7 +125,7 @@ QString ShownText(const QWidget *widget)
     return widget->windowTitle();
 }
 
-// Installs a stand-in for a network settings tool that records its arguments beside itself.
+// Installs a fake network settings tool that records its arguments beside itself.
 void InstallFakeTool(const QString &dir, const QString &name)
 {
     QFile script(dir + u'/' + name);

@@ -6,7 +6,7 @@
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/HexText.h"
 #include "dialogs/ValueDialogs.h"
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,10 +1,13 @@
 #pragma once
+#include "link/ComXDlg.h"
 #include "link/LinkHost.h"
+#include "link/TagGridWriter.h"
 
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // An in-memory result grid.
 class FakeResultGrid : public IResultGrid {
@@ -14,19 +17,30 @@ public:
     {
         cells[{col, row}] = text;
         cellBytes.remove({col, row});
+        writes.append(QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text));
     }
     void SetCellBytes(int col, int row, const QString &text, const QByteArray &bytes) override
     {
         cells[{col, row}] = text;
         cellBytes[{col, row}] = bytes;
+        writes.append(QStringLiteral("%1,%2=%3").arg(col).arg(row).arg(text));
     }
     int ColCount() const override { return cols; }
     int RowCount() const override { return rows; }
-    void SetRowCount(int r) override { rows = r; }
-    void Repaint() override { ++repaints; }
+    void SetRowCount(int r) override
+    {
+        rows = r;
+        writes.append(QStringLiteral("rows=%1").arg(r));
+    }
+    void Repaint() override
+    {
+        ++repaints;
+        writes.append(QStringLiteral("repaint"));
+    }
 
     QMap<QPair<int, int>, QString> cells;
     QMap<QPair<int, int>, QByteArray> cellBytes;
+    QStringList writes; // every write in order, status texts among them
     int cols = 5;
     int rows = 20;
     int repaints = 0;
@@ -39,17 +53,20 @@ public:
 
     QString IniFileName() const override { return iniPath_; }
     MainFormFields &Fields() override { return fields; }
-    IResultGrid &ResultGrid() override { return grid; }
-    void SetStatusText(int panel, const QString &text) override
-    {
-        statusTexts.append({panel, text});
-    }
-    void ReceiveCopyData(int dwData, const QByteArray &payload) override
-    {
-        copyData.append({dwData, payload});
-    }
-
     std::uint8_t LastBlockNumber() const override { return lastBlockNo; }
+
+    // Records what the link reports: tag rows into the grid and status texts, gate records.
+    void attach(TTComXDlg &link)
+    {
+        auto *rows = new TagGridWriter(link, grid);
+        QObject::connect(rows, &TagGridWriter::StatusText,
+                         [this](int panel, const QString &text) {
+                             statusTexts.append({panel, text});
+                             grid.writes.append(QStringLiteral("status %1=%2").arg(panel).arg(text));
+                         });
+        QObject::connect(&link, &TTComXDlg::GateRecordReceived,
+                         [this](int dwData, const QByteArray &payload) { copyData.append({dwData, payload}); });
+    }
 
     MainFormFields fields;
     std::uint8_t lastBlockNo = 0;

@@ -17,6 +17,7 @@ struct LinkRig {
     explicit LinkRig(bool logReceivedBytes = false)
     {
         link = std::make_unique<TTComXDlg>(host, &memo, 0, 1, lmTCPIP, QString(), 10777, 1, 3335);
+        host.attach(*link);
         link->fDispRecInfo = logReceivedBytes ? 1 : 0;
     }
 

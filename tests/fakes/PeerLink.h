@@ -1,12 +1,11 @@
 #pragma once
-// A link object serving a peer socket that plays the reader: tests read the requests from
-// the peer and write the reader's replies into it.
+// A link object joined to an in-process pipe whose far end plays the reader: tests read
+// the requests from the far end and send the reader's replies through it.
 #include "FakeLinkHost.h"
+#include "InProcessTransport.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -17,41 +16,42 @@ struct PeerLink {
     std::unique_ptr<FakeLinkHost> host;
     PlainLogMemo memo;
     std::unique_ptr<TTComXDlg> link;
-    std::unique_ptr<QTcpSocket> peer;
+    InProcessTransport *pipe = nullptr; // owned by the link
 
-    // The link as TCP server and the peer connected to it; the log starts empty.
+    // The link open on the pipe; the log starts empty.
     bool openPeerLink()
     {
         host = std::make_unique<FakeLinkHost>(dir.filePath("qv5.ini"));
         link = std::make_unique<TTComXDlg>(*host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+        host->attach(*link);
+        auto transport = std::make_unique<InProcessTransport>();
+        pipe = transport.get();
+        link->SetTransport(std::move(transport));
         link->OpenLink();
-        peer = std::make_unique<QTcpSocket>();
-        peer->connectToHost(QHostAddress::LocalHost, link->ServerSocket1->serverPort());
-        const bool connected = QTest::qWaitFor([this] { return link->fConnected == 1; }, 5000);
         memo.Clear();
-        return connected;
+        return link->fConnected == 1;
     }
     void closePeerLink()
     {
-        peer.reset();
+        pipe = nullptr;
         link.reset();
     }
 
-    // The bytes the peer got: at least atLeast, and whatever follows them at once.
+    // The bytes the far end got: at least atLeast, and whatever follows them at once.
     QByteArray received(int atLeast)
     {
         QByteArray got;
         const bool enough = QTest::qWaitFor([&] {
-            got += peer->readAll();
+            got += pipe->TakeFarEndBytes();
             return got.size() >= atLeast;
         }, 3000);
         if (enough)
-            QTest::qWait(20);
-        return got + peer->readAll();
+            QCoreApplication::processEvents();
+        return got + pipe->TakeFarEndBytes();
     }
 
-    // Runs call; checks that the peer got frame, that the label and hex lines were logged,
-    // and that RespKind was cleared and LastCmdCode became lastCode.
+    // Runs call; checks that the far end got frame, that the label and hex lines were
+    // logged, and that RespKind was cleared and LastCmdCode became lastCode.
     void expectSent(const std::function<void(TTComXDlg &)> &call, const QString &label, const QByteArray &frame,
                     char lastCode)
     {
@@ -65,13 +65,13 @@ struct PeerLink {
         QCOMPARE(char(link->LastCmdCode), lastCode);
     }
 
-    // The next request the peer gets is answered with reply (once); the request is kept.
+    // The next request the far end gets is answered with reply (once); the request is kept.
     void answerNextRequest(const QByteArray &reply)
     {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(peer.get(), &QTcpSocket::readyRead, peer.get(), [this, reply, connection] {
-            lastRequest = peer->readAll();
-            peer->write(reply);
+        *connection = QObject::connect(pipe, &InProcessTransport::FarEndReceived, pipe, [this, reply, connection] {
+            lastRequest = pipe->TakeFarEndBytes();
+            pipe->SendToLink(reply);
             QObject::disconnect(*connection);
         });
     }

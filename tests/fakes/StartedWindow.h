@@ -3,6 +3,7 @@
 // reader simulator connected to its server port as the network board.
 #include "ModalDriver.h"
 #include "controls/Memo.h"
+#include "LinkPorts.h"
 #include "link/ComXDlg.h"
 #include "main/MainWindow.h"
 
@@ -51,9 +52,9 @@ struct StartedWindow {
         QTimer connectBoard; // runs inside the connect wait that follows the settings dialog
         connectBoard.setInterval(5);
         QObject::connect(&connectBoard, &QTimer::timeout, [this, &connectBoard] {
-            if (TTComXDlg *link = window->Link(); link && link->ServerSocket1->isListening()) {
+            if (TTComXDlg *link = window->Link(); link && ListeningPort(*link) != 0) {
                 connectBoard.stop();
-                board->start(QStringLiteral("127.0.0.1"), link->ServerSocket1->serverPort());
+                board->start(QStringLiteral("127.0.0.1"), ListeningPort(*link));
             }
         });
         connectBoard.start();

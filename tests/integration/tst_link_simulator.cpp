@@ -1,6 +1,7 @@
 // The link against the reader simulator over real loopback TCP, in both roles.
 #include "FakeLinkHost.h"
 #include "FrameBytes.h"
+#include "LinkPorts.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
@@ -40,14 +41,16 @@ struct SimRig {
         reader = std::make_unique<qv5sim::ReaderDevice>(options);
         if (linkIsServer) {
             link = std::make_unique<ExposedLink>(host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+            host.attach(*link);
             link->OpenLink();
             simClient = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
-            simClient->start(QStringLiteral("127.0.0.1"), link->ServerSocket1->serverPort());
+            simClient->start(QStringLiteral("127.0.0.1"), ListeningPort(*link));
             QTest::qWaitFor([this] { return link->fConnected != 0; }, 5000);
         } else {
             simServer = std::make_unique<qv5sim::TcpServerTransport>(reader.get());
             simServer->listen(QHostAddress::LocalHost, 0);
             link = std::make_unique<ExposedLink>(host, &memo, 0, 1, lmTCPIP, "127.0.0.1", simServer->port(), 0, 0);
+            host.attach(*link);
             link->OpenLink();
         }
         link->fDispRecInfo = 0;
@@ -187,7 +190,7 @@ private Q_SLOTS:
     void readerRestartsItsConnectionAsClient()
     {
         SimRig rig(true);
-        const quint16 port = rig.link->ServerSocket1->serverPort();
+        const quint16 port = ListeningPort(*rig.link);
         rig.simClient->stop();
         QTRY_COMPARE(rig.link->fConnected, 0);
         rig.simClient->start(QStringLiteral("127.0.0.1"), port);

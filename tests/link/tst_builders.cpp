@@ -3,8 +3,6 @@
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -20,7 +18,7 @@ const QByteArray kBlock = Hex("11 22 33 44 55 66 77 88");
 const TTComXDlg::Uid kParamUid{0xE0, 0x07, 0, 0, 0, 0, 0, 0x99};
 }
 
-// Requests as they leave the link: a peer on the other side of a real socket reads them.
+// Requests as they leave the link: the far end of an in-process pipe reads them.
 class BuilderTest : public QObject, PeerLink {
     Q_OBJECT
 
@@ -187,8 +185,8 @@ private Q_SLOTS:
         call(*link);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
-        QTest::qWait(100);
-        QCOMPARE(peer->readAll(), QByteArray());
+        QCoreApplication::processEvents(); // a request sent would have arrived now
+        QCOMPARE(pipe->TakeFarEndBytes(), QByteArray());
         QCOMPARE(char(link->LastCmdCode), 'x');
         QCOMPARE(int(link->RespKind), int(rkAck));
     }

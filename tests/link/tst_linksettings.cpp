@@ -239,8 +239,11 @@ private Q_SLOTS:
         FakeLinkHost host(iniWith(QByteArray()));
         PlainLogMemo memo;
         TTComXDlg link(host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+        QSignalSpy reported(&link, &TTComXDlg::LineErrorReceived);
         link.CommX1Error(bits);
         QCOMPARE(memo.Lines(), lines);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported[0][0].toInt(), bits);
     }
 };
 

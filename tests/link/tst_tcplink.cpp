@@ -1,5 +1,6 @@
 #include "FakeLinkHost.h"
 #include "FrameBytes.h"
+#include "LinkPorts.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
@@ -24,17 +25,19 @@ struct TcpRig {
     TcpRig(bool server, quint16 clientPort = 0)
     {
         link = std::make_unique<TTComXDlg>(host, &memo, 0, 1, lmTCPIP, "127.0.0.1", clientPort, server ? 1 : 0, 0);
+        host.attach(*link);
         link->fDispRecInfo = 0;
         tick = std::make_unique<ReceiveTick>(*link);
     }
-    quint16 serverPort() const { return link->ServerSocket1->serverPort(); }
+    quint16 serverPort() const { return ListeningPort(*link); }
+    int connections() const { return int(ServerTransport(*link)->ServerConnections.size()); }
 
     std::unique_ptr<QTcpSocket> connectPeer()
     {
         auto peer = std::make_unique<QTcpSocket>();
-        const int before = int(link->ServerConnections.size());
+        const int before = connections();
         peer->connectToHost(QHostAddress::LocalHost, serverPort());
-        if (!QTest::qWaitFor([&] { return int(link->ServerConnections.size()) == before + 1; }, 5000))
+        if (!QTest::qWaitFor([&] { return connections() == before + 1; }, 5000))
             return nullptr;
         return peer;
     }
@@ -204,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(first && second);
         rig.link->ClosePort();
         QCOMPARE(rig.link->fConnected, 0);
-        QVERIFY(rig.link->ServerConnections.isEmpty());
+        QCOMPARE(rig.connections(), 0);
         QCOMPARE(rig.memo.Lines().count("ServerSocket1ClientDisconnect"), 2);
         QTRY_COMPARE(second->state(), QAbstractSocket::UnconnectedState);
         rig.link->OpenPort(); // listens again

@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         bool triggeredInWait = false;
         QTimer::singleShot(0, [&] {
-            triggeredInWait = rig.window->Link()->IsWaiting();
+            triggeredInWait = rig.window->Link()->ExchangeRunning();
             rig.window->Menus().Action("MnLockAFI")->trigger();
             rig.window->Menus().Action("MnGetSystemInfo")->trigger();
         });

@@ -1,4 +1,4 @@
-#include "platform/Beep.h"
+#include "platformui/Beep.h"
 
 #include <QApplication>
 

@@ -152,10 +152,10 @@ void TTComXDlg::forwardGateRecord(std::span<const std::uint8_t> frame)
 
 void TTComXDlg::PostGateData10(int count, const std::uint8_t *bytes)
 {
-    Host.ReceiveCopyData(10, QByteArray(reinterpret_cast<const char *>(bytes), count));
+    Q_EMIT GateRecordReceived(10, QByteArray(reinterpret_cast<const char *>(bytes), count));
 }
 
 void TTComXDlg::PostGateData11(int count, const std::uint8_t *bytes)
 {
-    Host.ReceiveCopyData(11, QByteArray(reinterpret_cast<const char *>(bytes), count));
+    Q_EMIT GateRecordReceived(11, QByteArray(reinterpret_cast<const char *>(bytes), count));
 }

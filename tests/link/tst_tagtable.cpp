@@ -25,6 +25,24 @@ private Q_SLOTS:
         QCOMPARE(rig.host.grid.repaints, 3);
     }
 
+    // The grid is written cell by cell in a fixed order, the status text among the writes.
+    void gridWritesInOrder()
+    {
+        LinkRig rig;
+        rig.host.fields.fUseInOutFormat = 1;
+        rig.host.fields.InOutMode = 1;
+        rig.reply('L', uid(1) + "AB", 7);
+        rig.reply('L', uid(1) + "AB", 7);
+        QCOMPARE(rig.host.grid.writes,
+                 (QStringList{"3,1=01 00 00 00 00 00 04 E0 ", "2,1=AB", "1,1=1", "0,1=1", "4,1=7",
+                              "status 1=読みとり総数： 1", "repaint", "4,1=7", "1,1=2", "repaint"}));
+        rig.host.grid.writes.clear();
+        rig.host.grid.cols = 1;
+        rig.host.grid.rows = 3;
+        rig.link->ClearTagData();
+        QCOMPARE(rig.host.grid.writes, (QStringList{"0,1=", "0,2="}));
+    }
+
     void sameUidOtherDataIsANewRow()
     {
         LinkRig rig;
@@ -89,6 +107,7 @@ private Q_SLOTS:
         ini.close();
         PlainLogMemo memo;
         TTComXDlg link(host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+        host.attach(link);
         auto receive = [&link](const QByteArray &f) {
             link.AppendToRing(reinterpret_cast<const std::uint8_t *>(f.constData()), int(f.size()));
             link.ReceiveFrame();

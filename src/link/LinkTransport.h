@@ -1,0 +1,38 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+// One way of carrying bytes between the link and a reader (TCP server, TCP client,
+// serial port, USB). The link owns exactly one and reads from it when it reports bytes.
+class LinkTransport : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Starts listening, connecting or opening; the outcome arrives as signals.
+    virtual void Open() = 0;
+    // Ends every connection; nothing is reported afterwards until the next Open.
+    virtual void Close() = 0;
+    // Bytes handed to the line, 0 when nothing could be sent.
+    virtual int Write(std::span<const std::uint8_t> bytes) = 0;
+    // Inside a read event: takes at most cap bytes of that event's source.
+    virtual int Read(std::uint8_t *buf, int cap) = 0;
+    // The most one read event hands to the receive ring.
+    virtual int ReadCap() const = 0;
+    // Read events again for sources whose bytes the full ring left behind; the link
+    // calls it after each receive pass.
+    virtual void ResumeReads() = 0;
+    virtual bool IsOpen() const = 0;
+
+Q_SIGNALS:
+    // A read event: the link takes what the ring has room for with Read.
+    void BytesReady();
+    void Connected();
+    void Disconnected();
+    // Line status bits of the serial port (8 framing, 2 overrun, 4 parity).
+    void LineError(int errorState);
+    // A line of the link's event log.
+    void EventLog(const QString &line);
+};

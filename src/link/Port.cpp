@@ -1,0 +1,136 @@
+// The link's use of its transport: opening and closing, sending, and the read events
+// that feed the receive ring.
+#include "link/ComXDlg.h"
+#include "link/TcpClientTransport.h"
+#include "link/TcpServerTransport.h"
+
+#include <algorithm>
+
+void TTComXDlg::OpenLink()
+{
+    openTransport();
+}
+
+void TTComXDlg::OpenPort()
+{
+    ClosePort();
+    Receiver.Reset();
+    openTransport();
+}
+
+void TTComXDlg::ReOpenPort(std::uint8_t comPort)
+{
+    ClosePort();
+    Receiver.Reset();
+    if (LinkMode == lmCOM)
+        CommX1->PortNo = comPort;
+    openTransport();
+}
+
+void TTComXDlg::ClosePort()
+{
+    closeTransport();
+    fConnected = 0;
+}
+
+void TTComXDlg::FormCloseQuery()
+{
+    SaveIni();
+    closeTransport();
+    fConnected = 0;
+}
+
+// The one place where the link mode picks the transport.
+std::unique_ptr<LinkTransport> TTComXDlg::chooseTransport() const
+{
+    switch (LinkMode) {
+    case lmTCPIP:
+        if (fServer)
+            return std::make_unique<TcpServerTransport>(ServerPort);
+        return std::make_unique<TcpClientTransport>(HostAddr, ClientPort);
+    case lmCOM:
+    case lmUSB:
+        break;
+    }
+    return nullptr;
+}
+
+void TTComXDlg::SetTransport(std::unique_ptr<LinkTransport> transport)
+{
+    closeTransport();
+    replaceTransport(std::move(transport));
+    transportGiven_ = transport_ != nullptr;
+}
+
+void TTComXDlg::replaceTransport(std::unique_ptr<LinkTransport> transport)
+{
+    if (transport_) {
+        transport_->disconnect(this);
+        transport_.release()->deleteLater(); // it may be reporting further up the stack
+    }
+    transport_ = std::move(transport);
+    if (transport_)
+        attachTransport();
+}
+
+void TTComXDlg::openTransport()
+{
+    if (!transportGiven_)
+        replaceTransport(chooseTransport()); // mode, role, address or port may have changed
+    if (!transport_)
+        return;
+    transport_->Open();
+    if (LinkMode == lmTCPIP && !fServer)
+        WaitConnect();
+}
+
+void TTComXDlg::closeTransport()
+{
+    if (transport_)
+        transport_->Close();
+}
+
+void TTComXDlg::attachTransport()
+{
+    LinkTransport *t = transport_.get();
+    connect(t, &LinkTransport::EventLog, this, &TTComXDlg::DispLog);
+    connect(t, &LinkTransport::BytesReady, this, &TTComXDlg::takeReadEvent);
+    connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
+    connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
+    connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
+}
+
+int TTComXDlg::SendData(const std::uint8_t *buf, int len)
+{
+    if (!transport_ || (LinkMode == lmTCPIP && !fConnected) || len <= 0)
+        return 0;
+    return transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len)));
+}
+
+// One read event: at most the transport's cap, and never more than the ring can take.
+void TTComXDlg::takeReadEvent()
+{
+    std::array<std::uint8_t, FrameReceiver::RingSize> buf;
+    const int room = std::min(transport_->ReadCap(), Receiver.FreeRoom());
+    const int n = transport_->Read(buf.data(), room);
+    if (n > 0) {
+        Receiver.Append(buf.data(), n);
+        receiveSoon();
+    }
+}
+
+// A receive pass right after bytes arrived, so answers do not wait for the next tick.
+void TTComXDlg::receiveSoon()
+{
+    if (receiveQueued_)
+        return;
+    receiveQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            receiveQueued_ = false;
+            if (Receiver.Unread() > 0)
+                ReceiveFrame();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,52 @@
+#include "link/SocketTransport.h"
+
+#include <QTcpSocket>
+#include <utility>
+
+void SocketTransport::boundReadBuffer(QTcpSocket *socket)
+{
+    socket->setReadBufferSize(SocketReadBuffer);
+}
+
+int SocketTransport::Read(std::uint8_t *buf, int cap)
+{
+    asked_ = cap;
+    if (!reading_ || cap <= 0)
+        return 0;
+    // Asking for more than the socket buffers lets it read from the line again once its
+    // bounded buffer has run empty.
+    const qint64 n = reading_->read(reinterpret_cast<char *>(buf), cap);
+    return n < 0 ? 0 : static_cast<int>(n);
+}
+
+void SocketTransport::readEvents(QTcpSocket *socket)
+{
+    const QPointer<QTcpSocket> guard(socket);
+    for (;;) {
+        announceRead();
+        reading_ = socket;
+        asked_ = 0;
+        Q_EMIT BytesReady();
+        reading_ = nullptr;
+        if (!guard || !holds(socket) || socket->bytesAvailable() == 0)
+            return;
+        if (asked_ < ReadCap()) { // the ring is full: the next receive pass makes room
+            if (!stalled_.contains(guard))
+                stalled_.append(guard);
+            return;
+        }
+    }
+}
+
+void SocketTransport::ResumeReads()
+{
+    const QList<QPointer<QTcpSocket>> stalled = std::exchange(stalled_, {});
+    for (const QPointer<QTcpSocket> &socket : stalled)
+        if (socket && holds(socket) && socket->bytesAvailable() > 0)
+            readEvents(socket);
+}
+
+void SocketTransport::releaseBuffer(QTcpSocket *socket)
+{
+    socket->skip(socket->bytesAvailable());
+}

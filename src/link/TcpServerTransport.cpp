@@ -1,0 +1,117 @@
+#include "link/TcpServerTransport.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <utility>
+
+TcpServerTransport::TcpServerTransport(int port, QObject *parent)
+    : SocketTransport(parent), ServerSocket1(new QTcpServer(this)), port_(port)
+{
+    connect(ServerSocket1, &QTcpServer::newConnection, this, &TcpServerTransport::ServerSocket1ClientConnect);
+    connect(ServerSocket1, &QTcpServer::acceptError, this, &TcpServerTransport::ServerSocket1AcceptError);
+}
+
+TcpServerTransport::~TcpServerTransport()
+{
+    // No connection's event may reach a half-destroyed transport.
+    for (QTcpSocket *socket : std::as_const(ServerConnections))
+        socket->disconnect(this);
+}
+
+void TcpServerTransport::Open()
+{
+    if (ServerSocket1->listen(QHostAddress::Any, static_cast<quint16>(port_)))
+        Q_EMIT EventLog(QStringLiteral("ServerSocket1Listen"));
+    else
+        Q_EMIT EventLog(QStringLiteral("ServerSocket1Listen: ") + ServerSocket1->errorString());
+}
+
+void TcpServerTransport::Close()
+{
+    // Each abort reports its disconnect at once, so walk a list the handler cannot change.
+    const QList<QTcpSocket *> connections = std::exchange(ServerConnections, {});
+    for (QTcpSocket *socket : connections)
+        socket->abort();
+    ServerSocket1->close();
+}
+
+int TcpServerTransport::Write(std::span<const std::uint8_t> bytes)
+{
+    if (ServerConnections.isEmpty())
+        return 0;
+    QTcpSocket *socket = ServerConnections.last();
+    const qint64 sent = socket->write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+    socket->flush();
+    return sent < 0 ? 0 : static_cast<int>(sent);
+}
+
+void TcpServerTransport::ServerSocket1ClientConnect()
+{
+    while (QTcpSocket *socket = ServerSocket1->nextPendingConnection()) {
+        if (ServerConnections.size() >= MaxConnections)
+            closeOldest();
+        boundReadBuffer(socket);
+        ServerConnections.append(socket);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ServerSocket1ClientDisconnect(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                ServerSocket1ClientError(socket);
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ServerSocket1ClientRead(socket); });
+        Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientConnect"));
+        Q_EMIT EventLog(QStringLiteral("ActiveConnections: %1").arg(ServerConnections.size()));
+        Q_EMIT Connected();
+    }
+}
+
+// The oldest connection makes room for a new one; requests never went to it.
+void TcpServerTransport::closeOldest()
+{
+    QTcpSocket *oldest = ServerConnections.takeFirst();
+    oldest->disconnect(this);
+    oldest->abort();
+    oldest->deleteLater();
+    Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientClose: %1 connections at most").arg(MaxConnections));
+}
+
+void TcpServerTransport::ServerSocket1ClientDisconnect(QTcpSocket *socket)
+{
+    ServerConnections.removeOne(socket);
+    releaseBuffer(socket);
+    socket->deleteLater();
+    Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientDisconnect"));
+    Q_EMIT Disconnected();
+}
+
+void TcpServerTransport::ServerSocket1ClientError(QTcpSocket *socket)
+{
+    Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientError"));
+    socket->abort(); // the disconnect handler removes it
+}
+
+void TcpServerTransport::ServerSocket1ClientRead(QTcpSocket *socket)
+{
+    readEvents(socket);
+}
+
+void TcpServerTransport::announceRead()
+{
+    Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientRead"));
+}
+
+bool TcpServerTransport::holds(const QTcpSocket *socket) const
+{
+    return ServerConnections.contains(socket);
+}
+
+// Accepting fails when the process is out of file handles: pause, then try again.
+void TcpServerTransport::ServerSocket1AcceptError(QAbstractSocket::SocketError)
+{
+    Q_EMIT EventLog(QStringLiteral("ServerSocket1AcceptError: ") + ServerSocket1->errorString());
+    ServerSocket1->pauseAccepting();
+    QTimer::singleShot(AcceptPauseMs, this, [this] {
+        if (ServerSocket1->isListening())
+            ServerSocket1->resumeAccepting();
+    });
+}

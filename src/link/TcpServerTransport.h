@@ -1,0 +1,42 @@
+#pragma once
+#include "link/SocketTransport.h"
+
+#include <QAbstractSocket>
+#include <QList>
+
+class QTcpServer;
+
+// The link listens; readers connect. Requests go to the connection made last.
+class TcpServerTransport : public SocketTransport {
+    Q_OBJECT
+public:
+    static constexpr int ServerReadCap = 256;
+    // Connections held at once; a newer one closes the oldest beyond this.
+    static constexpr int MaxConnections = 16;
+    // Pause before accepting again after an accept failed (for example out of file handles).
+    static constexpr int AcceptPauseMs = 1000;
+
+    explicit TcpServerTransport(int port, QObject *parent = nullptr);
+    ~TcpServerTransport() override;
+
+    void Open() override;
+    void Close() override;
+    int Write(std::span<const std::uint8_t> bytes) override;
+    int ReadCap() const override { return ServerReadCap; }
+    bool IsOpen() const override { return !ServerConnections.isEmpty(); }
+
+    QTcpServer *ServerSocket1;
+    QList<QTcpSocket *> ServerConnections; // in the order they connected
+
+private:
+    void ServerSocket1ClientConnect();
+    void ServerSocket1ClientDisconnect(QTcpSocket *socket);
+    void ServerSocket1ClientError(QTcpSocket *socket);
+    void ServerSocket1ClientRead(QTcpSocket *socket);
+    void ServerSocket1AcceptError(QAbstractSocket::SocketError error);
+    void closeOldest();
+    void announceRead() override;
+    bool holds(const QTcpSocket *socket) const override;
+
+    int port_;
+};
