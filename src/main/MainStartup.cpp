@@ -4,6 +4,7 @@
 #include "controls/Memo.h"
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
+#include "link/LinkTransport.h"
 #include "dialogs/ConnectionDialogs.h"
 #include "dialogs/Guage1Dlg.h"
 #include "commands/MenuSet.h"
@@ -73,6 +74,8 @@ bool TQV5AppForm::createLinkOverTcpIp()
                                            static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
                                            Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
     attachLink();
+    if (LinkTransportFactory)
+        TComXDlg->SetTransport(LinkTransportFactory());
     TComXDlg->OpenLink();
     return true;
 }

@@ -25,6 +25,7 @@ class MenuSet;
 class TMemo;
 class TStringGrid;
 class TTComXDlg;
+class LinkTransport;
 class TAboutBox;
 class IsoCommands;
 class ReaderSettingsCommands;
@@ -95,6 +96,9 @@ public:
 
     PromptMemory Prompts;
     TTComXDlg *Link() const { return TComXDlg.get(); }
+    // When set, the link the start-up creates talks through this transport instead of
+    // the one its link mode chooses (tests join it to a simulated reader in-process).
+    std::function<std::unique_ptr<LinkTransport>()> LinkTransportFactory;
     MenuSet &Menus() const { return *Menus_; }
 
     QString IniPath;

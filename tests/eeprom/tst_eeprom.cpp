@@ -71,7 +71,9 @@ constexpr char kWrite = 'N';
 constexpr quint8 kArea1 = 0x70;
 constexpr quint8 kArea2 = 0x72;
 
+// Over TCP: the lost answers are cut between the simulated reader and its socket.
 struct EepromRig : StartedWindow {
+    EepromRig() { wire = Wire::Tcp; }
     bool open(const QByteArray &ini) { return start(ini, {}); }
 
     // Stores images in the reader through the link.

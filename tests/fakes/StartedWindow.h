@@ -1,6 +1,7 @@
 #pragma once
 // The main window started as a user starts it (TCP/IP settings confirmed), with the
 // reader simulator connected to its server port as the network board.
+#include "InProcessTransport.h"
 #include "ModalDriver.h"
 #include "controls/Memo.h"
 #include "LinkPorts.h"
@@ -20,6 +21,11 @@
 #include <memory>
 
 struct StartedWindow {
+    // How the simulated reader is joined to the program: in-process (no socket), or over
+    // TCP as the network board that connects to the program's server port.
+    enum class Wire { InProcess, Tcp };
+    Wire wire = Wire::InProcess;
+
     QTemporaryDir dir;
     std::unique_ptr<qv5sim::ReaderDevice> reader;
     std::unique_ptr<qv5sim::TcpClientTransport> board;
@@ -44,20 +50,29 @@ struct StartedWindow {
             options.tags.append(*tag);
         }
         reader = std::make_unique<qv5sim::ReaderDevice>(options);
-        board = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
-        board->setRetryInterval(20);
-        QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { requests += b; });
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
 
         QTimer connectBoard; // runs inside the connect wait that follows the settings dialog
-        connectBoard.setInterval(5);
-        QObject::connect(&connectBoard, &QTimer::timeout, [this, &connectBoard] {
-            if (TTComXDlg *link = window->Link(); link && ListeningPort(*link) != 0) {
-                connectBoard.stop();
-                board->start(QStringLiteral("127.0.0.1"), ListeningPort(*link));
-            }
-        });
-        connectBoard.start();
+        if (wire == Wire::InProcess) {
+            window->LinkTransportFactory = [this] {
+                auto transport = std::make_unique<InProcessTransport>(reader.get());
+                QObject::connect(transport.get(), &InProcessTransport::FarEndReceived,
+                                 [this](const QByteArray &b) { requests += b; });
+                return transport;
+            };
+        } else {
+            board = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
+            board->setRetryInterval(20);
+            QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { requests += b; });
+            connectBoard.setInterval(5);
+            QObject::connect(&connectBoard, &QTimer::timeout, [this, &connectBoard] {
+                if (TTComXDlg *link = window->Link(); link && ListeningPort(*link) != 0) {
+                    connectBoard.stop();
+                    board->start(QStringLiteral("127.0.0.1"), ListeningPort(*link));
+                }
+            });
+            connectBoard.start();
+        }
         qv5test::ModalDriver driver;
         driver.Next([](qv5test::ModalDialog &d) { d.PressOk(); });
         window->show();

@@ -49,13 +49,19 @@ int InProcessTransport::Write(std::span<const std::uint8_t> bytes)
 
 void InProcessTransport::SendToLink(const QByteArray &bytes)
 {
-    QMetaObject::invokeMethod(this, [this, bytes] {
+    // What the far end sends in one go arrives together, as one segment on a wire would.
+    const bool flushQueued = !inFlight_.isEmpty();
+    inFlight_ += bytes;
+    if (flushQueued)
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        const QByteArray burst = std::exchange(inFlight_, {});
         if (!open_)
             return;
         if (held_)
-            heldBytes_ += bytes;
+            heldBytes_ += burst;
         else
-            deliverToLink(bytes);
+            deliverToLink(burst);
     }, Qt::QueuedConnection);
 }
 

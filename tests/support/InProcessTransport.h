@@ -44,6 +44,7 @@ private:
     void readEvent();
 
     qv5sim::Device *device_ = nullptr;
+    QByteArray inFlight_;  // sent by the far end, arriving with the next event
     QByteArray toLink_;    // arrived, not yet read by the link
     QByteArray heldBytes_; // sent by the far end while held
     QByteArray farEnd_;    // written by the link, not yet taken by the far end
