@@ -4,8 +4,6 @@
 #include "commands/MenuSet.h"
 #include "main/MainWindow.h"
 
-#include <QMainWindow>
-#include <QToolBar>
 #include <QtTest>
 #include <cstdio>
 
@@ -24,36 +22,6 @@ private Q_SLOTS:
         std::fflush(stdout);
         QCOMPARE(window.Menus().BoundTwice(), QStringList());
         QCOMPARE(window.Menus().BoundUnknown(), QStringList());
-    }
-
-    void reportsBindingsThatAreWrong()
-    {
-        QMainWindow window;
-        MenuSet menus(&window, window.addToolBar(QStringLiteral("ToolBar1")));
-        int runs = 0;
-        const auto count = [&runs](const QString &) { ++runs; };
-        menus.Bind({{"MnReadSingleBlockClick", count}, {"MnReadSingleBlocClick", count}});
-        menus.Bind({{"MnReadSingleBlockClick", count}});
-        QCOMPARE(menus.BoundTwice(), QStringList{"MnReadSingleBlockClick"});
-        QCOMPARE(menus.BoundUnknown(), QStringList{"MnReadSingleBlocClick"});
-        QVERIFY(!menus.Unbound().contains("MnReadSingleBlockClick"));
-        QVERIFY(menus.Unbound().contains("MnWriteSingleBlockClick"));
-    }
-
-    void guardSkipsSendingHandlersOnly()
-    {
-        QMainWindow window;
-        MenuSet menus(&window, window.addToolBar(QStringLiteral("ToolBar1")));
-        QStringList ran;
-        const auto record = [&ran](const QString &sender) { ran.append(sender); };
-        menus.Bind({{"MnReadSingleBlockClick", record, true}, {"Copy1Click", record, false}});
-        bool mayExchange = false;
-        menus.SetExchangeGuard([&mayExchange] { return mayExchange; });
-        menus.Action("MnReadSingleBlock")->trigger();
-        menus.Action("Copy1")->trigger();
-        mayExchange = true;
-        menus.Action("MnReadSingleBlock")->trigger();
-        QCOMPARE(ran, (QStringList{"Copy1", "MnReadSingleBlock"}));
     }
 
     // An item triggered while another item's wait runs sends nothing, and the running

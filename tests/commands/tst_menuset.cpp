@@ -1,0 +1,45 @@
+// The menu set's bindings: names checked against the table, and the exchange guard.
+#include "commands/MenuSet.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QtTest>
+
+class MenuSetTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reportsBindingsThatAreWrong()
+    {
+        QMainWindow window;
+        MenuSet menus(&window, window.addToolBar(QStringLiteral("ToolBar1")));
+        int runs = 0;
+        const auto count = [&runs](const QString &) { ++runs; };
+        menus.Bind({{"MnReadSingleBlockClick", count}, {"MnReadSingleBlocClick", count}});
+        menus.Bind({{"MnReadSingleBlockClick", count}});
+        QCOMPARE(menus.BoundTwice(), QStringList{"MnReadSingleBlockClick"});
+        QCOMPARE(menus.BoundUnknown(), QStringList{"MnReadSingleBlocClick"});
+        QVERIFY(!menus.Unbound().contains("MnReadSingleBlockClick"));
+        QVERIFY(menus.Unbound().contains("MnWriteSingleBlockClick"));
+    }
+
+    void guardSkipsSendingHandlersOnly()
+    {
+        QMainWindow window;
+        MenuSet menus(&window, window.addToolBar(QStringLiteral("ToolBar1")));
+        QStringList ran;
+        const auto record = [&ran](const QString &sender) { ran.append(sender); };
+        menus.Bind({{"MnReadSingleBlockClick", record, true}, {"Copy1Click", record, false}});
+        bool mayExchange = false;
+        menus.SetExchangeGuard([&mayExchange] { return mayExchange; });
+        menus.Action("MnReadSingleBlock")->trigger();
+        menus.Action("Copy1")->trigger();
+        mayExchange = true;
+        menus.Action("MnReadSingleBlock")->trigger();
+        QCOMPARE(ran, (QStringList{"Copy1", "MnReadSingleBlock"}));
+    }
+};
+
+QTEST_MAIN(MenuSetTest)
+#include "tst_menuset.moc"
