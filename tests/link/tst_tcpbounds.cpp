@@ -2,6 +2,7 @@
 #include "FakeLinkHost.h"
 #include "FrameBytes.h"
 #include "LinkPorts.h"
+#include "TcpLinkRig.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
@@ -106,21 +107,7 @@ private:
     std::atomic<long long> sent_{0};
 };
 
-struct Rig {
-    QTemporaryDir dir;
-    FakeLinkHost host{dir.filePath("qv5.ini")};
-    PlainLogMemo memo;
-    std::unique_ptr<TTComXDlg> link;
-    std::unique_ptr<ReceiveTick> tick;
-
-    Rig(bool server, quint16 clientPort = 0)
-    {
-        link = std::make_unique<TTComXDlg>(host, &memo, 0, 1, lmTCPIP, "127.0.0.1", clientPort, server ? 1 : 0, 0);
-        host.attach(*link);
-        link->fDispRecInfo = 0;
-        tick = std::make_unique<ReceiveTick>(*link);
-    }
-};
+using Rig = TcpLinkRig;
 
 constexpr long long kGrowthBound = 64LL * 1024 * 1024;
 

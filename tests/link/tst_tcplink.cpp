@@ -1,6 +1,7 @@
 #include "FakeLinkHost.h"
 #include "FrameBytes.h"
 #include "LinkPorts.h"
+#include "TcpLinkRig.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
@@ -15,20 +16,8 @@
 namespace {
 
 // A link as server on an ephemeral port, or as client of the given port.
-struct TcpRig {
-    QTemporaryDir dir;
-    FakeLinkHost host{dir.filePath("qv5.ini")};
-    PlainLogMemo memo;
-    std::unique_ptr<TTComXDlg> link;
-    std::unique_ptr<ReceiveTick> tick;
-
-    TcpRig(bool server, quint16 clientPort = 0)
-    {
-        link = std::make_unique<TTComXDlg>(host, &memo, 0, 1, lmTCPIP, "127.0.0.1", clientPort, server ? 1 : 0, 0);
-        host.attach(*link);
-        link->fDispRecInfo = 0;
-        tick = std::make_unique<ReceiveTick>(*link);
-    }
+struct TcpRig : TcpLinkRig {
+    using TcpLinkRig::TcpLinkRig;
     quint16 serverPort() const { return ListeningPort(*link); }
     int connections() const { return int(ServerTransport(*link)->ServerConnections.size()); }
 
