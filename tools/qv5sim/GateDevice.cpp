@@ -147,7 +147,7 @@ void GateDevice::dispatch(const Frame &frame)
 {
     const Command *c = frame.code == CodeGate && !frame.data.isEmpty() ? findCommand(quint8(frame.data[0])) : nullptr;
     const bool addressed = c && (frame.id == m_options.gateId || c->deviceLevel || m_options.gateId == 0);
-    if (!addressed)
+    if (!addressed || refused.contains(c->code))
         return sendNack(NackBadCommand);
     if (c->len >= 0 && frame.data.size() != c->len)
         return sendNack(NackDataCount);

@@ -2,6 +2,7 @@
 #include "Device.h"
 #include "Frame.h"
 
+#include <QList>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -47,8 +48,9 @@ public:
     quint8 speed = 0;
     bool firmwareMode = false;
     int restarts = 0;
-    // Misbehaviour: every request is ignored while set.
+    // Misbehaviour: every request is ignored while set; the sub-codes in refused get NACK 0x44.
     bool silent = false;
+    QList<quint8> refused;
 
     void setPushInterval(int ms);
     // Pushes one record of each kind now, after counting one person in at each gate.
