@@ -3,6 +3,7 @@
 # to the program's TCP server port 3335) and starts the program. Arguments go to the
 # simulator; without any it holds one tag, so that the first Inventory (one slot) and
 # ReadSingleBlock succeed. More tags: bash scripts/run.sh --tags-file tools/qv5sim/example-tags.txt
+# The gate device instead of the reader: bash scripts/run.sh --device gate (see tools/qv5sim/README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,5 +1,7 @@
 #include "eeprom/EepromDialogs.h"
 
+#include "dialogs/BitFieldPages.h"
+
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 #include "eeprom/EepromCommands.h"
@@ -20,32 +22,9 @@
 
 namespace {
 
+using namespace bitpages;
+
 // ---- Page tables ---------------------------------------------------------------------------
-
-enum class Kind { Radio, List, Value };
-enum class State { Shown, Disabled, Hidden };
-using Items = std::array<const char *, 8>;
-using ListItems = QStringList (*)(bool ver121);
-constexpr int kNoByte = -1;     // a control that shows no field
-constexpr std::int32_t kByWidth = 0; // value range 0 .. the field's width
-
-// One control of a page: the field it shows, how, its caption or label and its items.
-struct PageControl {
-    BitField field;
-    Kind kind;
-    const char *label;
-    Items items = {};
-    int radix = 10;
-    std::int32_t max = kByWidth;
-    State state = State::Shown;
-    ListItems list = nullptr;
-    const char *note = nullptr;
-};
-
-struct Page {
-    const char *caption;
-    std::span<const PageControl> controls;
-};
 
 constexpr Items kNoYes = {"しない", "する"};
 constexpr Items kZeroOne = {"0", "1"};
@@ -228,12 +207,6 @@ const Page kArea2Pages[] = {
     {"RFLOOPモード", kRfLoop},             {"その他EEPROM2", kOtherArea2},
 };
 
-// A page with the controls named in only (every control when only is empty).
-struct PageSubset {
-    const Page *page;
-    std::span<const char *const> only = {};
-};
-
 // The ROM/EEPROM settings dialog: a subset of the editor's pages.
 const char *const kSetRomCodes[] = {"EdTagId", "EdProdCode", "EdUserCode", "EdChkDataNum",
                                     "EdOUTPTime", "EdInputChkTime", "EdRetry"};
@@ -242,91 +215,6 @@ const PageSubset kSetRomPages[] = {
     {&kArea1Pages[0], kSetRomCodes}, {&kEmptyOperation}, {&kArea1Pages[3]}, {&kArea1Pages[4]},
     {&kArea1Pages[5]}, {&kArea1Pages[6]}, {&kArea1Pages[7]}, {&kArea1Pages[8]},
 };
-
-bool inSubset(const PageSubset &s, const PageControl &c)
-{
-    return s.only.empty()
-        || std::any_of(s.only.begin(), s.only.end(), [&](const char *name) { return qstrcmp(name, c.field.control) == 0; });
-}
-
-QStringList itemsOf(const PageControl &c, bool ver121)
-{
-    if (c.list)
-        return c.list(ver121);
-    QStringList items;
-    for (const char *item : c.items)
-        if (item)
-            items.append(QString::fromUtf8(item));
-    return items;
-}
-
-// Adds the control of one row to the page's grid.
-void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ver121)
-{
-    const QString name = QString::fromLatin1(c.field.control);
-    const QString label = QString::fromUtf8(c.label);
-    const int row = grid->rowCount();
-    QWidget *control = nullptr;
-    if (c.kind == Kind::Radio) {
-        control = NewRadioGroup(name, label, itemsOf(c, ver121), page, 2);
-        grid->addWidget(control, row, 0, 1, 3);
-    } else {
-        grid->addWidget(new QLabel(label, page), row, 0);
-        if (c.kind == Kind::List) {
-            control = NewComboBox(name, itemsOf(c, ver121), page);
-        } else {
-            auto *edit = NewIntEdit(name, page);
-            const std::int32_t max = c.max != kByWidth ? c.max
-                : c.field.width >= 32                  ? -1 // unsigned, full range
-                                                       : std::int32_t((1u << c.field.width) - 1);
-            SetIntField(edit, c.radix, 0, max, 0);
-            control = edit;
-        }
-        grid->addWidget(control, row, 1);
-        if (c.note)
-            grid->addWidget(new QLabel(QString::fromUtf8(c.note), page), row, 2);
-    }
-    control->setEnabled(c.state != State::Disabled);
-    control->setVisible(c.state != State::Hidden);
-}
-
-void addPage(QTabWidget *tabs, const PageSubset &s, bool ver121)
-{
-    auto *page = new QWidget(tabs);
-    auto *grid = new QGridLayout(page);
-    for (const PageControl &c : s.page->controls)
-        if (inSubset(s, c))
-            addControl(c, page, grid, ver121);
-    grid->setRowStretch(grid->rowCount(), 1);
-    tabs->addTab(page, QString::fromUtf8(s.page->caption));
-}
-
-std::vector<BitField> fieldsOf(std::span<const PageSubset> pages)
-{
-    std::vector<BitField> fields;
-    for (const PageSubset &s : pages)
-        for (const PageControl &c : s.page->controls)
-            if (c.field.byte != kNoByte && inSubset(s, c))
-                fields.push_back(c.field);
-    return fields;
-}
-
-std::vector<PageSubset> wholePages(std::span<const Page> pages)
-{
-    std::vector<PageSubset> all;
-    for (const Page &p : pages)
-        all.push_back({&p});
-    return all;
-}
-
-QTabWidget *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool ver121)
-{
-    auto *tabs = new QTabWidget(owner);
-    tabs->setObjectName(QStringLiteral("PageControl1"));
-    for (const PageSubset &s : pages)
-        addPage(tabs, s, ver121);
-    return tabs;
-}
 
 QPushButton *newButton(const char *name, const char *text, QWidget *owner)
 {

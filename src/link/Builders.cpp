@@ -13,6 +13,12 @@ std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 int TTComXDlg::SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode)
 {
+    return SendRequestTo(IDNo, label, code, data, recordCode);
+}
+
+int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,
+                             bool recordCode)
+{
     if (data.size() > static_cast<size_t>(frame::MaxDataLen)) {
         refuseRequest(label, QStringLiteral("%1 バイトのデータは１フレームに入りません").arg(data.size()));
         return 0;
@@ -20,7 +26,7 @@ int TTComXDlg::SendRequest(const QString &label, char code, std::span<const std:
     const int len = static_cast<int>(data.size());
     std::array<std::uint8_t, frame::MaxSize> f{};
     f[0] = frame::STX;
-    f[1] = IDNo;
+    f[1] = id;
     f[2] = static_cast<std::uint8_t>(code);
     if (recordCode)
         LastCmdCode = static_cast<std::uint8_t>(code);

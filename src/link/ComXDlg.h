@@ -161,6 +161,43 @@ public:
     int UID_RDWR_CMD_RX();
     int UID_RDWR_CMD(const Uid &uid);
 
+    // ---- Gate device commands "G" (GateBuilders.cpp) ---------------------------------
+    // Each sends one request and, except GateReStartComad, waits for its ACK. Out
+    // parameters are written only when the builder returns true; an ACK whose echo or
+    // length does not fit gives false. Counts travel least significant byte first.
+    static constexpr std::uint8_t GateCommMax = 37;    // bytes GateCommCmd sends at most
+    static constexpr std::uint8_t GateCount2Max = 49;  // bytes GateRmcountvaluCmd2 copies at most
+    bool G_GetModeCmd(std::uint8_t &mode);
+    bool G_SetModeCmd(std::uint8_t mode);
+    // Word address and count; buf holds 2 * count bytes, two per word in the gate's order.
+    bool GateGetEEPROMCmd(std::uint8_t address, std::uint8_t count, std::span<std::uint8_t> buf);
+    bool GateSetEEPROMCmd(std::uint8_t address, std::uint8_t count, std::span<const std::uint8_t> buf);
+    bool GateGetDispOutStateCmd(std::array<std::uint8_t, 2> &state);
+    bool GateSetDispOutStateCmd(const std::array<std::uint8_t, 2> &state);
+    bool GateGetSwSensorCmd(std::array<std::uint8_t, 2> &sw);
+    bool GateGetIoSensorCmd(std::uint8_t &io);
+    bool GateGetPersonSensorCmd(std::uint8_t &sensor);
+    bool GateRmcountmodeCmd(std::uint16_t &m1, std::uint16_t &m2, std::uint16_t &m3);
+    bool GateRmcountvaluCmd(std::uint32_t &c1, std::uint32_t &c2, std::uint16_t &t1, std::uint16_t &t2);
+    bool GateWmcountmodeCmd(std::uint16_t m1, std::uint16_t m2, std::uint16_t m3);
+    bool GateWmcountvaluCmd(std::uint32_t c1, std::uint32_t c2, std::uint16_t t1, std::uint16_t t2);
+    bool GateWadjusttimeCmd();
+    bool GateGetDispOutStateCmd2(std::array<std::uint8_t, 3> &state);
+    bool GateSetDispOutStateCmd2(const std::array<std::uint8_t, 3> &state);
+    // buf holds GateCount2Max bytes; count := the bytes copied.
+    bool GateRmcountvaluCmd2(std::span<std::uint8_t> buf, std::uint8_t &count);
+    bool GateWmcountmodeCmd2(std::span<const std::uint8_t> data, std::uint8_t n);
+    bool GateGetSPKVolumeCmd(std::uint8_t &volume);
+    bool GateSetSPKVolumeCmd(std::uint8_t volume);
+    void GateGetRomVerCmd();
+    void GateGetModelNameCmd();
+    bool GateProgModeComad();
+    int GateReStartComad();
+    bool GateGetBPSSpeedComad(std::uint8_t &speed);
+    bool GateSetBPSSpeedComad(std::uint8_t speed);
+    // The count bytes from the sub-code on, sent unchanged; more than GateCommMax are refused.
+    bool GateCommCmd(int count, std::span<const std::uint8_t> bytes);
+
     void DispLog(const QString &text);
     void SetLogMemo(ILogMemo *memo) { LogMemo = memo; }
     void CommX1Error(int errorState);
@@ -233,6 +270,9 @@ protected:
     // Lays out one request around its data, logs it and sends it. A request whose
     // data do not fit one frame is refused with a log line and 0.
     int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true);
+    // The same for the reader ID id instead of IDNo.
+    int SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,
+                      bool recordCode = true);
     // The inline wait of a builder that reads data back: true once an ACK is in LastFrame.
     bool WaitReadBack();
     void refuseRequest(const QString &label, const QString &reason);
@@ -254,6 +294,20 @@ protected:
                    std::span<std::uint8_t> buf);
     int writeWords(const char *label, std::uint8_t sub, std::uint8_t address, std::uint8_t count,
                    std::span<const std::uint8_t> buf);
+
+    // Pieces of the "G" requests. gateReply sends, waits for the ACK and gives its data
+    // when they echo the first echoed request bytes and hold need bytes.
+    struct GateRequest {
+        const char *label;
+        std::span<const std::uint8_t> data;
+        bool deviceLevel = false; // reader ID byte 0x00 instead of IDNo
+    };
+    int sendGate(const GateRequest &request);
+    bool gateReply(const GateRequest &request, size_t echoed, size_t need, std::span<const std::uint8_t> &reply);
+    bool gateAck(const GateRequest &request, size_t echoed = 0);
+    // Copies data[1 ..] into out (its size) from the ACK to the one-byte request sub.
+    bool gateBytes(const char *label, std::uint8_t sub, std::span<std::uint8_t> out, bool echoTest,
+                   bool deviceLevel = false);
 
 private:
     std::unique_ptr<LinkTransport> chooseTransport() const;

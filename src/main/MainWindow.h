@@ -30,6 +30,7 @@ class TAboutBox;
 class IsoCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
+class GateCommands;
 
 // The main window: menus, tool bar, result grid, log memo, settings, and the start-up
 // that connects to the reader.
@@ -93,6 +94,7 @@ public:
     IsoCommands &Iso() const { return *iso_; }
     ReaderSettingsCommands &ReaderSettings() const { return *readerSettings_; }
     EepromCommands &Eeprom() const { return *eeprom_; }
+    GateCommands &Gate() const { return *gate_; }
 
     PromptMemory Prompts;
     TTComXDlg *Link() const { return TComXDlg.get(); }
@@ -110,8 +112,6 @@ public:
     int SavedDispTxInfo = 0;
     int SavedDispRecInfo = 0;
     int fEepromInitMenu = 0;
-    int fDispCountDlg = 0;
-    int fDispCount2Dlg = 0;
 
     QToolBar *ToolBar1;
     QWidget *Panel1;
@@ -159,6 +159,7 @@ private:
     IsoCommands *iso_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
+    GateCommands *gate_ = nullptr;
     bool shownOnce_ = false;
     bool closed_ = false;
 };

@@ -1,5 +1,6 @@
 // qv5sim: plays one reader/writer with ISO/IEC 15693 tags on the far side of
 // a TCP connection or a pseudo-terminal.
+#include "GateDevice.h"
 #include "PtyTransport.h"
 #include "ReaderDevice.h"
 #include "TagText.h"
@@ -77,6 +78,8 @@ struct Options {
     bool verbose = false;
     bool tagsFromStdin = false;
     ReaderOptions reader;
+    bool gate = false;
+    GateOptions gateOptions;
 };
 
 quint64 numberOption(const QCommandLineParser &p, const QString &name, int base, quint64 max)
@@ -105,6 +108,22 @@ QList<TagConfig> tagsFrom(const QCommandLineParser &p)
         tags.append(*more);
     }
     return tags;
+}
+
+void gateOptionsFrom(const QCommandLineParser &p, Options &o)
+{
+    const QString device = p.isSet(QStringLiteral("device")) ? p.value(QStringLiteral("device")) : QStringLiteral("reader");
+    if (device != QLatin1String("reader") && device != QLatin1String("gate"))
+        fail(QStringLiteral("--device must be reader or gate"));
+    o.gate = device == QLatin1String("gate");
+    o.gateOptions.gateId = o.reader.readerId;
+    o.gateOptions.frameTimeoutMs = o.reader.frameTimeoutMs;
+    if (p.isSet(QStringLiteral("rom-version")))
+        o.gateOptions.romVersion = o.reader.romVersion;
+    if (p.isSet(QStringLiteral("model")))
+        o.gateOptions.modelName = o.reader.modelName;
+    if (p.isSet(QStringLiteral("push-ms")))
+        o.gateOptions.pushIntervalMs = int(numberOption(p, QStringLiteral("push-ms"), 10, 3600000));
 }
 
 Options parseOptions(const QCoreApplication &app)
@@ -169,6 +188,13 @@ Options parseOptions(const QCoreApplication &app)
          QStringLiteral("ms")},
         {QStringLiteral("verbose"),
          QStringLiteral("Print every received and sent frame in hex on stderr.")},
+        {QStringLiteral("device"),
+         QStringLiteral("reader or gate: the device played (default reader). The gate takes --id, "
+                        "--rom-version, --model, --frame-timeout-ms and --push-ms; tag and mode options "
+                        "are ignored."),
+         QStringLiteral("kind")},
+        {QStringLiteral("push-ms"),
+         QStringLiteral("gate: push count records at this interval (default 0 = never)."), QStringLiteral("ms")},
     });
     p.process(app);
 
@@ -209,10 +235,11 @@ Options parseOptions(const QCoreApplication &app)
         o.reader.frameTimeoutMs = int(numberOption(p, QStringLiteral("frame-timeout-ms"), 10, 60000));
     if (has("tag") || has("tags-file") || has("no-tags"))
         o.reader.tags = tagsFrom(p);
+    gateOptionsFrom(p, o);
     return o;
 }
 
-std::unique_ptr<Transport> makeTransport(const Options &o, ReaderDevice *reader)
+std::unique_ptr<Transport> makeTransport(const Options &o, Device *reader)
 {
     if (o.transport == QLatin1String("pty")) {
         auto pty = std::make_unique<PtyTransport>(reader);
@@ -293,8 +320,10 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("cannot install signal handlers"));
 
     ReaderDevice reader(options.reader);
-    std::unique_ptr<Transport> transport = makeTransport(options, &reader);
-    if (options.tagsFromStdin)
+    GateDevice gate(options.gateOptions);
+    std::unique_ptr<Transport> transport =
+        makeTransport(options, options.gate ? static_cast<Device *>(&gate) : &reader);
+    if (options.tagsFromStdin && !options.gate)
         readTagsFromStdin(app, reader);
     if (options.verbose) {
         QObject::connect(transport.get(), &Transport::received, [](const QByteArray &b) {

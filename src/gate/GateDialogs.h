@@ -1,0 +1,87 @@
+#pragma once
+#include "controls/BitFieldBinder.h"
+#include "dialogs/ValueDialog.h"
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QTabWidget;
+class TTComXDlg;
+
+// A gate settings dialog: pages of bit-field controls over a byte image, filled and packed
+// by one binder. k714 selects the K714 variant of the item lists and pages.
+class TGateBitsDlg : public TValueDialog {
+    Q_OBJECT
+public:
+    const BitFieldBinder &Binder() const { return *binder_; }
+    QTabWidget *PageControl1;
+
+protected:
+    struct Layout;
+    TGateBitsDlg(QWidget *owner, const Layout &layout, bool k714);
+
+private:
+    std::unique_ptr<BitFieldBinder> binder_;
+};
+
+// "ゲートの動作モード": the mode byte.
+class TGDousaModeDlg : public TGateBitsDlg {
+    Q_OBJECT
+public:
+    explicit TGDousaModeDlg(QWidget *owner);
+};
+
+// "ゲート用メモリースイッチの設定": the seven memory switches, 14 bytes (word 1 first, low byte first).
+class TGEEPROMDlg : public TGateBitsDlg {
+    Q_OBJECT
+public:
+    TGEEPROMDlg(QWidget *owner, bool k714);
+};
+
+// "表示＆出力状態": display and output bytes 1-3. The gate's own menu shows bytes 1 and 2
+// (byte 2 bits 0-4, bit 4 hidden); ShowAll shows every page and control (K714).
+class TGDispOutStateDlg : public TGateBitsDlg {
+    Q_OBJECT
+public:
+    explicit TGDispOutStateDlg(QWidget *owner);
+    void ShowAll();
+};
+
+// "センサー状態表示": release switch, DIP switch, in/out and person sensors; shows only.
+// Image: release-switch byte, DIP-switch byte, in/out byte, person byte.
+class TSensorStateDlg : public TGateBitsDlg {
+    Q_OBJECT
+public:
+    TSensorStateDlg(QWidget *owner, bool k714);
+    void Show(std::span<const std::uint8_t> image);
+    QLabel *ST_DIPSW;
+};
+
+// "EEPROM_READ" / "EEPROM_WRITE": raw words of the gate's EEPROM from a start address.
+class TEEPROMRawDlg : public TValueDialog {
+    Q_OBJECT
+public:
+    TIntEdit *IntEd1;
+    TIntEdit *IntEd2;
+    QLineEdit *EdString;
+    QPushButton *Button;
+
+protected:
+    TEEPROMRawDlg(QWidget *owner, TTComXDlg &link, bool write);
+    TTComXDlg &link_;
+};
+
+class TEEPROM_ReadDlg : public TEEPROMRawDlg {
+    Q_OBJECT
+public:
+    TEEPROM_ReadDlg(QWidget *owner, TTComXDlg &link);
+    void Bt_EEPROM_ReadClick();
+};
+
+class TEEPROM_WriteDlg : public TEEPROMRawDlg {
+    Q_OBJECT
+public:
+    TEEPROM_WriteDlg(QWidget *owner, TTComXDlg &link);
+    void Bt_EEPROM_WriteClick();
+};
