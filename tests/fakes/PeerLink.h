@@ -2,6 +2,7 @@
 // A link object serving a peer socket that plays the reader: tests read the requests from
 // the peer and write the reader's replies into it.
 #include "FakeLinkHost.h"
+#include "LinkTraffic.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
 
@@ -18,6 +19,8 @@ struct PeerLink {
     PlainLogMemo memo;
     std::unique_ptr<TTComXDlg> link;
     std::unique_ptr<QTcpSocket> peer;
+    std::unique_ptr<LinkTraffic> traffic;
+    qint64 peerRead = 0; // bytes the peer read since traffic counts
 
     // The link as TCP server and the peer connected to it; the log starts empty.
     bool openPeerLink()
@@ -28,26 +31,37 @@ struct PeerLink {
         peer = std::make_unique<QTcpSocket>();
         peer->connectToHost(QHostAddress::LocalHost, link->ServerSocket1->serverPort());
         const bool connected = QTest::qWaitFor([this] { return link->fConnected == 1; }, 5000);
+        traffic = std::make_unique<LinkTraffic>(*link);
+        peerRead = 0;
         memo.Clear();
         return connected;
     }
     void closePeerLink()
     {
+        traffic.reset();
         peer.reset();
         link.reset();
     }
 
-    // The bytes the peer got: at least atLeast, and whatever follows them at once.
+    // What the peer has to read now, counted.
+    QByteArray readPeer()
+    {
+        const QByteArray bytes = peer->readAll();
+        peerRead += bytes.size();
+        return bytes;
+    }
+
+    // The bytes the peer got: at least atLeast, and everything the link has sent so far.
     QByteArray received(int atLeast)
     {
         QByteArray got;
-        const bool enough = QTest::qWaitFor([&] {
-            got += peer->readAll();
-            return got.size() >= atLeast;
+        const bool all = QTest::qWaitFor([&] {
+            got += readPeer();
+            return got.size() >= atLeast && peerRead >= traffic->Sent();
         }, 3000);
-        if (enough)
-            QTest::qWait(20);
-        return got + peer->readAll();
+        if (!all)
+            QTest::qFail("the peer did not get all the link sent", __FILE__, __LINE__);
+        return got;
     }
 
     // Runs call; checks that the peer got frame, that the label and hex lines were logged,
@@ -70,7 +84,7 @@ struct PeerLink {
     {
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(peer.get(), &QTcpSocket::readyRead, peer.get(), [this, reply, connection] {
-            lastRequest = peer->readAll();
+            lastRequest = readPeer();
             peer->write(reply);
             QObject::disconnect(*connection);
         });

@@ -1,6 +1,7 @@
 #pragma once
 // The main window started as a user starts it (TCP/IP settings confirmed), with the
 // reader simulator connected to its server port as the network board.
+#include "LinkTraffic.h"
 #include "ModalDriver.h"
 #include "controls/Memo.h"
 #include "link/ComXDlg.h"
@@ -24,6 +25,8 @@ struct StartedWindow {
     std::unique_ptr<qv5sim::TcpClientTransport> board;
     std::unique_ptr<TQV5AppForm> window;
     QByteArray requests; // every byte the program sent to the reader
+    qint64 requestBytes = 0; // bytes the reader got since traffic counts
+    std::unique_ptr<LinkTraffic> traffic;
 
     // ini: keys of section "Option" (one "key=value" a line); tags: the simulator's field.
     bool start(const QByteArray &ini, const QStringList &tags, qv5sim::ReaderOptions options = {})
@@ -45,7 +48,10 @@ struct StartedWindow {
         reader = std::make_unique<qv5sim::ReaderDevice>(options);
         board = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
         board->setRetryInterval(20);
-        QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { requests += b; });
+        QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) {
+            requests += b;
+            requestBytes += b.size();
+        });
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
 
         QTimer connectBoard; // runs inside the connect wait that follows the settings dialog
@@ -66,13 +72,16 @@ struct StartedWindow {
             return false;
         window->Link()->fDispRecInfo = 0;
         window->Memo1->Clear();
+        traffic = std::make_unique<LinkTraffic>(*window->Link());
+        requestBytes = 0;
         return true;
     }
 
-    // The requests sent since the last call.
+    // The requests sent since the last call, once the reader got all the program sent.
     QByteArray takeRequests()
     {
-        QTest::qWait(1); // let the simulator's socket deliver what is under way
+        if (traffic && !QTest::qWaitFor([this] { return requestBytes >= traffic->Sent(); }, 5000))
+            QTest::qFail("the reader did not get all the program sent", __FILE__, __LINE__);
         QByteArray r = requests;
         requests.clear();
         return r;
