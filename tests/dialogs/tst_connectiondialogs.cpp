@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "Screenshot.h"
 
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
@@ -8,7 +9,6 @@
 #include "platformui/Beep.h"
 #include "platform/LocalAddresses.h"
 
-#include <QDir>
 #include <QGroupBox>
 #include <QHostAddress>
 #include <QLabel>
@@ -613,9 +613,7 @@ private Q_SLOTS:
         const auto dialog = MakeDialog(kind, kClient);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        const QString dir = QStringLiteral("/tmp/qv5-dialog-screens");
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(dialog->grab().save(dir + u'/' + dialog->objectName() + QStringLiteral(".png")));
+        QVERIFY(qv5test::Screenshot(dialog.get(), dialog->objectName()));
     }
 };
 

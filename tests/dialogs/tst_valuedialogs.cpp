@@ -1,5 +1,6 @@
 #include "KeyScript.h"
 #include "ModalDriver.h"
+#include "Screenshot.h"
 
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
@@ -8,7 +9,6 @@
 #include "dialogs/ValueDialogs.h"
 #include "platformui/Beep.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -458,12 +458,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QCOMPARE(Overlaps(dialog.get()), QStringList());
         QCOMPARE(Clipped(dialog.get()), QStringList());
-
-        const QDir dir(QDir::temp().filePath(QStringLiteral("qv5-dialog-screens")));
-        QVERIFY(dir.mkpath(QStringLiteral(".")));
-        const QString file = dir.filePath(kind + QStringLiteral(".png"));
-        QVERIFY(dialog->grab().save(file));
-        qInfo("%s", qPrintable(file));
+        QVERIFY(qv5test::Screenshot(dialog.get(), kind));
     }
 
 private:

@@ -71,7 +71,8 @@ struct MainWindowRig : StartedWindow {
     QStringList takeRequestTexts(int atLeast = 0)
     {
         QList<QByteArray> frames;
-        (void)QTest::qWaitFor([&] { return (frames = SplitFrames(requests)).size() >= atLeast; }, 3000);
+        if (!QTest::qWaitFor([&] { return (frames = SplitFrames(requests)).size() >= atLeast; }, 3000))
+            QTest::qFail("the reader got too few requests", __FILE__, __LINE__);
         requests.clear();
         QStringList texts;
         for (const QByteArray &f : frames)

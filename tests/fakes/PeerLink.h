@@ -3,6 +3,7 @@
 // the requests from the far end and send the reader's replies through it.
 #include "FakeLinkHost.h"
 #include "InProcessTransport.h"
+#include "LinkTraffic.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
 
@@ -17,6 +18,7 @@ struct PeerLink {
     PlainLogMemo memo;
     std::unique_ptr<TTComXDlg> link;
     InProcessTransport *pipe = nullptr; // owned by the link
+    std::unique_ptr<LinkTraffic> traffic;
 
     // The link open on the pipe; the log starts empty.
     bool openPeerLink()
@@ -28,26 +30,28 @@ struct PeerLink {
         pipe = transport.get();
         link->SetTransport(std::move(transport));
         link->OpenLink();
+        traffic = std::make_unique<LinkTraffic>(*link);
         memo.Clear();
         return link->fConnected == 1;
     }
     void closePeerLink()
     {
+        traffic.reset();
         pipe = nullptr;
         link.reset();
     }
 
-    // The bytes the far end got: at least atLeast, and whatever follows them at once.
+    // The bytes the far end got: at least atLeast, and everything the link has sent so far.
     QByteArray received(int atLeast)
     {
         QByteArray got;
-        const bool enough = QTest::qWaitFor([&] {
+        const bool all = QTest::qWaitFor([&] {
             got += pipe->TakeFarEndBytes();
-            return got.size() >= atLeast;
+            return got.size() >= atLeast && pipe->Delivered() == pipe->Written();
         }, 3000);
-        if (enough)
-            QCoreApplication::processEvents();
-        return got + pipe->TakeFarEndBytes();
+        if (!all)
+            QTest::qFail("the far end did not get all the link sent", __FILE__, __LINE__);
+        return got;
     }
 
     // Runs call; checks that the far end got frame, that the label and hex lines were

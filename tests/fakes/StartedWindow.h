@@ -2,6 +2,7 @@
 // The main window started as a user starts it (TCP/IP settings confirmed), with the
 // reader simulator connected to its server port as the network board.
 #include "InProcessTransport.h"
+#include "LinkTraffic.h"
 #include "ModalDriver.h"
 #include "controls/Memo.h"
 #include "LinkPorts.h"
@@ -31,6 +32,8 @@ struct StartedWindow {
     std::unique_ptr<qv5sim::TcpClientTransport> board;
     std::unique_ptr<TQV5AppForm> window;
     QByteArray requests; // every byte the program sent to the reader
+    qint64 requestBytes = 0; // bytes the reader got since traffic counts
+    std::unique_ptr<LinkTraffic> traffic;
 
     // ini: keys of section "Option" (one "key=value" a line); tags: the simulator's field.
     bool start(const QByteArray &ini, const QStringList &tags, qv5sim::ReaderOptions options = {})
@@ -57,13 +60,13 @@ struct StartedWindow {
             window->LinkTransportFactory = [this] {
                 auto transport = std::make_unique<InProcessTransport>(reader.get());
                 QObject::connect(transport.get(), &InProcessTransport::FarEndReceived,
-                                 [this](const QByteArray &b) { requests += b; });
+                                 [this](const QByteArray &b) { noteRequest(b); });
                 return transport;
             };
         } else {
             board = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
             board->setRetryInterval(20);
-            QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { requests += b; });
+            QObject::connect(board.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { noteRequest(b); });
             connectBoard.setInterval(5);
             QObject::connect(&connectBoard, &QTimer::timeout, [this, &connectBoard] {
                 if (TTComXDlg *link = window->Link(); link && ListeningPort(*link) != 0) {
@@ -82,16 +85,25 @@ struct StartedWindow {
             return false;
         window->Link()->fDispRecInfo = 0;
         window->Memo1->Clear();
+        traffic = std::make_unique<LinkTraffic>(*window->Link());
+        requestBytes = 0;
         return true;
     }
 
-    // The requests sent since the last call.
+    // The requests sent since the last call, once the reader got all the program sent.
     QByteArray takeRequests()
     {
-        QTest::qWait(1); // let the simulator's socket deliver what is under way
+        if (traffic && !QTest::qWaitFor([this] { return requestBytes >= traffic->Sent(); }, 5000))
+            QTest::qFail("the reader did not get all the program sent", __FILE__, __LINE__);
         QByteArray r = requests;
         requests.clear();
         return r;
+    }
+
+    void noteRequest(const QByteArray &bytes)
+    {
+        requests += bytes;
+        requestBytes += bytes.size();
     }
 
     QStringList takeLog()

@@ -45,7 +45,8 @@ struct SimRig {
             link->OpenLink();
             simClient = std::make_unique<qv5sim::TcpClientTransport>(reader.get());
             simClient->start(QStringLiteral("127.0.0.1"), ListeningPort(*link));
-            QTest::qWaitFor([this] { return link->fConnected != 0; }, 5000);
+            if (!QTest::qWaitFor([this] { return link->fConnected != 0; }, 5000))
+                QTest::qFail("the simulator did not connect", __FILE__, __LINE__);
         } else {
             simServer = std::make_unique<qv5sim::TcpServerTransport>(reader.get());
             simServer->listen(QHostAddress::LocalHost, 0);

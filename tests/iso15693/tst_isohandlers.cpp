@@ -175,7 +175,7 @@ private Q_SLOTS:
             d.SetValue(d.Find<TIntEdit>("IntEd") ? "IntEd" : d.Find<TIntEdit>("IntEd1") ? "IntEd1" : "IntEd3", 9);
             d.PressCancel();
         });
-        QTest::qWait(50);
+        QCOMPARE(rig.traffic->Sent(), qint64(0));
         QCOMPARE(rig.takeRequests(), QByteArray());
         QVERIFY(rig.takeLog().isEmpty());
         QCOMPARE(int(rig.window->Prompts.LastBlockNo), 0);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         StartedWindow rig;
         QVERIFY(rig.start(QByteArray(), kOneTag));
         run(rig, "MnWriteMultiBlock", multi(0, 70, "x"));
-        QTest::qWait(50);
+        QCOMPARE(rig.traffic->Sent(), qint64(0));
         QCOMPARE(rig.takeRequests(), QByteArray());
         const QStringList log = rig.takeLog();
         QCOMPARE(log.size(), 1);

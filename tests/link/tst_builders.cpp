@@ -185,10 +185,12 @@ private Q_SLOTS:
         call(*link);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
-        QCoreApplication::processEvents(); // a request sent would have arrived now
-        QCOMPARE(pipe->TakeFarEndBytes(), QByteArray());
         QCOMPARE(char(link->LastCmdCode), 'x');
         QCOMPARE(int(link->RespKind), int(rkAck));
+        QCOMPARE(traffic->Sent(), qint64(0));
+        // The next request is the first thing the reader gets.
+        link->GetModeCmd(0x00);
+        QCOMPARE(received(8), Frame(0, 'O', Hex("00")));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "FrameBytes.h"
 #include "LinkPorts.h"
 #include "TcpLinkRig.h"
+#include "LinkTraffic.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
@@ -35,10 +36,11 @@ struct TcpRig : TcpLinkRig {
 QByteArray readExactly(QTcpSocket &peer, int n)
 {
     QByteArray got;
-    QTest::qWaitFor([&] {
-        got += peer.readAll();
-        return got.size() >= n;
-    }, 5000);
+    if (!QTest::qWaitFor([&] {
+            got += peer.readAll();
+            return got.size() >= n;
+        }, 5000))
+        QTest::qFail("the peer got too few bytes", __FILE__, __LINE__);
     return got;
 }
 
@@ -73,9 +75,10 @@ private Q_SLOTS:
         auto second = rig.connectPeer();
         QVERIFY(first && second);
         QVERIFY(rig.memo.Lines().contains("ActiveConnections: 2"));
+        LinkTraffic traffic(*rig.link);
         QCOMPARE(rig.link->QUIT_command(0), 8);
         QCOMPARE(readExactly(*second, 8), Hex("02 00 51 01 00 03 57 0D"));
-        QTest::qWait(50);
+        QCOMPARE(traffic.Sent(), qint64(8)); // all of it went to the second client
         QCOMPARE(first->bytesAvailable(), 0);
 
         first->disconnectFromHost();

@@ -5,6 +5,7 @@
 #include "FakeLinkHost.h"
 #include "FrameBytes.h"
 #include "ModalDriver.h"
+#include "Screenshot.h"
 #include "StartedWindow.h"
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
@@ -568,12 +569,10 @@ private Q_SLOTS:
         QVERIFY(w->StatusPanels[1]->text().startsWith("読みとり総数： "));
 
         // For a look as a user would have it: both pages as pictures.
-        const QString shots = QDir::tempPath() + QStringLiteral("/qv5-main-screens");
-        QDir().mkpath(shots);
         w->PageControl1->setCurrentIndex(0);
-        QVERIFY(w->grab().save(shots + QStringLiteral("/grid.png")));
+        QVERIFY(qv5test::Screenshot(w.get(), QStringLiteral("main-grid")));
         w->PageControl1->setCurrentIndex(1);
-        QVERIFY(w->grab().save(shots + QStringLiteral("/log.png")));
+        QVERIFY(qv5test::Screenshot(w.get(), QStringLiteral("main-log")));
 
         // LogOff/LogOn keep the link's display flags of the first LogOff.
         w->Link()->fDispTxInfo = 1;

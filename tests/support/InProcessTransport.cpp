@@ -39,7 +39,9 @@ int InProcessTransport::Write(std::span<const std::uint8_t> bytes)
     if (!open_)
         return 0;
     const QByteArray copy(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    written_ += copy.size();
     QMetaObject::invokeMethod(this, [this, copy] {
+        delivered_ += copy.size();
         if (!device_)
             farEnd_ += copy;
         Q_EMIT FarEndReceived(copy);

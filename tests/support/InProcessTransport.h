@@ -12,6 +12,7 @@ class Device;
 // The far end is either a test (FarEndSent / SendToLink) or a simulator device.
 class InProcessTransport : public LinkTransport {
     Q_OBJECT
+    Q_PROPERTY(qint64 written READ Written)
 public:
     static constexpr int PipeReadCap = 1024;
 
@@ -29,6 +30,9 @@ public:
 
     // Far end: bytes for the link (arrive with a later event).
     void SendToLink(const QByteArray &bytes);
+    // Bytes the link wrote, and of them the bytes the far end has been handed.
+    qint64 Written() const { return written_; }
+    qint64 Delivered() const { return delivered_; }
     // Far end: everything the link wrote and the far end has not taken yet.
     QByteArray TakeFarEndBytes();
     // While held, bytes for the link wait until Release.
@@ -48,6 +52,8 @@ private:
     QByteArray toLink_;    // arrived, not yet read by the link
     QByteArray heldBytes_; // sent by the far end while held
     QByteArray farEnd_;    // written by the link, not yet taken by the far end
+    qint64 written_ = 0;
+    qint64 delivered_ = 0;
     int asked_ = 0;
     bool open_ = false;
     bool held_ = false;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -65,6 +66,17 @@ QAbstractButton *ButtonBoxButton(QWidget *widget, bool accept)
         }
     }
     return nullptr;
+}
+
+// widget when it is on screen and the window system has made it the focus window, as a user
+// finds it. Its activation is queued when it shows; a step run before it arrives would act on
+// a widget without keyboard focus, and closing the widget then leaves that activation to come
+// late, taking the focus from the window the widget came from.
+QWidget *ShownAndActive(QWidget *widget)
+{
+    if (!widget || !widget->isVisible() || !widget->windowHandle())
+        return nullptr;
+    return QGuiApplication::focusWindow() == widget->windowHandle() ? widget : nullptr;
 }
 
 QString PlainText(QString text)
@@ -242,8 +254,8 @@ void ModalDriver::Poll()
         head.deadline = QDeadlineTimer(head.timeoutMs);
         head.started = true;
     }
-    QWidget *widget = head.menuStep ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-    if (widget && widget->isVisible() && widget != handled_) {
+    QWidget *widget = ShownAndActive(head.menuStep ? QApplication::activePopupWidget() : QApplication::activeModalWidget());
+    if (widget && widget != handled_) {
         Pending step = std::move(head);
         pending_.pop_front();
         Run(std::move(step), widget);

@@ -3,8 +3,9 @@
 //
 // A dialog shown with exec() (or a QMessageBox, or a menu's exec()) blocks the test until it
 // closes, so the test queues steps first. Each step waits, up to its time-out, for the next
-// modal widget (or pop-up menu) it has not handled yet, and runs on it from inside that
-// widget's event loop. Steps run in the order they were queued; a step may queue more.
+// modal widget (or pop-up menu) it has not handled yet to show and become the active window,
+// and runs on it from inside that widget's event loop. Steps run in the order they were
+// queued; a step may queue more.
 //
 //   qv5test::ModalDriver driver;
 //   driver.Next([](qv5test::ModalDialog &d) {
@@ -88,9 +89,9 @@ public:
     explicit ModalDriver(QObject *parent = nullptr);
     ~ModalDriver() override;
 
-    // Runs step on the next modal widget that shows within timeoutMs.
+    // Runs step on the next modal widget that shows and is active within timeoutMs.
     void Next(Step step, int timeoutMs = 5000);
-    // Runs step on the next pop-up menu that shows within timeoutMs.
+    // Runs step on the next pop-up menu that shows and is active within timeoutMs.
     void NextMenu(MenuStep step, int timeoutMs = 5000);
     // Waits until every queued step ran; false on a time-out (see Failure()).
     bool WaitDone(int timeoutMs = 5000);
