@@ -29,6 +29,7 @@ class TAboutBox;
 class IsoCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
+class NetToolsCommands;
 
 // The main window: menus, tool bar, result grid, log memo, settings, and the start-up
 // that connects to the reader.
@@ -92,6 +93,7 @@ public:
     IsoCommands &Iso() const { return *iso_; }
     ReaderSettingsCommands &ReaderSettings() const { return *readerSettings_; }
     EepromCommands &Eeprom() const { return *eeprom_; }
+    NetToolsCommands &NetTools() const { return *netTools_; }
 
     PromptMemory Prompts;
     TTComXDlg *Link() const { return TComXDlg.get(); }
@@ -155,6 +157,7 @@ private:
     IsoCommands *iso_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
+    NetToolsCommands *netTools_ = nullptr;
     bool shownOnce_ = false;
     bool closed_ = false;
 };

@@ -1,5 +1,6 @@
 // qv5sim: plays one reader/writer with ISO/IEC 15693 tags on the far side of
 // a TCP connection or a pseudo-terminal.
+#include "BoardConsole.h"
 #include "PtyTransport.h"
 #include "ReaderDevice.h"
 #include "TagText.h"
@@ -76,6 +77,7 @@ struct Options {
     QString ptyLink;
     bool verbose = false;
     bool tagsFromStdin = false;
+    QString device = QStringLiteral("reader");
     ReaderOptions reader;
 };
 
@@ -167,6 +169,10 @@ Options parseOptions(const QCoreApplication &app)
          QStringLiteral("Silence after which a partial request is answered with NACK 0x41 "
                         "(default 200)."),
          QStringLiteral("ms")},
+        {QStringLiteral("device"),
+         QStringLiteral("reader (default) or board: the network board's telnet console (password "
+                        "ZUQ), listening on --port (default 23)."),
+         QStringLiteral("kind")},
         {QStringLiteral("verbose"),
          QStringLiteral("Print every received and sent frame in hex on stderr.")},
     });
@@ -186,6 +192,14 @@ Options parseOptions(const QCoreApplication &app)
         o.retryMs = int(numberOption(p, QStringLiteral("retry-ms"), 10, 3600000));
     o.ptyLink = p.value(QStringLiteral("pty-link"));
     o.verbose = has("verbose");
+    if (has("device"))
+        o.device = p.value(QStringLiteral("device"));
+    if (!QStringList{"reader", "board"}.contains(o.device))
+        fail(QStringLiteral("--device must be reader or board"));
+    if (o.device == QLatin1String("board") && o.transport != QLatin1String("server"))
+        fail(QStringLiteral("--device board listens only: --transport server"));
+    if (o.device == QLatin1String("board") && !o.port)
+        o.port = 23;
     o.tagsFromStdin = has("tags-stdin");
     if (has("id"))
         o.reader.readerId = quint8(numberOption(p, QStringLiteral("id"), 10, 255));
@@ -212,7 +226,7 @@ Options parseOptions(const QCoreApplication &app)
     return o;
 }
 
-std::unique_ptr<Transport> makeTransport(const Options &o, ReaderDevice *reader)
+std::unique_ptr<Transport> makeTransport(const Options &o, Device *reader)
 {
     if (o.transport == QLatin1String("pty")) {
         auto pty = std::make_unique<PtyTransport>(reader);
@@ -293,7 +307,9 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("cannot install signal handlers"));
 
     ReaderDevice reader(options.reader);
-    std::unique_ptr<Transport> transport = makeTransport(options, &reader);
+    BoardConsole board;
+    Device *device = options.device == QLatin1String("board") ? static_cast<Device *>(&board) : &reader;
+    std::unique_ptr<Transport> transport = makeTransport(options, device);
     if (options.tagsFromStdin)
         readTagsFromStdin(app, reader);
     if (options.verbose) {
