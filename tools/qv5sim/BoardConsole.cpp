@@ -16,8 +16,6 @@ constexpr char kTtype = char(24);
 constexpr char kTtypeIs = 0;
 constexpr char kTtypeSend = 1;
 
-const QByteArray kPrompt = QByteArrayLiteral("\r\nPASSWORD:");
-
 bool numberIn(const QString &text, int low, int high)
 {
     bool ok = false;
@@ -96,7 +94,7 @@ void BoardConsole::linkReset()
     QByteArray greeting;
     greeting.append(kIac).append(kDo).append(kTtype);
     if (!options_.promptless)
-        greeting += kPrompt;
+        greeting += options_.prompt;
     Q_EMIT transmit(greeting);
 }
 
@@ -175,7 +173,7 @@ void BoardConsole::onLine(const QString &line)
         if (options_.promptless)
             return;
         loggedIn_ = line == options_.password;
-        Q_EMIT transmit(loggedIn_ ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r\nNG") + kPrompt);
+        Q_EMIT transmit(loggedIn_ ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r\nNG") + options_.prompt);
         return;
     }
     lines_.append(line);

@@ -10,6 +10,7 @@ namespace qv5sim {
 
 struct BoardOptions {
     QString password = QStringLiteral("ZUQ");
+    QByteArray prompt = QByteArrayLiteral("\r\nPASSWORD:");
     bool promptless = false;          // never asks for the password
     QMap<QString, QString> values;    // item values replacing the defaults
     QSet<QString> refused;            // items whose set command is answered "NG"
