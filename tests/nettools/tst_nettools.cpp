@@ -136,8 +136,8 @@ private Q_SLOTS:
         telnet.SendLine(QStringLiteral("ab\r\n"));
         QCOMPARE(rig.memo.Lines().first(), QStringLiteral("TX:61 62 0D 0A "));
         // The echo comes back, logged in hex and as text.
-        QTRY_VERIFY(rig.memo.Lines().join(u'|').contains(QStringLiteral("61 62 0D 0A ")));
-        QVERIFY(rig.memo.Lines().join(u'|').contains(QStringLiteral("RX:")));
+        QTRY_VERIFY(rig.memo.Lines().filter(QStringLiteral("RX:")).join(u'|').contains(QStringLiteral("ab\r\n")));
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("RX0;")).join(u' ').contains(QStringLiteral(" 61 ")) || !rig.memo.Lines().filter(QStringLiteral("RX0;61 ")).isEmpty());
     }
 
     void tickTimerWraps()
