@@ -125,15 +125,7 @@ void TPingDlg::Log(const QString &line)
 
 int TPingDlg::PingTickTimer(int mode, std::uint32_t ms)
 {
-    switch (mode) {
-    case 0:
-        tick_ = platform::GetTickCount();
-        return 1;
-    case 1:
-        return platform::GetTickCount() - tick_ >= ms ? 1 : 0; // modulo 2^32
-    default:
-        return 0;
-    }
+    return platform::TickTimer(tick_, mode, ms);
 }
 
 void TPingDlg::setSweepLook(bool sweeping)

@@ -121,15 +121,7 @@ qsizetype TTelNetCont1Dlg::find(char c, int from) const
 
 int TTelNetCont1Dlg::TelnetTickTimer(int mode, std::uint32_t ms)
 {
-    switch (mode) {
-    case 0:
-        tick_ = platform::GetTickCount();
-        return 1;
-    case 1:
-        return platform::GetTickCount() - tick_ >= ms ? 1 : 0; // modulo 2^32
-    default:
-        return 0;
-    }
+    return platform::TickTimer(tick_, mode, ms);
 }
 
 int TTelNetCont1Dlg::waitFor(const std::function<std::optional<int>()> &judge)

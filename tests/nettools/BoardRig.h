@@ -28,21 +28,6 @@ public:
     QStringList lines;
 };
 
-// While it lives, every telnet wait times out as soon as it lets the event loop run.
-class ExpiringTelnetWaits {
-public:
-    ExpiringTelnetWaits()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { platform::SetTickOffsetForTest(offset_ += 2500); });
-        timer_.start(1);
-    }
-    ~ExpiringTelnetWaits() { platform::SetTickOffsetForTest(0); }
-
-private:
-    QTimer timer_;
-    std::uint32_t offset_ = 0;
-};
-
 struct BoardRig {
     QTemporaryDir dir;
     qv5sim::BoardConsole board;
