@@ -83,18 +83,6 @@ int LastMatchingPair(const std::vector<platform::Ipv4Entry> &pairs, quint32 peer
     return found;
 }
 
-TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent)
-{
-    auto *edit = new TFmtEdit(parent);
-    edit->setObjectName(name);
-    edit->SetFmtKind(TFmtEdit::fkInt);
-    edit->SetMinValue(QStringLiteral("0"));
-    edit->SetMaxValue(QStringLiteral("255"));
-    edit->SetAlignment(taRightJustify);
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    return edit;
-}
-
 // A "ポート番号" label and a port field 0..maxValue in one row of grid.
 void AddPortRow(QGridLayout *grid, int row, QLabel *&label, const QString &labelName, TIntEdit *&field,
                 const QString &fieldName, int maxValue)
@@ -158,6 +146,23 @@ int EditSettings(Dialog &dialog, TcpIpSettings &settings)
 }
 
 } // namespace
+
+TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent)
+{
+    auto *edit = new TFmtEdit(parent);
+    edit->setObjectName(name);
+    edit->SetFmtKind(TFmtEdit::fkInt);
+    edit->SetMinValue(QStringLiteral("0"));
+    edit->SetMaxValue(QStringLiteral("255"));
+    edit->SetAlignment(taRightJustify);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    return edit;
+}
+
+bool IsOctetText(const QString &text)
+{
+    return ParseOctet(text).has_value();
+}
 
 Token GetToken(const QString &text, const QString &delimiters)
 {

@@ -34,6 +34,11 @@ struct Token {
     int Position = 0;
 };
 
+// A right-aligned formatted integer field 0..255 for one address octet.
+TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent);
+// The text is a whole number 0..255.
+bool IsOctetText(const QString &text);
+
 // Cuts text at the first character that belongs to delimiters.
 Token GetToken(const QString &text, const QString &delimiters);
 

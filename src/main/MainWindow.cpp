@@ -10,6 +10,7 @@
 #include "eeprom/EepromCommands.h"
 #include "gate/GateCommands.h"
 #include "iso15693/IsoCommands.h"
+#include "nettools/NetToolsCommands.h"
 #include "readercfg/ReaderSettingsCommands.h"
 #include "platform/IniFile.h"
 
@@ -311,6 +312,7 @@ void TQV5AppForm::createCommandGroups()
     readerSettings_ = new ReaderSettingsCommands(context, this);
     eeprom_ = new EepromCommands(context, *readerSettings_, this);
     gate_ = new GateCommands(context, this);
+    netTools_ = new NetToolsCommands(context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); }, this);
 }
 
 std::vector<HandlerBinding> TQV5AppForm::ownBindings()
@@ -336,7 +338,7 @@ void TQV5AppForm::connectHandlers()
     MenuSet &m = *Menus_;
     m.SetExchangeGuard([this] { return mayStartExchange(); });
     m.Bind(ownBindings());
-    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_})
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_})
         m.Bind(group->Bindings());
     if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
         qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),

@@ -31,6 +31,7 @@ class IsoCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
 class GateCommands;
+class NetToolsCommands;
 
 // The main window: menus, tool bar, result grid, log memo, settings, and the start-up
 // that connects to the reader.
@@ -95,6 +96,7 @@ public:
     ReaderSettingsCommands &ReaderSettings() const { return *readerSettings_; }
     EepromCommands &Eeprom() const { return *eeprom_; }
     GateCommands &Gate() const { return *gate_; }
+    NetToolsCommands &NetTools() const { return *netTools_; }
 
     PromptMemory Prompts;
     TTComXDlg *Link() const { return TComXDlg.get(); }
@@ -160,6 +162,7 @@ private:
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
     GateCommands *gate_ = nullptr;
+    NetToolsCommands *netTools_ = nullptr;
     bool shownOnce_ = false;
     bool closed_ = false;
 };

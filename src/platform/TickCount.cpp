@@ -22,6 +22,19 @@ std::uint32_t GetTickCount()
     return static_cast<std::uint32_t>(monotonicClock().elapsed()) + tickOffset;
 }
 
+int TickTimer(std::uint32_t &stored, int mode, std::uint32_t ms)
+{
+    switch (mode) {
+    case 0:
+        stored = GetTickCount();
+        return 1;
+    case 1:
+        return GetTickCount() - stored >= ms ? 1 : 0; // modulo 2^32
+    default:
+        return 0;
+    }
+}
+
 void SetTickOffsetForTest(std::uint32_t offset)
 {
     tickOffset = offset;

@@ -1,6 +1,7 @@
 // qv5sim: plays one reader/writer with ISO/IEC 15693 tags on the far side of
 // a TCP connection or a pseudo-terminal.
 #include "GateDevice.h"
+#include "BoardConsole.h"
 #include "PtyTransport.h"
 #include "ReaderDevice.h"
 #include "TagText.h"
@@ -77,8 +78,8 @@ struct Options {
     QString ptyLink;
     bool verbose = false;
     bool tagsFromStdin = false;
+    QString device = QStringLiteral("reader"); // reader, gate or board
     ReaderOptions reader;
-    bool gate = false;
     GateOptions gateOptions;
 };
 
@@ -112,10 +113,6 @@ QList<TagConfig> tagsFrom(const QCommandLineParser &p)
 
 void gateOptionsFrom(const QCommandLineParser &p, Options &o)
 {
-    const QString device = p.isSet(QStringLiteral("device")) ? p.value(QStringLiteral("device")) : QStringLiteral("reader");
-    if (device != QLatin1String("reader") && device != QLatin1String("gate"))
-        fail(QStringLiteral("--device must be reader or gate"));
-    o.gate = device == QLatin1String("gate");
     o.gateOptions.gateId = o.reader.readerId;
     o.gateOptions.frameTimeoutMs = o.reader.frameTimeoutMs;
     if (p.isSet(QStringLiteral("rom-version")))
@@ -189,9 +186,10 @@ Options parseOptions(const QCoreApplication &app)
         {QStringLiteral("verbose"),
          QStringLiteral("Print every received and sent frame in hex on stderr.")},
         {QStringLiteral("device"),
-         QStringLiteral("reader or gate: the device played (default reader). The gate takes --id, "
+         QStringLiteral("reader (default), gate or board: the device played. The gate takes --id, "
                         "--rom-version, --model, --frame-timeout-ms and --push-ms; tag and mode options "
-                        "are ignored."),
+                        "are ignored. board: the network board's telnet console (password ZUQ), "
+                        "listening on --port (default 23)."),
          QStringLiteral("kind")},
         {QStringLiteral("push-ms"),
          QStringLiteral("gate: push count records at this interval (default 0 = never)."), QStringLiteral("ms")},
@@ -212,6 +210,14 @@ Options parseOptions(const QCoreApplication &app)
         o.retryMs = int(numberOption(p, QStringLiteral("retry-ms"), 10, 3600000));
     o.ptyLink = p.value(QStringLiteral("pty-link"));
     o.verbose = has("verbose");
+    if (has("device"))
+        o.device = p.value(QStringLiteral("device"));
+    if (!QStringList{"reader", "gate", "board"}.contains(o.device))
+        fail(QStringLiteral("--device must be reader, gate or board"));
+    if (o.device == QLatin1String("board") && o.transport != QLatin1String("server"))
+        fail(QStringLiteral("--device board listens only: --transport server"));
+    if (o.device == QLatin1String("board") && !o.port)
+        o.port = 23;
     o.tagsFromStdin = has("tags-stdin");
     if (has("id"))
         o.reader.readerId = quint8(numberOption(p, QStringLiteral("id"), 10, 255));
@@ -321,9 +327,12 @@ int main(int argc, char *argv[])
 
     ReaderDevice reader(options.reader);
     GateDevice gate(options.gateOptions);
-    std::unique_ptr<Transport> transport =
-        makeTransport(options, options.gate ? static_cast<Device *>(&gate) : &reader);
-    if (options.tagsFromStdin && !options.gate)
+    BoardConsole board;
+    Device *device = options.device == QLatin1String("gate")    ? static_cast<Device *>(&gate)
+                     : options.device == QLatin1String("board") ? static_cast<Device *>(&board)
+                                                                : &reader;
+    std::unique_ptr<Transport> transport = makeTransport(options, device);
+    if (options.tagsFromStdin && device == &reader)
         readTagsFromStdin(app, reader);
     if (options.verbose) {
         QObject::connect(transport.get(), &Transport::received, [](const QByteArray &b) {

@@ -1,0 +1,80 @@
+#include "nettools/NetBoardText.h"
+
+#include <QStringList>
+#include <cstdint>
+
+namespace {
+
+const QString kDelimiters = QStringLiteral(".-");
+
+// The board's speed codes by speed index.
+constexpr int kSpeedCodes[] = {15, 16, 17};
+
+// Cuts text at its last delimiters into parts + 1 pieces, first piece first; nothing when
+// fewer delimiters follow the first character.
+std::optional<QStringList> splitFromEnd(QString text, int parts)
+{
+    QStringList pieces;
+    while (pieces.size() < parts) {
+        qsizetype at = -1;
+        for (QChar d : kDelimiters)
+            at = std::max(at, text.lastIndexOf(d));
+        if (at < 1)
+            return std::nullopt;
+        pieces.prepend(text.mid(at + 1));
+        text.truncate(at);
+    }
+    pieces.prepend(text);
+    return pieces;
+}
+
+} // namespace
+
+int HexStrToInt(const QString &text)
+{
+    std::uint32_t value = 0;
+    for (QChar c : text) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+        value = value * 16 + std::uint32_t(digit < 0 ? 0 : digit);
+    }
+    return static_cast<int>(value);
+}
+
+std::optional<std::array<int, 4>> SplitIPAddr(const QString &text)
+{
+    std::array<int, 4> octets{};
+    const std::optional<QStringList> pieces = splitFromEnd(text, 3);
+    if (!pieces)
+        return octets;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        octets[i] = (*pieces)[i].trimmed().toInt(&ok, 10);
+        if (!ok)
+            return std::nullopt;
+    }
+    return octets;
+}
+
+std::array<int, 6> SplitMacAddr(const QString &text)
+{
+    std::array<int, 6> octets{};
+    if (const std::optional<QStringList> pieces = splitFromEnd(text, 5)) {
+        for (int i = 0; i < 6; ++i)
+            octets[i] = HexStrToInt((*pieces)[i]);
+    }
+    return octets;
+}
+
+int SpeedCode(int speedIndex)
+{
+    return speedIndex == 1 || speedIndex == 2 ? kSpeedCodes[speedIndex] : kSpeedCodes[0];
+}
+
+std::optional<int> SpeedIndexOfCode(int code)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (kSpeedCodes[i] == code)
+            return i;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,311 @@
+#include "nettools/NetToolsCommands.h"
+
+#include "controls/FmtEdit.h"
+#include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
+#include "link/ComXDlg.h"
+#include "link/EventPump.h"
+#include "nettools/NetBoardText.h"
+#include "nettools/PingDlg.h"
+#include "nettools/TelNetCont1Dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kOkMark = QStringLiteral("　OK!!");
+const QString kNgMark = QStringLiteral("　NG!!");
+const QString kMacText = QStringLiteral("MACアドレス");
+const QString kSpeedText = QStringLiteral("通信スピード(RS232C)");
+constexpr std::uint32_t kEchoPauseMs = 100;
+
+// What one answer does to the dialog; false when the answer is no usable value.
+using Fill = bool (*)(TParaSet1Dlg &dlg, const QString &answer);
+
+bool fillNumber(TIntEdit *edit, const QString &answer)
+{
+    bool ok = false;
+    const int value = answer.trimmed().toInt(&ok, 10);
+    if (ok)
+        edit->SetValue(value);
+    return ok;
+}
+
+std::optional<int> number(const QString &answer)
+{
+    bool ok = false;
+    const int value = answer.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// The board's items in the order they are asked, with their log texts.
+struct ReadItem {
+    const char *name;
+    const char *text;
+    Fill fill;
+};
+const ReadItem kReadItems[] = {
+    {"madr", "MACアドレス",
+     [](TParaSet1Dlg &d, const QString &a) {
+         const std::array<int, 6> mac = SplitMacAddr(a);
+         for (int i = 0; i < 3; ++i)
+             d.MacPrefix[size_t(i)]->SetValue(mac[size_t(i)]);
+         d.EdMacAdr1->SetValue(mac[3]);
+         d.EdMacAdr2->SetValue(mac[4]);
+         d.EdMacAdr3->SetValue(mac[5]);
+         return true;
+     }},
+    {"l_ip", "IPアドレス",
+     [](TParaSet1Dlg &d, const QString &a) {
+         const auto ip = SplitIPAddr(a);
+         if (ip)
+             d.SetOwnIp(*ip);
+         return ip.has_value();
+     }},
+    {"l_pt", "Port値", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdPort1, a); }},
+    {"f_ip", "IPアドレス(接続先)",
+     [](TParaSet1Dlg &d, const QString &a) {
+         const auto ip = SplitIPAddr(a);
+         if (ip)
+             d.SetDestIp(*ip);
+         return ip.has_value();
+     }},
+    {"f_pt", "Port値(接続先)", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdPort2, a); }},
+    {"mask", "マスク長", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.Edmask, a); }},
+    {"conn", "自動接続",
+     [](TParaSet1Dlg &d, const QString &a) {
+         const auto v = number(a);
+         if (v)
+             d.CBAutoConnect->setChecked(*v != 0);
+         return v.has_value();
+     }},
+    {"bps", "通信スピード(RS232C)",
+     [](TParaSet1Dlg &d, const QString &a) {
+         const auto v = number(a);
+         if (v)
+             d.ComboBox1->setCurrentIndex(SpeedIndexOfCode(*v).value_or(0));
+         return v.has_value();
+     }},
+    {"timv", "送信タイミング", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdTxTiming, a); }},
+    {"keep", "Keep",
+     [](TParaSet1Dlg &d, const QString &a) {
+         const auto v = number(a);
+         if (v)
+             d.RGKeep->SetItemIndex(*v);
+         return v.has_value();
+     }},
+    {"timr", "timr", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdChkTimer, a); }},
+};
+
+QString dotted(const std::array<int, 4> &octets)
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+}
+
+QString hexOctet(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The set commands after the MAC address, in the order they are sent; an empty command
+// sends nothing.
+struct WriteItem {
+    const char *text;
+    QString (*command)(const TNetBoardSettings &s);
+};
+const WriteItem kWriteItems[] = {
+    {"IPアドレス", [](const TNetBoardSettings &s) { return QStringLiteral("l_ip=") + dotted(s.OwnIp); }},
+    {"Port値", [](const TNetBoardSettings &s) { return QStringLiteral("l_pt=%1").arg(s.OwnPort); }},
+    {"IPアドレス(接続先)", [](const TNetBoardSettings &s) { return QStringLiteral("f_ip=") + dotted(s.DestIp); }},
+    {"Port値(接続先)", [](const TNetBoardSettings &s) { return QStringLiteral("f_pt=%1").arg(s.DestPort); }},
+    {"マスク長", [](const TNetBoardSettings &s) { return QStringLiteral("mask=%1").arg(s.MaskLen); }},
+    {"自動接続", [](const TNetBoardSettings &s) { return s.AutoConnect ? QStringLiteral("conn=1") : QString(); }},
+    {"通信スピード(RS232C)",
+     [](const TNetBoardSettings &s) { return QStringLiteral("bps=%1").arg(SpeedCode(s.SpeedIndex)); }},
+    {"送信タイミング", [](const TNetBoardSettings &s) { return QStringLiteral("timv=%1").arg(s.TxTiming); }},
+    {"Keep", [](const TNetBoardSettings &s) { return QStringLiteral("keep=%1").arg(s.KeepAlive); }},
+    {"timr", [](const TNetBoardSettings &s) { return QStringLiteral("timr=%1").arg(s.ChkTimer); }},
+    {"SAVE", [](const TNetBoardSettings &) { return QStringLiteral("save"); }},
+};
+
+// Reopens the reader link when the dialogue ends, whichever way it ends.
+struct LinkReopener {
+    TTComXDlg *link;
+    ~LinkReopener()
+    {
+        if (link)
+            link->OpenPort();
+    }
+};
+
+} // namespace
+
+NetToolsCommands::NetToolsCommands(const CommandContext &context, ILogMemo *memo,
+                                   std::function<int(bool)> setTcpIpConnect, QObject *parent)
+    : CommandGroup(context, parent), TelnetPort(TTelNetCont1Dlg::DefaultPort), memo_(memo),
+      setTcpIpConnect_(std::move(setTcpIpConnect))
+{
+}
+
+std::vector<HandlerBinding> NetToolsCommands::Bindings()
+{
+    return {
+        QV5_BIND(NetToolsCommands, MnTelnet1Click),
+        QV5_BIND_LOCAL(NetToolsCommands, MnPingClick),
+    };
+}
+
+void NetToolsCommands::logResult(const QString &itemText, bool ok)
+{
+    AddLog(itemText + (ok ? kOkMark : kNgMark));
+}
+
+std::unique_ptr<TTelNetCont1Dlg> NetToolsCommands::openConsole()
+{
+    TTComXDlg *link = Link();
+    if (!link)
+        return nullptr;
+    auto telnet = std::make_unique<TTelNetCont1Dlg>(Owner(), memo_, link->HostAddr, TelnetPort, link->fDispRecInfo);
+    telnet->hide();
+    if (telnet->ConnectError().isEmpty())
+        return telnet;
+    AddLog(QStringLiteral("ネットワークボードに接続できません: ") + telnet->ConnectError());
+    return nullptr;
+}
+
+int NetToolsCommands::promptReady(TTelNetCont1Dlg &telnet)
+{
+    telnet.ClearRx();
+    telnet.SendLine(kCrLf);
+    PumpEventsUntil([] { return false; }, kEchoPauseMs);
+    return telnet.WaitPrompt(kCrLf, 2, QStringLiteral(">"));
+}
+
+int NetToolsCommands::setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText)
+{
+    telnet.ClearRx();
+    const QString sent = line + kCrLf;
+    telnet.SendLine(sent);
+    const int ok = telnet.WaitPrompt(sent, int(sent.size()), QStringLiteral(">OK"));
+    logResult(itemText, ok != 0);
+    return ok;
+}
+
+bool NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TParaSet1Dlg &dlg)
+{
+    for (const ReadItem &item : kReadItems) {
+        const QString name = QString::fromLatin1(item.name);
+        const QString sent = name + kCrLf;
+        telnet.ClearRx();
+        telnet.SendLine(sent);
+        const bool isMac = name == QLatin1String("madr");
+        const int ok = isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0);
+        if (ok && !item.fill(dlg, telnet.ReplyText)) {
+            AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
+            return false;
+        }
+        logResult(QString::fromUtf8(item.text), ok != 0);
+        if (!ok)
+            break;
+    }
+    return true;
+}
+
+void NetToolsCommands::MnTelnet1Click()
+{
+    NetBoardSettings.AutoConnect = 1;
+    if (!setTcpIpConnect_ || !setTcpIpConnect_(true))
+        return;
+    TTComXDlg *link = Link();
+    if (!link)
+        return;
+    if (link->LinkMode == lmTCPIP && link->IsPortOpen())
+        link->ClosePort();
+    const LinkReopener reopen{link};
+
+    const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
+    if (!telnet)
+        return;
+    TParaSet1Dlg dlg(Owner());
+    for (TIntEdit *edit : {dlg.EdMacAdr1, dlg.EdMacAdr2, dlg.EdMacAdr3})
+        edit->SetEditorEnabled(false);
+    promptReady(*telnet);
+    if (!readBoard(*telnet, dlg))
+        return;
+    if (dlg.ShowModal() != 1)
+        return;
+    const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
+    if (!telnet->IsConnected()) {
+        AddLog(QStringLiteral("接続が切断されました"));
+        AddLog(ng);
+        return;
+    }
+    NetBoardSettings = dlg.Values();
+    AddLog(TelnetWriteNetBoard(*telnet, false) ? QStringLiteral("------------- 設定　OK! -----------------") : ng);
+}
+
+int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac)
+{
+    const TNetBoardSettings &s = NetBoardSettings;
+    int ok = promptReady(telnet);
+    if (ok && writeMac) {
+        const QString mac = QStringLiteral("madr=%1-%2-%3-%4-%5-%6")
+                                .arg(hexOctet(kMacPrefix[0]), hexOctet(kMacPrefix[1]), hexOctet(kMacPrefix[2]),
+                                     hexOctet(s.MacAddr[0]), hexOctet(s.MacAddr[1]), hexOctet(s.MacAddr[2]));
+        ok = setItem(telnet, mac, kMacText);
+    }
+    for (const WriteItem &item : kWriteItems) {
+        if (!ok)
+            break;
+        const QString line = item.command(s);
+        if (!line.isEmpty())
+            ok = setItem(telnet, line, QString::fromUtf8(item.text));
+    }
+    if (ok && writeMac)
+        IncMacAddr();
+    return ok;
+}
+
+void NetToolsCommands::IncMacAddr()
+{
+    for (auto octet = NetBoardSettings.MacAddr.rbegin(); octet != NetBoardSettings.MacAddr.rend(); ++octet) {
+        if (++*octet <= 255)
+            return;
+        *octet = 0;
+    }
+}
+
+int NetToolsCommands::TelnetSetBPS(int speedIndex)
+{
+    const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
+    if (!telnet)
+        return 0;
+    int ok = promptReady(*telnet);
+    std::optional<int> current;
+    if (ok) {
+        const QString sent = QStringLiteral("bps") + kCrLf;
+        telnet->ClearRx();
+        telnet->SendLine(sent);
+        ok = telnet->WaitValueLine(sent, 0) && telnet->ReplyText != QLatin1String("NG");
+        if (ok)
+            current = SpeedIndexOfCode(number(telnet->ReplyText).value_or(-1));
+        logResult(QStringLiteral("Get ") + kSpeedText, ok != 0);
+    }
+    const int wanted = speedIndex == 1 || speedIndex == 2 ? speedIndex : 0;
+    if (ok && current == wanted)
+        return 1;
+    if (ok)
+        ok = setItem(*telnet, QStringLiteral("bps=%1").arg(SpeedCode(speedIndex)), QStringLiteral("Set ") + kSpeedText);
+    if (ok)
+        ok = setItem(*telnet, QStringLiteral("save"), QStringLiteral("SAVE"));
+    return ok;
+}
+
+void NetToolsCommands::MnPingClick()
+{
+    TPingDlg dlg(Owner(), PingSocketOpener);
+    dlg.CheckBox1->hide();
+    dlg.exec();
+}

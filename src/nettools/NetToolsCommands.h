@@ -1,0 +1,53 @@
+#pragma once
+#include "commands/CommandGroup.h"
+#include "nettools/ParaSet1Dlg.h"
+#include "platform/IcmpEcho.h"
+
+#include <functional>
+
+class ILogMemo;
+class TTelNetCont1Dlg;
+
+// The network tools of the settings menu: the network board's settings over telnet, its
+// RS-232C speed for the connection set-up, and the ping sweep.
+class NetToolsCommands : public CommandGroup {
+    Q_OBJECT
+public:
+    // memo: the main log memo the telnet console writes to; setTcpIpConnect: the LAN
+    // settings with the connect wait (force client) → 1 when connected.
+    NetToolsCommands(const CommandContext &context, ILogMemo *memo, std::function<int(bool)> setTcpIpConnect,
+                     QObject *parent = nullptr);
+    std::vector<HandlerBinding> Bindings() override;
+
+    // Reads the board's settings, shows them in TParaSet1Dlg and writes them on "設定".
+    // The reader link is closed meanwhile and reopened on every way out.
+    void MnTelnet1Click();
+    // Writes NetBoardSettings over the console (the MAC address only with writeMac) and saves
+    // them; 1 when every step was answered ">OK".
+    int TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac);
+    // The next MAC address (octets 4-6), wrapping at 255.
+    void IncMacAddr();
+    // Sets the board's RS-232C speed (0 9600, 1 19200, 2 38400 bit/s) unless it already has
+    // it; 1 on success. Leaves the reader link as it is.
+    int TelnetSetBPS(int speedIndex);
+    void MnPingClick();
+
+    TNetBoardSettings NetBoardSettings;
+    quint16 TelnetPort; // the board's console port
+    // Opens the ping dialog's ICMP socket.
+    platform::IcmpEcho::SocketOpener PingSocketOpener = &platform::IcmpEcho::OpenIcmpSocket;
+
+private:
+    // A console session with the link's board; nothing (logged) when it cannot connect.
+    std::unique_ptr<TTelNetCont1Dlg> openConsole();
+    // CR LF, a short pause for the echo, then the bare prompt.
+    int promptReady(TTelNetCont1Dlg &telnet);
+    // Sends one set command and waits for ">OK"; logs "<item>　OK!!" or "NG!!".
+    int setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText);
+    // Asks every item in turn and fills the dialog; false when an answer cannot be used.
+    bool readBoard(TTelNetCont1Dlg &telnet, TParaSet1Dlg &dlg);
+    void logResult(const QString &itemText, bool ok);
+
+    ILogMemo *memo_;
+    std::function<int(bool)> setTcpIpConnect_;
+};

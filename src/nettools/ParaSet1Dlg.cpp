@@ -1,0 +1,189 @@
+#include "nettools/ParaSet1Dlg.h"
+
+#include "controls/FmtEdit.h"
+#include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
+#include "dialogs/ConnectionDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Factory values of the single fields.
+constexpr int kFactoryOwnPort = 10777;
+constexpr int kFactoryDestPort = 3335;
+constexpr int kFactoryMask = 16;
+constexpr int kFactorySpeedIndex = 1;
+constexpr int kFactoryTxTiming = 10;
+constexpr int kFactoryKeep = 1;
+constexpr int kFactoryChkTimer = 1;
+
+void showOctets(const std::array<TFmtEdit *, 4> &fields, const std::array<int, 4> &octets)
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i]->SetText(QString::number(octets[i]));
+}
+
+std::array<int, 4> octetsOf(const std::array<TFmtEdit *, 4> &fields)
+{
+    std::array<int, 4> octets{};
+    for (size_t i = 0; i < fields.size(); ++i)
+        octets[i] = fields[i]->GetText().trimmed().toInt();
+    return octets;
+}
+
+TIntEdit *newHexOctet(const QString &name, int value, QWidget *parent)
+{
+    TIntEdit *edit = NewIntEdit(name, parent);
+    SetIntField(edit, 16, 0, 255, value);
+    return edit;
+}
+
+} // namespace
+
+TParaSet1Dlg::TParaSet1Dlg(QWidget *owner) : TValueDialog(owner)
+{
+    setObjectName(QStringLiteral("ParaSet1Dlg"));
+    setWindowTitle(QStringLiteral("ネットワークボードの設定"));
+    OKBtn->setText(QStringLiteral("設定"));
+
+    QGridLayout *grid = nullptr;
+    AddPanel(QStringLiteral("Panel1"), &grid);
+    QWidget *panel = grid->parentWidget();
+
+    grid->addWidget(NewLabel(QStringLiteral("LbMac"), QStringLiteral("MACアドレス"), panel), 0, 0);
+    auto *mac = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        MacPrefix[size_t(i)] = newHexOctet(QStringLiteral("EdMacAdr0%1").arg(i + 1), kMacPrefix[size_t(i)], panel);
+        MacPrefix[size_t(i)]->SetEditorEnabled(false);
+        mac->addWidget(MacPrefix[size_t(i)]);
+    }
+    EdMacAdr1 = newHexOctet(QStringLiteral("EdMacAdr1"), 0, panel);
+    EdMacAdr2 = newHexOctet(QStringLiteral("EdMacAdr2"), 0, panel);
+    EdMacAdr3 = newHexOctet(QStringLiteral("EdMacAdr3"), 0, panel);
+    for (TIntEdit *e : {EdMacAdr1, EdMacAdr2, EdMacAdr3})
+        mac->addWidget(e);
+    grid->addLayout(mac, 0, 1, 1, 2);
+
+    addOctetRow(grid, 1, QStringLiteral("TCP/IP"), QStringLiteral("EdTCPIP1_"), EdTCPIP1);
+    EdPort1 = addIntRow(grid, 2, QStringLiteral("EdPort1"), QStringLiteral("PORT"), 65535);
+    addOctetRow(grid, 3, QStringLiteral("TCP/IP（接続先）"), QStringLiteral("EdTCPIP2_"), EdTCPIP2);
+    EdPort2 = addIntRow(grid, 4, QStringLiteral("EdPort2"), QStringLiteral("PORT（接続先）"), 65535);
+    Edmask = addIntRow(grid, 5, QStringLiteral("Edmask"), QStringLiteral("マスク長"), 32,
+                       QStringLiteral("(マスク有効桁数)"));
+    CBAutoConnect = new QCheckBox(QStringLiteral("自動接続モード使用"), panel);
+    CBAutoConnect->setObjectName(QStringLiteral("CBAutoConnect"));
+    grid->addWidget(CBAutoConnect, 6, 1, 1, 2);
+    grid->addWidget(NewLabel(QStringLiteral("LbSpeed"), QStringLiteral("通信スピード"), panel), 7, 0);
+    ComboBox1 = NewComboBox(QStringLiteral("ComboBox1"),
+                            {QStringLiteral("9600bps"), QStringLiteral("19.2kbps"), QStringLiteral("38.4kbps")}, panel);
+    grid->addWidget(ComboBox1, 7, 1);
+    EdTxTiming = addIntRow(grid, 8, QStringLiteral("EdTxTiming"), QStringLiteral("送信タイミング"), 65535,
+                           QStringLiteral("ms"));
+    RGKeep = NewRadioGroup(QStringLiteral("RGKeep"), QStringLiteral("キープ・アライブ"),
+                           {QStringLiteral("OFF"), QStringLiteral("ON")}, panel, 2);
+    RGKeep->SetItemIndex(0);
+    grid->addWidget(RGKeep, 9, 0, 1, 3);
+    EdChkTimer = addIntRow(grid, 10, QStringLiteral("EdChkTimer"), QStringLiteral("無通信監視タイマー"), 65535,
+                           QStringLiteral("min"));
+
+    BtDefault = new QPushButton(QStringLiteral("出荷時設定"), this);
+    BtDefault->setObjectName(QStringLiteral("BtDefault"));
+    BtDefault->hide();
+    connect(BtDefault, &QPushButton::clicked, this, &TParaSet1Dlg::BtDefaultClick);
+    Content()->addWidget(BtDefault);
+}
+
+TIntEdit *TParaSet1Dlg::addIntRow(QGridLayout *grid, int row, const QString &name, const QString &label, int max,
+                                  const QString &unit)
+{
+    QWidget *panel = grid->parentWidget();
+    TIntEdit *edit = NewIntEdit(name, panel);
+    SetIntField(edit, 10, 0, max, 0);
+    grid->addWidget(NewLabel(QStringLiteral("Lb") + name, label, panel), row, 0);
+    grid->addWidget(edit, row, 1);
+    if (!unit.isEmpty())
+        grid->addWidget(NewLabel(QStringLiteral("LbUnit") + name, unit, panel), row, 2);
+    return edit;
+}
+
+void TParaSet1Dlg::addOctetRow(QGridLayout *grid, int row, const QString &label, const QString &prefix,
+                               std::array<TFmtEdit *, 4> &octets)
+{
+    QWidget *panel = grid->parentWidget();
+    grid->addWidget(NewLabel(QStringLiteral("Lb") + prefix, label, panel), row, 0);
+    auto *fields = new QHBoxLayout;
+    for (int n = 0; n < 4; ++n) {
+        if (n > 0)
+            fields->addWidget(new QLabel(QStringLiteral("."), panel));
+        octets[size_t(n)] = NewOctetEdit(prefix + QString::number(n + 1), panel);
+        octets[size_t(n)]->SetText(QStringLiteral("0"));
+        fields->addWidget(octets[size_t(n)]);
+    }
+    fields->addStretch();
+    grid->addLayout(fields, row, 1, 1, 2);
+}
+
+void TParaSet1Dlg::SetOwnIp(const std::array<int, 4> &octets)
+{
+    showOctets(EdTCPIP1, octets);
+}
+
+void TParaSet1Dlg::SetDestIp(const std::array<int, 4> &octets)
+{
+    showOctets(EdTCPIP2, octets);
+}
+
+void TParaSet1Dlg::BtDefaultClick()
+{
+    SetOwnIp(kFactoryOwnIp);
+    SetDestIp(kFactoryDestIp);
+    EdPort1->SetValue(kFactoryOwnPort);
+    EdPort2->SetValue(kFactoryDestPort);
+    Edmask->SetValue(kFactoryMask);
+    CBAutoConnect->setChecked(true);
+    ComboBox1->setCurrentIndex(kFactorySpeedIndex);
+    EdTxTiming->SetValue(kFactoryTxTiming);
+    RGKeep->SetItemIndex(kFactoryKeep);
+    EdChkTimer->SetValue(kFactoryChkTimer);
+}
+
+TNetBoardSettings TParaSet1Dlg::Values() const
+{
+    TNetBoardSettings s;
+    s.MacAddr = {EdMacAdr1->GetValue(), EdMacAdr2->GetValue(), EdMacAdr3->GetValue()};
+    s.OwnIp = octetsOf(EdTCPIP1);
+    s.OwnPort = EdPort1->GetValue();
+    s.DestIp = octetsOf(EdTCPIP2);
+    s.DestPort = EdPort2->GetValue();
+    s.MaskLen = Edmask->GetValue();
+    s.AutoConnect = CBAutoConnect->isChecked() ? 1 : 0;
+    s.SpeedIndex = std::max(ComboBox1->currentIndex(), 0);
+    s.TxTiming = EdTxTiming->GetValue();
+    s.KeepAlive = std::max(RGKeep->ItemIndex(), 0);
+    s.ChkTimer = EdChkTimer->GetValue();
+    return s;
+}
+
+void TParaSet1Dlg::done(int result)
+{
+    if (result == 1) {
+        for (const auto *row : {&EdTCPIP1, &EdTCPIP2}) {
+            for (TFmtEdit *field : *row) {
+                if (!IsOctetText(field->GetText())) {
+                    QMessageBox::warning(this, windowTitle(),
+                                         QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください"));
+                    field->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+        }
+    }
+    TValueDialog::done(result);
+}

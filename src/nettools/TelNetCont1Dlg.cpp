@@ -1,0 +1,216 @@
+#include "nettools/TelNetCont1Dlg.h"
+
+#include "link/EventPump.h"
+#include "platform/LogMemo.h"
+#include "platform/TelnetClient.h"
+#include "platform/TickCount.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+
+const QString kTimeOver = QStringLiteral("レスポンス待ち　タイムオーバー");
+const QByteArray kPasswordPrompt = QByteArrayLiteral("PASSWORD:");
+const QString kPassword = QStringLiteral("ZUQ\r\n");
+constexpr std::uint32_t kLineLogCap = 250;
+
+QString hexBytes(const QByteArray &bytes)
+{
+    QString text;
+    for (char b : bytes)
+        text += QStringLiteral("%1 ").arg(std::uint8_t(b), 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+} // namespace
+
+TTelNetCont1Dlg::TTelNetCont1Dlg(QWidget *owner, ILogMemo *logMemo, const QString &host, quint16 port,
+                                 int telnetLog)
+    : QDialog(owner), IdTelnet1(new platform::TelnetClient(QStringLiteral("dumb"), this)), LogMemo(logMemo),
+      fTelnetLog(telnetLog)
+{
+    setObjectName(QStringLiteral("TelNetCont1Dlg"));
+    setWindowTitle(QStringLiteral("テルネットの制御"));
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("キャンセル"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    auto *row = new QHBoxLayout(this);
+    row->addWidget(OKBtn);
+    row->addWidget(CancelBtn);
+
+    connect(IdTelnet1, &platform::TelnetClient::Connected, this, &TTelNetCont1Dlg::IdTelnet1Connected);
+    connect(IdTelnet1, &platform::TelnetClient::Disconnected, this, &TTelNetCont1Dlg::IdTelnet1Disconnected);
+    connect(IdTelnet1, &platform::TelnetClient::DataAvailable, this, &TTelNetCont1Dlg::IdTelnet1DataAvailable);
+    connect(IdTelnet1, &platform::TelnetClient::Failed, this, [this](const QString &text) {
+        if (!IdTelnet1->IsConnected())
+            connectError_ = text;
+    });
+    connectAndLogIn(host, port);
+}
+
+TTelNetCont1Dlg::~TTelNetCont1Dlg()
+{
+    FormClose();
+}
+
+void TTelNetCont1Dlg::connectAndLogIn(const QString &host, quint16 port)
+{
+    ClearRx();
+    IdTelnet1Connect();
+    IdTelnet1->ConnectToHost(host, port);
+    const bool settled = PumpEventsUntil([this] { return IdTelnet1->IsConnected() || !connectError_.isEmpty(); },
+                                         ConnectWaitMs);
+    if (!IdTelnet1->IsConnected()) {
+        if (!settled)
+            connectError_ = QStringLiteral("%1:%2 に接続できません（タイムアウト）").arg(host).arg(port);
+        return;
+    }
+    // The prompt: the first "P" and the eight bytes after it.
+    int scanned = 0;
+    const int found = waitFor([this, &scanned]() -> std::optional<int> {
+        const qsizetype p = find('P', scanned);
+        if (p < 0) {
+            scanned = RxCount;
+            return std::nullopt;
+        }
+        scanned = int(p);
+        if (RxCount - p < kPasswordPrompt.size())
+            return std::nullopt;
+        return held(int(p), int(kPasswordPrompt.size())) == kPasswordPrompt ? 1 : 0;
+    });
+    if (found == 1) {
+        SendLine(kPassword);
+        loggedIn_ = true;
+    }
+}
+
+bool TTelNetCont1Dlg::IsConnected() const
+{
+    return IdTelnet1->IsConnected();
+}
+
+void TTelNetCont1Dlg::DispLog(const QString &text)
+{
+    if (!LogMemo)
+        return;
+    if (LogMemo->LineCount() >= int(kLineLogCap))
+        LogMemo->Clear();
+    LogMemo->AppendLine(text);
+}
+
+int TTelNetCont1Dlg::SendLine(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    for (char c : bytes)
+        IdTelnet1->Send(QByteArray(1, c)); // a lost connection shows in the wait that follows
+    if (fTelnetLog)
+        DispLog(QStringLiteral("TX:") + hexBytes(bytes));
+    return 1;
+}
+
+qsizetype TTelNetCont1Dlg::find(char c, int from) const
+{
+    for (int i = std::max(from, 0); i < RxCount; ++i) {
+        if (RxBuf[size_t(i)] == c)
+            return i;
+    }
+    return -1;
+}
+
+int TTelNetCont1Dlg::TelnetTickTimer(int mode, std::uint32_t ms)
+{
+    return platform::TickTimer(tick_, mode, ms);
+}
+
+int TTelNetCont1Dlg::waitFor(const std::function<std::optional<int>()> &judge)
+{
+    TelnetTickTimer(0, WaitMs);
+    std::optional<int> result;
+    if (PumpEventsUntil([&] { return (result = judge()).has_value(); }, tick_, WaitMs))
+        return *result;
+    DispLog(kTimeOver);
+    return 0;
+}
+
+int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expected)
+{
+    const QByteArray want = expected.toLatin1();
+    return waitFor([this, start, &want]() -> std::optional<int> {
+        const qsizetype at = find('>', start);
+        if (at < 0 || RxCount - at < want.size())
+            return std::nullopt;
+        return held(int(at), int(want.size())) == want ? 1 : 0;
+    });
+}
+
+int TTelNetCont1Dlg::WaitValueLine(const QString &, int)
+{
+    ReplyText.clear();
+    return waitFor([this]() -> std::optional<int> {
+        const qsizetype at = find('>', 0);
+        const qsizetype cr = at < 0 ? -1 : find('\r', int(at) + 1);
+        if (cr < 0)
+            return std::nullopt;
+        ReplyText = QString::fromLatin1(held(int(at) + 1, int(cr - at - 1)));
+        return 1;
+    });
+}
+
+int TTelNetCont1Dlg::WaitOk(const QString &, int minCount)
+{
+    ReplyText.clear();
+    return waitFor([this, minCount]() -> std::optional<int> {
+        if (RxCount < minCount)
+            return std::nullopt;
+        qsizetype at = find('>', 0);
+        while (at >= 0 && (at + 1 >= RxCount || RxBuf[size_t(at + 1)] != '0'))
+            at = find('>', int(at) + 1);
+        const qsizetype cr = at < 0 ? -1 : find('\r', int(at) + 1);
+        if (cr < 0)
+            return std::nullopt;
+        ReplyText = QString::fromLatin1(held(int(at) + 1, int(cr - at - 1)));
+        return 1;
+    });
+}
+
+void TTelNetCont1Dlg::IdTelnet1Connect()
+{
+    DispLog(QStringLiteral("Telnet Connect"));
+}
+
+void TTelNetCont1Dlg::IdTelnet1Connected()
+{
+    DispLog(QStringLiteral("Telnet Connected"));
+}
+
+void TTelNetCont1Dlg::IdTelnet1Disconnected()
+{
+    DispLog(QStringLiteral("Telnet Disconnect"));
+}
+
+void TTelNetCont1Dlg::IdTelnet1DataAvailable(const QByteArray &bytes)
+{
+    if (LogMemo && LogMemo->LineCount() == 0)
+        LogMemo->AppendLine(QString());
+    const int room = RxBufSize - RxCount;
+    const int kept = std::min(room, int(bytes.size()));
+    std::copy_n(bytes.constData(), kept, RxBuf.data() + RxCount);
+    RxCount += kept;
+    if (kept < bytes.size())
+        DispLog(QStringLiteral("受信バッファがいっぱいです: %1 バイトを捨てました").arg(bytes.size() - kept));
+    if (fTelnetLog) {
+        DispLog(QStringLiteral("RX0;") + hexBytes(bytes));
+        DispLog(QStringLiteral("RX:") + QString::fromLatin1(bytes));
+    }
+}
+
+void TTelNetCont1Dlg::FormClose()
+{
+    if (!IdTelnet1->IsConnected())
+        return;
+    disconnect(IdTelnet1, nullptr, this, nullptr);
+    IdTelnet1->Disconnect();
+    IdTelnet1Disconnected();
+}

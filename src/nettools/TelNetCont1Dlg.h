@@ -1,0 +1,74 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class ILogMemo;
+class QPushButton;
+namespace platform {
+class TelnetClient;
+}
+
+// The telnet console of the network board for one dialogue: it connects and logs in when
+// created and disconnects when it goes. The form itself is never shown.
+class TTelNetCont1Dlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int RxBufSize = 16000;
+    static constexpr quint16 DefaultPort = 23;
+    static constexpr std::uint32_t WaitMs = 2000;
+    static constexpr std::uint32_t ConnectWaitMs = 5000;
+
+    // Connects to host:port and logs in. telnetLog: every chunk sent and received is logged in hex.
+    TTelNetCont1Dlg(QWidget *owner, ILogMemo *logMemo, const QString &host, quint16 port = DefaultPort,
+                    int telnetLog = 0);
+    ~TTelNetCont1Dlg() override;
+
+    // Why the connection could not be made; empty once connected.
+    QString ConnectError() const { return connectError_; }
+    bool IsConnected() const;
+    bool LoggedIn() const { return loggedIn_; }
+
+    void DispLog(const QString &text);
+    int SendLine(const QString &text);
+    void ClearRx() { RxCount = 0; }
+    // 1 when the bytes from the first ">" at or after start equal expected.
+    int WaitPrompt(const QString &text, int start, const QString &expected);
+    // 1 with ReplyText = the bytes after the first ">" up to the next CR.
+    int WaitValueLine(const QString &text, int count);
+    // 1 with ReplyText = from the first ">0" (the "0" included) up to the next CR, once
+    // minCount bytes are in.
+    int WaitOk(const QString &text, int minCount);
+    // Mode 0 starts the timer; mode 1 tells whether ms have passed since.
+    int TelnetTickTimer(int mode, std::uint32_t ms);
+
+    void IdTelnet1Connect();
+    void IdTelnet1Connected();
+    void IdTelnet1Disconnected();
+    void IdTelnet1DataAvailable(const QByteArray &bytes);
+    void FormClose();
+
+    platform::TelnetClient *IdTelnet1;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+    ILogMemo *LogMemo;
+    std::array<char, RxBufSize> RxBuf{};
+    int RxCount = 0;
+    QString ReplyText;
+    int fTelnetLog = 0;
+
+private:
+    void connectAndLogIn(const QString &host, quint16 port);
+    // Lets events run until judge gives a result or the wait's time is over (logged; 0).
+    int waitFor(const std::function<std::optional<int>()> &judge);
+    qsizetype find(char c, int from) const;
+    QByteArray held(int from, int count) const { return QByteArray(RxBuf.data() + from, count); }
+
+    QString connectError_;
+    bool loggedIn_ = false;
+    std::uint32_t tick_ = 0;
+};

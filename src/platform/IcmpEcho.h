@@ -1,0 +1,67 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// The outcome of one echo request.
+struct EchoReply {
+    enum Status { Echo = 0, Error = 1, TimeOut = 2, ErrorUnreachable = 3, ErrorTTLExceeded = 4 };
+    int StatusType = Error;
+    int BytesReceived = 0;      // ICMP message, header included
+    QString FromIpAddress;
+    int SequenceId = 0;
+    int TimeToLive = 0;
+    int MsRoundTripTime = 0;
+};
+
+// ICMP echo over an ICMP datagram socket where the system allows it
+// (net.ipv4.ping_group_range), else over a raw socket (root). A reply counts only when its
+// identifier and sequence number are those of the request waiting for it.
+class IcmpEcho : public QObject {
+    Q_OBJECT
+public:
+    // Opens a socket of type SOCK_DGRAM or SOCK_RAW for ICMP; -1 with errno on failure.
+    using SocketOpener = std::function<int(int type)>;
+    static int OpenIcmpSocket(int type);
+
+    explicit IcmpEcho(const SocketOpener &open = &IcmpEcho::OpenIcmpSocket, QObject *parent = nullptr);
+    ~IcmpEcho() override;
+
+    // False when no ICMP socket could be opened; Problem() says why.
+    bool IsAvailable() const { return fd_ >= 0; }
+    QString Problem() const { return problem_; }
+    bool UsesRawSocket() const { return raw_; }
+
+    // Sends one echo request to a dotted IPv4 address. Reply follows: at once with Error when
+    // it cannot be sent, with TimeOut when nothing matching came within timeoutMs.
+    void Ping(const QString &host, int timeoutMs);
+
+Q_SIGNALS:
+    void Reply(const platform::EchoReply &reply);
+
+private:
+    void readSocket();
+    // A received packet (IP header first on a raw socket) that answers the waiting request.
+    bool matches(const std::uint8_t *icmp, qsizetype size) const;
+    void finish(EchoReply reply);
+
+    int fd_ = -1;
+    bool raw_ = false;
+    QString problem_;
+    std::uint16_t id_ = 0;
+    std::uint16_t sequence_ = 0;
+    bool waiting_ = false;
+    QElapsedTimer sentAt_;
+    QTimer timeout_;
+    QSocketNotifier *notifier_ = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,389 @@
+// The network board's settings over telnet, against the simulated board console.
+#include "BoardRig.h"
+
+#include "controls/FmtEdit.h"
+#include "controls/IntEdit.h"
+#include "controls/RadioGroup.h"
+#include "nettools/NetBoardText.h"
+#include "nettools/TelNetCont1Dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTcpServer>
+
+using Octets6 = std::array<int, 6>;
+using Octets4 = std::array<int, 4>;
+using Octets3 = std::array<int, 3>;
+Q_DECLARE_METATYPE(Octets6)
+Q_DECLARE_METATYPE(Octets3)
+Q_DECLARE_METATYPE(std::optional<Octets4>)
+
+namespace {
+
+const QStringList kReadLines{"", "madr", "l_ip", "l_pt", "f_ip", "f_pt", "mask", "conn", "bps", "timv", "keep", "timr"};
+const QStringList kReadLog{"MACアドレス　OK!!", "IPアドレス　OK!!", "Port値　OK!!", "IPアドレス(接続先)　OK!!",
+                           "Port値(接続先)　OK!!", "マスク長　OK!!", "自動接続　OK!!", "通信スピード(RS232C)　OK!!",
+                           "送信タイミング　OK!!", "Keep　OK!!", "timr　OK!!"};
+
+QString octets(const std::array<TFmtEdit *, 4> &fields)
+{
+    QStringList parts;
+    for (TFmtEdit *f : fields)
+        parts << f->GetText();
+    return parts.join(u'.');
+}
+
+} // namespace
+
+class NetToolsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { platform::SetTickOffsetForTest(0); }
+
+    void hexStrToInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("upper") << "5E" << 0x5E;
+        QTest::newRow("lower") << "ff" << 255;
+        QTest::newRow("other char counts 0") << "1g" << 0x10;
+        QTest::newRow("long") << "7FFFFFFF" << 0x7FFFFFFF;
+    }
+    void hexStrToInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(HexStrToInt(text), value);
+    }
+
+    void splitMacAddr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Octets6>("octets");
+        QTest::newRow("lower case") << "0a-1b-2c-3d-4e-5f" << Octets6{10, 27, 44, 61, 78, 95};
+        QTest::newRow("dots") << "02.5E.7A.00.00.01" << Octets6{2, 0x5E, 0x7A, 0, 0, 1};
+        QTest::newRow("no delimiter") << "0a1b2c3d4e5f" << Octets6{};
+        QTest::newRow("four delimiters") << "0a-1b-2c-3d-4e" << Octets6{};
+        QTest::newRow("leading delimiter only") << "-0a1b2c3d4e5f" << Octets6{};
+    }
+    void splitMacAddr()
+    {
+        QFETCH(QString, text);
+        QFETCH(Octets6, octets);
+        QCOMPARE(SplitMacAddr(text), octets);
+    }
+
+    void splitIPAddr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<Octets4>>("octets");
+        QTest::newRow("dotted") << "192.168.10.200" << std::optional<Octets4>(Octets4{192, 168, 10, 200});
+        QTest::newRow("two dots") << "192.168.10" << std::optional<Octets4>(Octets4{});
+        QTest::newRow("not a number") << "192.x.10.200" << std::optional<Octets4>();
+        QTest::newRow("empty first part") << ".1.2.3" << std::optional<Octets4>(Octets4{});
+    }
+    void splitIPAddr()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<Octets4>, octets);
+        QCOMPARE(SplitIPAddr(text), octets);
+    }
+
+    // The console logs in with the terminal type "dumb" and the password.
+    void consoleLogsIn()
+    {
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port());
+        QVERIFY(telnet.ConnectError().isEmpty());
+        QVERIFY(telnet.LoggedIn());
+        QTRY_VERIFY(rig.board.loggedIn());
+        QCOMPARE(rig.board.terminalType(), QStringLiteral("dumb"));
+        QCOMPARE(rig.memo.Lines().mid(0, 2), (QStringList{"Telnet Connect", "Telnet Connected"}));
+    }
+
+    // A prompt with another "P" before "PASSWORD:" fails the login.
+    void otherPBeforePrompt()
+    {
+        qv5sim::BoardOptions options;
+        options.prompt = "\r\nPlease enter PASSWORD:";
+        BoardRig rig(options);
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port());
+        QVERIFY(!telnet.LoggedIn());
+        QVERIFY(!rig.board.loggedIn());
+    }
+
+    // Bytes beyond the buffer are dropped and reported, never written past it.
+    void receiveBufferBound()
+    {
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port());
+        telnet.ClearRx();
+        telnet.IdTelnet1DataAvailable(QByteArray(TTelNetCont1Dlg::RxBufSize - 5, 'a'));
+        telnet.IdTelnet1DataAvailable(QByteArray(15, 'b'));
+        QCOMPARE(telnet.RxCount, TTelNetCont1Dlg::RxBufSize);
+        QCOMPARE(telnet.RxBuf.back(), 'b');
+        QCOMPARE(rig.memo.Lines().last(), QStringLiteral("受信バッファがいっぱいです: 10 バイトを捨てました"));
+    }
+
+    void hexLog()
+    {
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port(), 1);
+        rig.memo.Clear();
+        telnet.SendLine(QStringLiteral("ab\r\n"));
+        QCOMPARE(rig.memo.Lines().first(), QStringLiteral("TX:61 62 0D 0A "));
+        // The echo comes back, logged in hex and as text.
+        QTRY_VERIFY(rig.memo.Lines().filter(QStringLiteral("RX:")).join(u'|').contains(QStringLiteral("ab\r\n")));
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("RX0;")).join(u' ').contains(QStringLiteral(" 61 ")) || !rig.memo.Lines().filter(QStringLiteral("RX0;61 ")).isEmpty());
+    }
+
+    void tickTimerWraps()
+    {
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, nullptr, QStringLiteral("127.0.0.1"), rig.server.port());
+        const std::uint32_t base = platform::GetTickCount();
+        platform::SetTickOffsetForTest(0xFFFFFF00u - base);
+        QCOMPARE(telnet.TelnetTickTimer(0, 0), 1);
+        platform::SetTickOffsetForTest(0xFFFFFF00u - base + 0x300u); // past the wrap
+        QCOMPARE(telnet.TelnetTickTimer(1, 500), 1);
+        QCOMPARE(telnet.TelnetTickTimer(1, 2000), 0);
+        QCOMPARE(telnet.TelnetTickTimer(2, 0), 0);
+    }
+
+    // The dialogue reads every item into the dialog; Cancel sends nothing more. The link is
+    // closed meanwhile and open again afterwards.
+    void readDialogue()
+    {
+        BoardRig rig;
+        bool linkClosed = false;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            linkClosed = !rig.link->IsPortOpen();
+            QCOMPARE(dlg.MacPrefix[1]->GetValue(), 0x5E);
+            QCOMPARE(dlg.EdMacAdr3->GetValue(), 1);
+            QVERIFY(!dlg.EdMacAdr1->EditorEnabled());
+            QCOMPARE(octets(dlg.EdTCPIP1), QStringLiteral("192.168.10.200"));
+            QCOMPARE(octets(dlg.EdTCPIP2), QStringLiteral("192.168.10.100"));
+            QCOMPARE(dlg.EdPort1->GetValue(), 10777);
+            QCOMPARE(dlg.Edmask->GetValue(), 16);
+            QVERIFY(dlg.CBAutoConnect->isChecked());
+            QCOMPARE(dlg.ComboBox1->currentIndex(), 1);
+            QCOMPARE(dlg.RGKeep->ItemIndex(), 1);
+            QVERIFY(dlg.BtDefault->isHidden());
+            d.PressCancel();
+        }));
+        QVERIFY(linkClosed);
+        QVERIFY(rig.link->IsPortOpen());
+        QCOMPARE(rig.lanDialogs, 1);
+        QCOMPARE(rig.board.lines(), kReadLines);
+        QCOMPARE(rig.log.lines, kReadLog);
+    }
+
+    // Odd answers: a lower-case MAC, one without delimiters, an unknown speed code.
+    void readOddAnswers_data()
+    {
+        QTest::addColumn<QString>("madr");
+        QTest::addColumn<Octets6>("mac");
+        QTest::addColumn<QString>("bps");
+        QTest::addColumn<int>("speedIndex");
+        QTest::newRow("lower case") << "0a-1b-2c-3d-4e-5f" << Octets6{10, 27, 44, 61, 78, 95} << "17" << 2;
+        QTest::newRow("no delimiter") << "025E7A000001" << Octets6{} << "18" << 0;
+    }
+    void readOddAnswers()
+    {
+        QFETCH(QString, madr);
+        QFETCH(Octets6, mac);
+        QFETCH(QString, bps);
+        QFETCH(int, speedIndex);
+        qv5sim::BoardOptions options;
+        options.values = {{"madr", madr}, {"bps", bps}};
+        BoardRig rig(options);
+        Octets6 shown{};
+        int index = -1;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            shown = {dlg.MacPrefix[0]->GetValue(), dlg.MacPrefix[1]->GetValue(), dlg.MacPrefix[2]->GetValue(),
+                     dlg.EdMacAdr1->GetValue(), dlg.EdMacAdr2->GetValue(), dlg.EdMacAdr3->GetValue()};
+            index = dlg.ComboBox1->currentIndex();
+            d.PressCancel();
+        }));
+        QCOMPARE(shown, mac);
+        QCOMPARE(index, speedIndex);
+    }
+
+    // "設定" writes every item but the MAC address; a cleared auto-connect sends no "conn=".
+    void writeChain()
+    {
+        BoardRig rig;
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            dlg.EdPort1->SetValue(12345);
+            dlg.EdTCPIP2[3]->SetText(QStringLiteral("7"));
+            dlg.CBAutoConnect->setChecked(false);
+            dlg.ComboBox1->setCurrentIndex(2);
+            d.PressOk();
+        }));
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=12345", "f_ip=192.168.10.7", "f_pt=3335", "mask=16",
+                              "bps=17", "timv=10", "keep=1", "timr=1", "save"}));
+        QCOMPARE(rig.log.lines.mid(kReadLog.size()),
+                 (QStringList{"IPアドレス　OK!!", "Port値　OK!!", "IPアドレス(接続先)　OK!!", "Port値(接続先)　OK!!",
+                              "マスク長　OK!!", "通信スピード(RS232C)　OK!!", "送信タイミング　OK!!", "Keep　OK!!",
+                              "timr　OK!!", "SAVE　OK!!", "------------- 設定　OK! -----------------"}));
+        QCOMPARE(rig.board.saved().value("l_pt"), QStringLiteral("12345"));
+        QCOMPARE(rig.board.saved().value("bps"), QStringLiteral("17"));
+        QVERIFY(rig.link->IsPortOpen());
+    }
+
+    // An "NG" ends the chain with the item's NG line.
+    void writeChainStopsAtNg()
+    {
+        qv5sim::BoardOptions options;
+        options.refused = {"mask"};
+        BoardRig rig(options);
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QCOMPARE(rig.board.lines().last(), QStringLiteral("mask=16"));
+        QCOMPARE(rig.log.lines.mid(rig.log.lines.size() - 2),
+                 (QStringList{"マスク長　NG!!", "///////////// 設定　NG! /////////////////"}));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+    }
+
+    // No password prompt: the time-out is logged, no password is sent and the dialogue goes on.
+    void missingPrompt()
+    {
+        qv5sim::BoardOptions options;
+        options.promptless = true;
+        BoardRig rig(options);
+        QTimer expire; // each telnet wait runs out once the console is connected
+        std::uint32_t offset = 0;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (rig.server.isConnected())
+                platform::SetTickOffsetForTest(offset += 1500);
+        });
+        expire.start(1);
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressCancel(); }));
+        QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
+        QVERIFY(!rig.board.loggedIn());
+        QCOMPARE(rig.log.lines, QStringList{"MACアドレス　NG!!"});
+        QVERIFY(rig.link->IsPortOpen());
+    }
+
+    // A refused connection and an unreadable address end the dialogue with a message,
+    // without the settings dialog, and the link is open again.
+    void dialogueEndsWithMessage_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << true << "ネットワークボードに接続できません: ";
+        QTest::newRow("bad address") << false << "ネットワークボードの応答が読めません: l_ip → \"192.x.10.200\"";
+    }
+    void dialogueEndsWithMessage()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, message);
+        qv5sim::BoardOptions options;
+        options.values = {{"l_ip", "192.x.10.200"}};
+        BoardRig rig(options);
+        if (refused) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            rig.tools->TelnetPort = closed.serverPort();
+        }
+        bool shown = false;
+        qv5test::ModalDriver driver;
+        driver.Next([&shown](qv5test::ModalDialog &d) {
+            shown = true;
+            d.PressCancel();
+        }, 300);
+        rig.tools->MnTelnet1Click();
+        QVERIFY(!shown);
+        QVERIFY2(rig.log.lines.last().startsWith(message), qPrintable(rig.log.lines.last()));
+        QVERIFY(rig.link->IsPortOpen());
+    }
+
+    // Cancel in the LAN settings: nothing happens to the link.
+    void lanSettingsCancelled()
+    {
+        BoardRig rig;
+        rig.lanResult = 0;
+        rig.tools->MnTelnet1Click();
+        QVERIFY(rig.link->IsPortOpen());
+        QVERIFY(rig.board.lines().isEmpty());
+        QVERIFY(rig.log.lines.isEmpty());
+    }
+
+    // Written with the MAC address, the board gets it and the next board the next address.
+    void writeWithMac()
+    {
+        BoardRig rig;
+        rig.tools->NetBoardSettings = {{0, 0xFF, 0xFF}, {10, 0, 0, 2}, 100, {10, 0, 0, 1}, 200, 8, 1, 0, 5, 0, 3};
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port());
+        QCOMPARE(rig.tools->TelnetWriteNetBoard(telnet, true), 1);
+        QCOMPARE(rig.board.lines().mid(0, 2), (QStringList{"", "madr=02-5E-7A-00-FF-FF"}));
+        QVERIFY(rig.board.lines().contains(QStringLiteral("conn=1")));
+        QCOMPARE(rig.log.lines.first(), QStringLiteral("MACアドレス　OK!!"));
+        QCOMPARE(rig.tools->NetBoardSettings.MacAddr, (std::array<int, 3>{1, 0, 0}));
+        QCOMPARE(rig.board.saved().value("madr"), QStringLiteral("02-5E-7A-00-FF-FF"));
+    }
+
+    void incMacAddr_data()
+    {
+        QTest::addColumn<Octets3>("before");
+        QTest::addColumn<Octets3>("after");
+        QTest::newRow("last octet") << std::array<int, 3>{0, 0, 254} << std::array<int, 3>{0, 0, 255};
+        QTest::newRow("carry") << std::array<int, 3>{3, 255, 255} << std::array<int, 3>{4, 0, 0};
+        QTest::newRow("all wrap") << std::array<int, 3>{255, 255, 255} << std::array<int, 3>{0, 0, 0};
+    }
+    void incMacAddr()
+    {
+        QFETCH(Octets3, before);
+        QFETCH(Octets3, after);
+        BoardRig rig;
+        rig.tools->NetBoardSettings.MacAddr = before;
+        rig.tools->IncMacAddr();
+        QCOMPARE(rig.tools->NetBoardSettings.MacAddr, after);
+    }
+
+    // The speed is set (and saved) only when the board has another one.
+    void setBps_data()
+    {
+        QTest::addColumn<QString>("boardCode");
+        QTest::addColumn<int>("speedIndex");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("already") << "16" << 1 << QStringList{"", "bps"} << "16";
+        QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save"} << "17";
+        QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save"} << "15";
+    }
+    void setBps()
+    {
+        QFETCH(QString, boardCode);
+        QFETCH(int, speedIndex);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, saved);
+        qv5sim::BoardOptions options;
+        options.values = {{"bps", boardCode}};
+        BoardRig rig(options);
+        QCOMPARE(rig.tools->TelnetSetBPS(speedIndex), 1);
+        QCOMPARE(rig.board.lines(), lines);
+        QCOMPARE(rig.board.saved().value("bps"), saved);
+        QCOMPARE(rig.log.lines.first(), QStringLiteral("Get 通信スピード(RS232C)　OK!!"));
+        QVERIFY(rig.link->IsPortOpen()); // left as it was
+    }
+
+    void setBpsRefused()
+    {
+        qv5sim::BoardOptions options;
+        options.refused = {"bps"};
+        BoardRig rig(options);
+        QCOMPARE(rig.tools->TelnetSetBPS(2), 0);
+        QCOMPARE(rig.log.lines.last(), QStringLiteral("Set 通信スピード(RS232C)　NG!!"));
+        QVERIFY(!rig.board.lines().contains(QStringLiteral("save")));
+    }
+};
+
+QTEST_MAIN(NetToolsTest)
+#include "tst_nettools.moc"
