@@ -34,6 +34,19 @@ void TTComXDlg::ClosePort()
     fConnected = 0;
 }
 
+void TTComXDlg::SetComParam()
+{
+    if (LinkMode == lmCOM)
+        closeTransport();
+    if (CommX1->BitRate == -1)
+        CommX1->BitRate = 9600;
+    if (Host.EditComParams(*CommX1)) {
+        DispLog(QStringLiteral("設定OK"));
+        SaveIni();
+    }
+    OpenPort();
+}
+
 void TTComXDlg::FormCloseQuery()
 {
     SaveIni();
