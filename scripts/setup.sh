@@ -8,7 +8,6 @@ packages=(
   qt6-base-dev libgl1-mesa-dev
   fonts-ipafont-gothic
   qt6-translations-l10n
-  libusb-1.0-0-dev
 )
 
 missing=()
