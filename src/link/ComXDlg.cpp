@@ -50,6 +50,7 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8
 {
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
+    CommX1->DeviceMapFile = Host.IniFileName();
     LoadIni();
     CommX1->PortNo = comPort;
     CommX1->BitRate = bitRateForSelector(baudSel);

@@ -65,6 +65,8 @@ public:
     void OpenPort();
     void ReOpenPort(std::uint8_t comPort);
     void ClosePort();
+    // The serial parameters through the main window's dialog; the port reopens after.
+    void SetComParam();
     bool IsPortOpen() const { return LinkMode == lmTCPIP ? fConnected != 0 : CommX1->IsOpen(); }
     // The close of the link object: settings saved, transport closed.
     void FormCloseQuery();

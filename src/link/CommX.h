@@ -1,16 +1,44 @@
 #pragma once
 #include <QObject>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
 
 enum TCommParityBits { cpbNone, cpbOdd, cpbEven };
 enum TCommStopBits { csb1, csb1p5, csb2 };
 enum TCommFlowCtrls { cfcRtsCts, cfcDtrDsr, cfcXonXoff, cfcHalfHigh, cfcHalfLow, cfcNone };
 
-// Serial port component: its settings. Opening and the I/O threads join it with the
-// serial transport.
+// A failure to open or set up the serial port, with its message for the user.
+class ECommError : public std::exception {
+public:
+    explicit ECommError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString &Message() const { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// The serial port component on termios. A transmit thread writes the chunks TransBlock
+// hands over (at most MaxQueuedChunks of at most BufLenTrans bytes); a receive thread
+// watches the port. Both hand their events to the owner's thread: OnReceive, OnBreak
+// and OnError are emitted there, never on a thread of the component.
+// The settings take effect at PortOpen (or at once with ApplySettings while open).
 class TCommX : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    static constexpr int MaxQueuedChunks = 32;
+    static constexpr int BreakMs = 300;
+    // Line status bits of OnError.
+    static constexpr int ErrOverrun = 2;
+    static constexpr int ErrParity = 4;
+    static constexpr int ErrFraming = 8;
+
+    explicit TCommX(QObject *parent = nullptr);
+    ~TCommX() override;
 
     int PortNo = 1;
     int BitRate = 9600;
@@ -24,6 +52,57 @@ public:
     char XoffChar = 19;
     int BufLenTrans = 2048;
     int BufLenReceive = 2048;
+    // INI file whose port map names the device of PortNo (empty: the standard devices).
+    QString DeviceMapFile;
 
-    bool IsOpen() const { return false; }
+    // The device PortNo stands for.
+    QString DeviceName() const;
+    void PortOpen();  // throws ECommError
+    void PortClose();
+    bool IsOpen() const;
+    // Applies the settings to the open port; throws ECommError.
+    void ApplySettings();
+
+    bool TransBlock(const std::uint8_t *buf, int len);
+    bool TransChar(std::uint8_t c);
+    bool TransString(const QByteArray &s);
+    // Bytes read (what the driver holds, at most len), or -1.
+    int ReceiveBlock(std::uint8_t *buf, int len);
+    int ReceiveChar();
+    void ClearTransBuf();
+    void ClearReceiveBuf();
+    int GetTransLength() const;
+    int GetReceiveLength() const;
+
+    // Modem lines; a device without them (a pseudo-terminal) answers false.
+    void SetRtsSignal(bool on);
+    void SetDtrSignal(bool on);
+    bool IsCtsSignal() const;
+    bool IsDsrSignal() const;
+    bool IsRingSignal() const;
+    bool IsRlsdSignal() const;
+    void SendBreak();
+
+    // The half-duplex pause around a burst: 1000 / (BitRate / 10) + 1 ms.
+    int RtsDelayMs() const;
+    // Chunk sizes of every TransBlock since the port opened (for tests).
+    const std::vector<int> &ChunkLog() const;
+
+Q_SIGNALS:
+    void OnReceive(int receiveSize);
+    void OnBreak();
+    void OnError(int errorState);
+
+private:
+    struct Port;
+    void checkSettings() const;
+    void startThreads();
+    void deliverReceive(unsigned generation);
+    void deliverBreak(unsigned generation);
+    void deliverError(unsigned generation, int bits);
+    void rearmReceive();
+
+    std::unique_ptr<Port> port_;
+    unsigned generation_ = 0;
+    std::vector<int> chunkLog_;
 };

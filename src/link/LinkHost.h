@@ -54,4 +54,9 @@ public:
     virtual MainFormFields &Fields() = 0;
     // The main window's LastBlockNo: the block number of the continuous-write test mode.
     virtual std::uint8_t LastBlockNumber() const = 0;
+    // A message box of the link (the serial port that would not open).
+    virtual void ShowMessage(const QString &text) { Q_UNUSED(text); }
+    // The serial parameters edited by the user (bit rate, size, parity, stop bits, flow);
+    // false when cancelled.
+    virtual bool EditComParams(class TCommX &port) { Q_UNUSED(port); return false; }
 };

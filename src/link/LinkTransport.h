@@ -35,4 +35,6 @@ Q_SIGNALS:
     void LineError(int errorState);
     // A line of the link's event log.
     void EventLog(const QString &line);
+    // Open could not open the device; reason is the transport's own text.
+    void OpenFailed(const QString &reason);
 };

@@ -1,6 +1,7 @@
 // The link's use of its transport: opening and closing, sending, and the read events
 // that feed the receive ring.
 #include "link/ComXDlg.h"
+#include "link/SerialTransport.h"
 #include "link/TcpClientTransport.h"
 #include "link/TcpServerTransport.h"
 
@@ -33,6 +34,19 @@ void TTComXDlg::ClosePort()
     fConnected = 0;
 }
 
+void TTComXDlg::SetComParam()
+{
+    if (LinkMode == lmCOM)
+        closeTransport();
+    if (CommX1->BitRate == -1)
+        CommX1->BitRate = 9600;
+    if (Host.EditComParams(*CommX1)) {
+        DispLog(QStringLiteral("設定OK"));
+        SaveIni();
+    }
+    OpenPort();
+}
+
 void TTComXDlg::FormCloseQuery()
 {
     SaveIni();
@@ -49,6 +63,7 @@ std::unique_ptr<LinkTransport> TTComXDlg::chooseTransport() const
             return std::make_unique<TcpServerTransport>(ServerPort);
         return std::make_unique<TcpClientTransport>(HostAddr, ClientPort);
     case lmCOM:
+        return std::make_unique<SerialTransport>(*CommX1);
     case lmUSB:
         break;
     }
@@ -98,6 +113,13 @@ void TTComXDlg::attachTransport()
     connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
     connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
+    connect(t, &LinkTransport::OpenFailed, this, [this] {
+        fConnected = 0;
+        if (LinkMode == lmCOM)
+            Host.ShowMessage(QStringLiteral("COM") + QString::number(CommX1->PortNo)
+                             + QStringLiteral("がオープン出来ません!!\n\n")
+                             + QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
+    });
 }
 
 int TTComXDlg::SendData(const std::uint8_t *buf, int len)

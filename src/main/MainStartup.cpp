@@ -41,9 +41,12 @@ void TQV5AppForm::FormShow()
     activateWindow();
     raise();
 
-    Menus_->SetVisible(QStringLiteral("MnPing"), true);
-    Menus_->SetVisible(QStringLiteral("MnTelnet1"), true);
-    bool ok = createLinkOverTcpIp();
+    if (StartLinkMode)
+        Option.UseUSB = *StartLinkMode;
+    const bool serial = Option.UseUSB == lmCOM;
+    Menus_->SetVisible(QStringLiteral("MnPing"), !serial);
+    Menus_->SetVisible(QStringLiteral("MnTelnet1"), !serial);
+    bool ok = serial ? OpenSerialPort() != 0 && TComXDlg : createLinkOverTcpIp();
     if (ok && TComXDlg->LinkMode == lmTCPIP)
         ok = connectWait(true);
     if (closed_)
@@ -70,13 +73,7 @@ bool TQV5AppForm::createLinkOverTcpIp()
     Option.fTCPServer = settings.fTCPServer;
     Option.TCPServPort = settings.TCPServPort;
     Option.TCPServAddr = settings.TCPServAddr;
-    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, static_cast<std::uint8_t>(Option.ComPort),
-                                           static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
-                                           Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
-    attachLink();
-    if (LinkTransportFactory)
-        TComXDlg->SetTransport(LinkTransportFactory());
-    TComXDlg->OpenLink();
+    createLink();
     return true;
 }
 
@@ -126,6 +123,7 @@ void TQV5AppForm::showConnectionPanel()
         }
     } else {
         Notebook1->setCurrentIndex(0);
+        SetComPanel(Option.ComPort, Option.ComSpeed);
     }
     Menus_->SetVisible(QStringLiteral("MnSetCOMPort"), !tcp);
     Menus_->SetVisible(QStringLiteral("MnComPara"), !tcp);

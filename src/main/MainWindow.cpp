@@ -152,6 +152,8 @@ void TQV5AppForm::buildControls()
     for (QWidget *w : {static_cast<QWidget *>(CBReOpen), static_cast<QWidget *>(CBCOMPort),
                        static_cast<QWidget *>(CBSpeed), static_cast<QWidget *>(BtReOpen)})
         serialRow->addWidget(w);
+    connect(CBReOpen, &QCheckBox::toggled, this, &TQV5AppForm::CBReOpenClick);
+    connect(BtReOpen, &QPushButton::clicked, this, &TQV5AppForm::BtReOpenClick);
     auto *tcpPage = new QWidget(Notebook1);
     tcpPage->setObjectName(QStringLiteral("TCP_IP"));
     ST_TCPAddress = namedLabel(QStringLiteral("ST_TCPAddress"), tcpPage);
@@ -325,6 +327,10 @@ std::vector<HandlerBinding> TQV5AppForm::ownBindings()
         QV5_BIND_LOCAL(TQV5AppForm, Copy1Click),
         QV5_BIND_LOCAL(TQV5AppForm, ToolButton2Click),
         QV5_BIND(TQV5AppForm, MnSetTCPIP1Click),
+        QV5_BIND(TQV5AppForm, MnSetCOMPortClick),
+        QV5_BIND(TQV5AppForm, MnComParaClick),
+        QV5_BIND(TQV5AppForm, Mn384kbpsClick),
+        QV5_BIND(TQV5AppForm, MnChkPortClick),
     };
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,11 +28,15 @@ class TStringGrid;
 class TTComXDlg;
 class LinkTransport;
 class TAboutBox;
+class TCommX;
 class IsoCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
 class GateCommands;
 class NetToolsCommands;
+
+// Index of the first entry that contains text, else 0; -1 for no entries.
+int FirstEntryContaining(const QStringList &entries, const QString &text);
 
 // The main window: menus, tool bar, result grid, log memo, settings, and the start-up
 // that connects to the reader.
@@ -85,6 +90,27 @@ public:
     void MnFileSave1Click();
     // Writes the grid as CSV under name with the extension ".csv"; false on failure.
     bool SaveGridCsv(const QString &name, QString *error = nullptr);
+
+    // The serial side of the connection set-up (MainSerial.cpp).
+    void GetComPortList(QStringList &list) const;
+    int OpenSerialPort();
+    // Tries the listed ports ("COMn"), or COM1 .. COM10 without a list.
+    void SearchReader(const QStringList *ports);
+    void SetComPanel(int port, int speedCode);
+    void CBReOpenClick();
+    void BtReOpenClick();
+    void MnComParaClick();
+    void MnSetCOMPortClick();
+    void Mn384kbpsClick(const QString &sender);
+    int SetRWSpeedRS232C(const QString &sender);
+    int SetRWSpeedTCPIP(const QString &sender);
+    void MnChkPortClick();
+    int CheckPortRS232C();
+    int CheckPortTCPIP();
+    void ShowMessage(const QString &text) override;
+    bool EditComParams(TCommX &port) override;
+    // The link mode to start in, when given on the command line (0 COM, 1 USB, 2 TCP/IP).
+    std::optional<int> StartLinkMode;
 
     // LAN settings with the connect wait; 1 when connected.
     int SetTCPIPConnect(bool forceClient);
@@ -150,6 +176,11 @@ private:
     // A new exchange may start: the link exists and no wait of it runs.
     bool mayStartExchange() const;
     bool createLinkOverTcpIp();
+    void createLink();
+    QString probeReader();
+    bool findReader(const QList<int> &ports, const std::function<void(const QString &)> &showStep);
+    void logFound(bool found);
+    void logCheckStart();
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();
     bool drawGridCell(QPainter &painter, const QRect &rect, int col, int row, const QString &text);

@@ -96,6 +96,16 @@ bool IniFile::ValueExists(const QString &section, const QString &key) const
     return findLine(section, key) != nullptr;
 }
 
+QStringList IniFile::SectionKeys(const QString &section) const
+{
+    QStringList keys;
+    if (const Section *s = findSection(section))
+        for (const Line &l : s->lines)
+            if (!l.key.isEmpty())
+                keys.append(l.key);
+    return keys;
+}
+
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     const Line *l = findLine(section, key);

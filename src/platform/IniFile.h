@@ -27,6 +27,8 @@ public:
 
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
+    // The keys of a section in file order (empty when the section is missing).
+    QStringList SectionKeys(const QString &section) const;
 
     // Writes the whole store, replacing the file only once all of it is on the disk; on
     // failure the file stays as it was and error names it and the reason.

@@ -54,6 +54,7 @@ public:
     QString IniFileName() const override { return iniPath_; }
     MainFormFields &Fields() override { return fields; }
     std::uint8_t LastBlockNumber() const override { return lastBlockNo; }
+    void ShowMessage(const QString &text) override { messages.append(text); }
 
     // Records what the link reports: tag rows into the grid and status texts, gate records.
     void attach(TTComXDlg &link)
@@ -73,6 +74,7 @@ public:
     FakeResultGrid grid;
     QList<QPair<int, QString>> statusTexts;
     QList<QPair<int, QByteArray>> copyData;
+    QStringList messages; // message boxes of the link
 
 private:
     QString iniPath_;

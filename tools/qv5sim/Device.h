@@ -19,6 +19,9 @@ public:
     // A new connection to the host: forget any partial input.
     virtual void linkReset() = 0;
 
+    // Bit rate of a serial line the device listens at; 0 when any rate does.
+    virtual int lineSpeed() const { return 0; }
+
 Q_SIGNALS:
     void transmit(const QByteArray &bytes);
 };

@@ -1,7 +1,11 @@
 #include "PtyTransport.h"
 
+#include "Device.h"
+
 #include <QFile>
 #include <QSocketNotifier>
+#include <array>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +20,10 @@ namespace {
 
 // Bytes kept for a program that does not read; older ones are dropped beyond this.
 constexpr qsizetype MaxPending = 64 * 1024;
+
+constexpr std::array<std::pair<speed_t, int>, 6> Speeds{{
+    {B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200},
+}};
 
 QString systemError(const char *what)
 {
@@ -47,6 +55,10 @@ bool PtyTransport::open(QString *error)
     termios tio{};
     ::tcgetattr(m_slave, &tio);
     ::cfmakeraw(&tio);
+    // The line starts at the device's rate; from then on the program sets it.
+    for (const auto &[code, rate] : Speeds)
+        if (device() && rate == device()->lineSpeed())
+            ::cfsetspeed(&tio, code);
     ::tcsetattr(m_slave, TCSANOW, &tio);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
@@ -98,7 +110,8 @@ void PtyTransport::readMaster()
     for (;;) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n > 0) {
-            deliver(QByteArray(buf, n));
+            if (speedsMatch())
+                deliver(QByteArray(buf, n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -109,8 +122,27 @@ void PtyTransport::readMaster()
     }
 }
 
+int PtyTransport::hostSpeed() const
+{
+    termios tio{};
+    if (m_slave < 0 || ::tcgetattr(m_slave, &tio) != 0)
+        return 0;
+    for (const auto &[code, rate] : Speeds)
+        if (::cfgetospeed(&tio) == code)
+            return rate;
+    return -1;
+}
+
+bool PtyTransport::speedsMatch() const
+{
+    const int wanted = device() ? device()->lineSpeed() : 0;
+    return wanted == 0 || hostSpeed() == wanted;
+}
+
 void PtyTransport::write(const QByteArray &bytes)
 {
+    if (!speedsMatch())
+        return;
     m_pending.append(bytes);
     if (m_pending.size() > MaxPending)
         m_pending.remove(0, m_pending.size() - MaxPending);

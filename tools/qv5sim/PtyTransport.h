@@ -20,6 +20,8 @@ public:
     // An extra stable name for the slave device (a symbolic link), removed on close.
     bool addLink(const QString &linkPath, QString *error = nullptr);
     bool isConnected() const override { return m_master >= 0; }
+    // The bit rate the program set on its end; 0 when not open.
+    int hostSpeed() const;
 
 protected:
     void write(const QByteArray &bytes) override;
@@ -27,6 +29,8 @@ protected:
 private:
     void readMaster();
     void flushPending();
+    // The program's end runs at the device's bit rate (bytes at another rate are lost).
+    bool speedsMatch() const;
 
     int m_master = -1;
     int m_slave = -1;

@@ -39,6 +39,8 @@ void ReaderDevice::restart()
 {
     m_id = quint8(m_area1[eeprom::ReaderId]);
     m_sysMode = quint8(m_area1[eeprom::SysMode]);
+    static constexpr int speeds[] = {19200, 9600, 38400, 38400};
+    m_lineSpeed = speeds[m_sysMode >> 6];
     m_s6700 = quint8(m_area1[eeprom::S6700Mode]);
     m_antenna = (quint8(m_area1[eeprom::MemorySwitch6]) >> 1) & 0x07;
     m_port = quint8(m_area1[eeprom::PortDefault]);

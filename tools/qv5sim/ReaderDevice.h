@@ -75,6 +75,8 @@ public:
     quint8 operatingMode() const { return m_mode; }
     bool isWorkingAlone() const { return m_autoTimer.isActive(); } // an automatic mode runs
     quint8 sysMode() const { return m_sysMode; }
+    // Taken from SysMode bits 7-6 at restart: 00 19200, 01 9600, otherwise 38400.
+    int lineSpeed() const override { return m_lineSpeed; }
     quint8 s6700Mode() const { return m_s6700; }
     quint64 currentUid() const { return m_currentUid; }
     bool rfOn() const { return m_txOn && !m_powerDown; }
@@ -223,6 +225,7 @@ private:
     quint8 m_mode = 0;
     quint8 m_modeParam = 0;
     quint8 m_sysMode = 0;
+    int m_lineSpeed = 19200;
     QByteArray m_pollTime;    // two bytes, high first, as written
     QByteArray m_pollWrite;   // block, count, data, flags [, UID] of the polling write
     quint8 m_s6700 = 0;

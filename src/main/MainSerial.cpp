@@ -1,0 +1,421 @@
+// The serial side of the connection set-up: the start dialog and the reader search, the
+// tool-bar reconnect panel, the COM port and parameter items, the reader's speed and the
+// port checks.
+#include "main/MainWindow.h"
+
+#include "nettools/NetToolsCommands.h"
+
+#include "commands/MenuSet.h"
+#include "controls/Memo.h"
+#include "controls/RadioGroup.h"
+#include "dialogs/Guage1Dlg.h"
+#include "dialogs/SerialDialogs.h"
+#include "link/ComXDlg.h"
+#include "link/EventPump.h"
+#include "link/LinkTransport.h"
+#include "platform/SerialPorts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// One reader speed in its three encodings.
+struct Speed {
+    int code;         // ComSpeed
+    int index;        // CBSpeed, RGComSpeed, network-board speed index
+    std::uint8_t bits; // SysMode bits 7-6
+    int rate;
+    const char *item; // menu item, and the search's label after a blank
+};
+
+constexpr Speed kSpeeds[] = {
+    {1, 0, 0x40, 9600, "9600bps"},
+    {0, 1, 0x00, 19200, "19.2kbps"},
+    {2, 2, 0x80, 38400, "38.4kbps"},
+};
+
+const Speed &speedOfCode(int code)
+{
+    for (const Speed &s : kSpeeds)
+        if (s.code == code)
+            return s;
+    return kSpeeds[1];
+}
+
+const Speed &speedOfIndex(int index)
+{
+    return kSpeeds[std::clamp(index, 0, 2)];
+}
+
+// A bit rate other than 9600 and 19200 counts as 38400.
+const Speed &speedOfRate(int rate)
+{
+    return rate == 9600 ? kSpeeds[0] : rate == 19200 ? kSpeeds[1] : kSpeeds[2];
+}
+
+// The speed menu's items by objectName.
+const Speed &speedOfItem(const QString &sender)
+{
+    static const char *const items[] = {"Gen_9600bps", "Gen_192kbps", "Mn384kbps"};
+    for (int i = 0; i < 3; ++i)
+        if (sender == QLatin1String(items[i]))
+            return kSpeeds[i];
+    return kSpeeds[2];
+}
+
+// A pause in which the program keeps running.
+void pause(std::uint32_t ms)
+{
+    PumpEventsUntil([] { return false; }, ms);
+}
+
+const QString kCheckTitle = QStringLiteral("------- Check QV5 R/W ----------");
+
+} // namespace
+
+void TQV5AppForm::GetComPortList(QStringList &list) const
+{
+    list.append(platform::ComPortNames(IniPath));
+}
+
+int FirstEntryContaining(const QStringList &entries, const QString &text)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].contains(text))
+            return i;
+    return entries.isEmpty() ? -1 : 0;
+}
+
+void TQV5AppForm::createLink()
+{
+    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, static_cast<std::uint8_t>(Option.ComPort),
+                                           static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
+                                           Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
+    attachLink();
+    if (LinkTransportFactory)
+        TComXDlg->SetTransport(LinkTransportFactory());
+    TComXDlg->OpenLink();
+}
+
+// The ROM-version request over an open port: the text the start and the panel log.
+QString TQV5AppForm::probeReader()
+{
+    Timer1->start();
+    if (!TComXDlg || !TComXDlg->IsPortOpen())
+        return QStringLiteral("NG: Port Open");
+    TComXDlg->GetRomVerCmd();
+    return TComXDlg->WaitAck() ? QStringLiteral("Find QV5 R/W") : QStringLiteral("Not Find QV5 R/W");
+}
+
+int TQV5AppForm::OpenSerialPort()
+{
+    TOpenCom1Dlg dlg(this);
+    dlg.setWindowTitle(QStringLiteral("シリアルポートのオープン"));
+    dlg.CBAutoCheck->setChecked(false);
+    QStringList ports;
+    GetComPortList(ports);
+    dlg.LBComPort->addItems(ports);
+    if (!ports.isEmpty())
+        dlg.LBComPort->setCurrentRow(FirstEntryContaining(ports, QStringLiteral("COM%1").arg(Option.ComPort)));
+    dlg.RGComSpeed->SetItemIndex(speedOfCode(Option.ComSpeed).index);
+    int result = 0;
+    if (dlg.ShowModal() == 1) {
+        result = 1;
+        if (dlg.CBAutoCheck->isChecked()) {
+            SearchReader(&ports);
+        } else {
+            if (dlg.LBComPort->currentRow() < 0 && !ports.isEmpty())
+                dlg.LBComPort->setCurrentRow(0);
+            if (const QListWidgetItem *item = dlg.LBComPort->currentItem())
+                Option.ComPort = platform::ComPortNumber(item->text());
+            Option.ComSpeed = speedOfIndex(dlg.RGComSpeed->ItemIndex()).code;
+            if (!TComXDlg) {
+                createLink();
+            } else {
+                TComXDlg->CommX1->BitRate = speedOfCode(Option.ComSpeed).rate;
+                TComXDlg->ReOpenPort(static_cast<std::uint8_t>(Option.ComPort));
+            }
+        }
+    } else {
+        TComXDlg.reset();
+    }
+    setEnabled(false);
+    LogOff();
+    const QString message = result ? probeReader() : QString();
+    LogOn();
+    setEnabled(true);
+    AddLog(message);
+    return result;
+}
+
+// Ports and speeds in turn until the reader answers the ROM-version request.
+bool TQV5AppForm::findReader(const QList<int> &ports, const std::function<void(const QString &)> &showStep)
+{
+    for (int n : ports) {
+        QCoreApplication::processEvents();
+        AddLog(QStringLiteral("Check PORT:%1").arg(n));
+        for (const Speed &s : kSpeeds) {
+            showStep(QStringLiteral("Check PORT:%1 %2").arg(n).arg(QLatin1String(s.item)));
+            if (!TComXDlg) {
+                Option.ComPort = n;
+                createLink();
+            }
+            TComXDlg->CommX1->BitRate = s.rate;
+            TComXDlg->ReOpenPort(static_cast<std::uint8_t>(n));
+            Timer1->start();
+            if (!TComXDlg->IsPortOpen())
+                break;
+            TComXDlg->GetRomVerCmd();
+            if (TComXDlg->WaitAck())
+                return true;
+        }
+    }
+    return false;
+}
+
+void TQV5AppForm::logFound(bool found)
+{
+    if (!found) {
+        AddLog(QStringLiteral("Not Find QV5 R/W "));
+        return;
+    }
+    AddLog(QStringLiteral("Find QV5 R/W "));
+    AddLog(QStringLiteral("PORT:%1").arg(TComXDlg->CommX1->PortNo));
+    AddLog(QStringLiteral("Speed:%1").arg(TComXDlg->CommX1->BitRate));
+}
+
+void TQV5AppForm::SearchReader(const QStringList *ports)
+{
+    TGuage1Dlg box(this);
+    box.Button1->hide();
+    box.Panel2->hide();
+    box.ProgressBar1->hide();
+    box.setWindowTitle(QStringLiteral("しばらくお待ちください"));
+    box.Label1->setText(kCheckTitle);
+    statusBar()->showMessage(kCheckTitle);
+    QCoreApplication::processEvents();
+    box.show();
+    box.raise();
+    QCoreApplication::processEvents();
+
+    QList<int> numbers;
+    if (ports) {
+        for (const QString &p : *ports)
+            numbers.append(platform::ComPortNumber(p));
+        setEnabled(false);
+        fLogOn = 0;
+    } else {
+        for (int n = 1; n <= 10; ++n)
+            numbers.append(n);
+    }
+    const bool found = findReader(numbers, [&box](const QString &step) { box.Label1->setText(step); });
+    if (ports) {
+        fLogOn = 1;
+        setEnabled(true);
+    }
+    logFound(found);
+    statusBar()->clearMessage();
+}
+
+void TQV5AppForm::SetComPanel(int port, int speedCode)
+{
+    CBReOpen->setChecked(false);
+    CBReOpenClick();
+    CBSpeed->setCurrentIndex(speedOfCode(speedCode).index);
+    CBCOMPort->clear();
+    QStringList ports;
+    GetComPortList(ports);
+    CBCOMPort->addItems(ports);
+    CBCOMPort->setCurrentIndex(CBCOMPort->findText(QStringLiteral("COM%1").arg(port), Qt::MatchExactly));
+}
+
+void TQV5AppForm::CBReOpenClick()
+{
+    const bool on = CBReOpen->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(CBCOMPort), static_cast<QWidget *>(CBSpeed),
+                       static_cast<QWidget *>(BtReOpen)})
+        w->setEnabled(on);
+}
+
+void TQV5AppForm::BtReOpenClick()
+{
+    if (!TComXDlg || CBCOMPort->currentIndex() < 0)
+        return; // no port chosen: nothing to open
+    Option.ComPort = platform::ComPortNumber(CBCOMPort->currentText());
+    const Speed &s = speedOfIndex(CBSpeed->currentIndex());
+    Option.ComSpeed = s.code;
+    TComXDlg->CommX1->BitRate = s.rate;
+    TComXDlg->ReOpenPort(static_cast<std::uint8_t>(Option.ComPort));
+    setEnabled(false);
+    LogOff();
+    const QString message = probeReader();
+    LogOn();
+    setEnabled(true);
+    AddLog(message);
+    CBReOpen->setChecked(false);
+    CBReOpenClick();
+}
+
+void TQV5AppForm::MnComParaClick()
+{
+    if (!TComXDlg)
+        return;
+    TComXDlg->SetComParam();
+    Option.ComPort = TComXDlg->CommX1->PortNo;
+    Option.ComSpeed = speedOfRate(TComXDlg->CommX1->BitRate).code;
+    SetComPanel(Option.ComPort, Option.ComSpeed);
+}
+
+void TQV5AppForm::MnSetCOMPortClick()
+{
+    if (!TComXDlg)
+        return;
+    TPortSetDlg dlg(this);
+    dlg.RGSetPort->SetItemIndex(TComXDlg->CommX1->PortNo - 1);
+    if (dlg.ShowModal() == 1)
+        TComXDlg->ReOpenPort(static_cast<std::uint8_t>(dlg.RGSetPort->ItemIndex() + 1));
+    Option.ComPort = TComXDlg->CommX1->PortNo;
+    SetComPanel(Option.ComPort, Option.ComSpeed);
+}
+
+void TQV5AppForm::Mn384kbpsClick(const QString &sender)
+{
+    if (TComXDlg && TComXDlg->LinkMode == lmTCPIP)
+        SetRWSpeedTCPIP(sender);
+    else
+        SetRWSpeedRS232C(sender);
+}
+
+int TQV5AppForm::SetRWSpeedRS232C(const QString &sender)
+{
+    if (!TComXDlg)
+        return 0;
+    TTComXDlg &link = *TComXDlg;
+    const Speed &s = speedOfItem(sender);
+    if (s.rate == 38400 && !link.CheckRomVersion(121)) {
+        AddLog(QStringLiteral("このROMバージョンは対応していません"));
+        return 0;
+    }
+    Option.ComSpeed = s.code;
+    std::uint8_t mode = Option.Cmdmode, param = 0, sysMode = std::uint8_t(Option.SysMode);
+    int result = 0;
+    if (link.DousaModeSet_RX(mode, param, sysMode)) {
+        sysMode = std::uint8_t((sysMode & 0x3F) | s.bits);
+        Option.SysMode = sysMode;
+        link.DousaModeSet(mode, param, sysMode, std::uint16_t(Option.PolingTime), true);
+        result = link.WaitAck() ? 1 : 0;
+    }
+    if (!result)
+        return 0;
+    pause(100);
+    LogOff();
+    link.RESTART_CMD();
+    LogOn();
+    pause(200);
+    link.CommX1->BitRate = s.rate;
+    link.OpenPort();
+    SetComPanel(Option.ComPort, Option.ComSpeed);
+    return result;
+}
+
+int TQV5AppForm::SetRWSpeedTCPIP(const QString &sender)
+{
+    if (!SetRWSpeedRS232C(sender) || !SetTCPIPConnect(true))
+        return 0;
+    if (TComXDlg->LinkMode == lmTCPIP && TComXDlg->IsPortOpen())
+        TComXDlg->ClosePort();
+    if (NetTools().TelnetSetBPS(speedOfItem(sender).index) != 1)
+        return 0;
+    TComXDlg->ReOpenPort(0);
+    if (!WaitTCPIPConnect())
+        return 0;
+    AddLog(QStringLiteral("Change R/W Speed "));
+    return 1;
+}
+
+void TQV5AppForm::MnChkPortClick()
+{
+    if (TComXDlg && TComXDlg->LinkMode == lmTCPIP)
+        CheckPortTCPIP();
+    else
+        CheckPortRS232C();
+}
+
+void TQV5AppForm::logCheckStart()
+{
+    AddLog(QStringLiteral("------- Check QV5 R/W ---------- "));
+    AddLog(QStringLiteral("------- しばらくお待ちください ---------- "));
+}
+
+int TQV5AppForm::CheckPortRS232C()
+{
+    if (!TComXDlg)
+        return 0;
+    logCheckStart();
+    QList<int> numbers;
+    for (int n = 1; n <= 10; ++n)
+        numbers.append(n);
+    const bool found = findReader(numbers, [](const QString &) {});
+    logFound(found);
+    if (found) {
+        Option.ComPort = TComXDlg->CommX1->PortNo;
+        Option.ComSpeed = speedOfRate(TComXDlg->CommX1->BitRate).code;
+        SetComPanel(Option.ComPort, Option.ComSpeed);
+    } else {
+        CBSpeed->setCurrentIndex(-1);
+        CBCOMPort->setCurrentIndex(-1);
+    }
+    return found ? 1 : 0;
+}
+
+int TQV5AppForm::CheckPortTCPIP()
+{
+    if (!SetTCPIPConnect(true))
+        return 0;
+    TTComXDlg &link = *TComXDlg;
+    if (link.IsPortOpen())
+        link.ClosePort();
+    logCheckStart();
+    const Speed *found = nullptr;
+    for (int index : {1, 0, 2}) { // 19200 first
+        if (link.IsPortOpen())
+            link.ClosePort();
+        if (NetTools().TelnetSetBPS(index) != 1)
+            continue;
+        link.ReOpenPort(0);
+        if (!WaitTCPIPConnect())
+            continue;
+        link.GetRomVerCmd();
+        if (link.WaitAck()) {
+            found = &kSpeeds[index];
+            break;
+        }
+    }
+    if (!found) {
+        AddLog(QStringLiteral("Not Find QV5 R/W "));
+        return 0;
+    }
+    AddLog(QStringLiteral("Find QV5 R/W "));
+    AddLog(QStringLiteral("Speed:") + QLatin1String(found->item));
+    return 1;
+}
+
+void TQV5AppForm::ShowMessage(const QString &text)
+{
+    QMessageBox::information(this, windowTitle(), text);
+}
+
+bool TQV5AppForm::EditComParams(TCommX &port)
+{
+    return ::EditComParams(this, port) == 1;
+}

@@ -1,0 +1,138 @@
+// The link over a serial port against the reader simulator on a pseudo-terminal, the
+// port mapped as COM5 through the INI file.
+#include "FakeLinkHost.h"
+#include "ReceiveTick.h"
+#include "link/ComXDlg.h"
+#include "link/LinkTransport.h"
+#include "platform/LogMemo.h"
+
+#include "PtyTransport.h"
+#include "ReaderDevice.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct SerialRig {
+    QTemporaryDir dir;
+    QString ini = dir.filePath("qv5.ini");
+    FakeLinkHost host{ini};
+    PlainLogMemo memo;
+    qv5sim::ReaderDevice reader{options()};
+    qv5sim::PtyTransport pty{&reader};
+    std::unique_ptr<TTComXDlg> link;
+    std::unique_ptr<ReceiveTick> tick;
+
+    static qv5sim::ReaderOptions options()
+    {
+        qv5sim::ReaderOptions o;
+        o.startMode = 0x00; // command mode: the reader speaks only when asked
+        o.romVersion = QStringLiteral("125");
+        return o;
+    }
+
+    // baudSel as the main window passes ComSpeed: 0 19200, 1 9600, 2 38400.
+    explicit SerialRig(int baudSel = 0, const QString &device = QString())
+    {
+        pty.open();
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("[SerialPorts]\nCOM5=%1\n").arg(device.isEmpty() ? pty.devicePath() : device).toUtf8());
+        f.close();
+        link = std::make_unique<TTComXDlg>(host, &memo, baudSel, 5, lmCOM, QString(), 0, 0, 0);
+        host.attach(*link);
+        link->fDispRecInfo = 0;
+        link->fDispTxInfo = 0;
+        link->OpenLink();
+        tick = std::make_unique<ReceiveTick>(*link);
+    }
+
+    bool askRomVersion()
+    {
+        link->RomVersion.clear();
+        return link->GetRomVerCmd() && link->WaitAck() && !link->RomVersion.isEmpty();
+    }
+};
+
+} // namespace
+
+class SerialSimulatorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void requestAndAnswer();
+    void closeAndReopen();
+    void wrongSpeedGetsNoAnswer();
+    void readerRestartsAtTheNewSpeed();
+    void missingDeviceShowsTheMessage();
+    void inventoryOverTheSerialLink();
+};
+
+void SerialSimulatorTest::requestAndAnswer()
+{
+    SerialRig rig;
+    QVERIFY(rig.link->IsPortOpen());
+    QCOMPARE(rig.link->fConnected, 1);
+    QVERIFY(rig.askRomVersion());
+    QVERIFY(rig.link->RomVersion.contains(QLatin1String("125")));
+    QCOMPARE(rig.pty.hostSpeed(), 19200);
+}
+
+void SerialSimulatorTest::closeAndReopen()
+{
+    SerialRig rig;
+    rig.link->ClosePort();
+    QVERIFY(!rig.link->IsPortOpen());
+    QCOMPARE(rig.link->fConnected, 0);
+    rig.link->ReOpenPort(5);
+    QVERIFY(rig.link->IsPortOpen());
+    QVERIFY(rig.askRomVersion());
+}
+
+void SerialSimulatorTest::wrongSpeedGetsNoAnswer()
+{
+    SerialRig rig(1); // 9600 against a reader at 19200
+    QVERIFY(rig.link->IsPortOpen());
+    QVERIFY(!rig.askRomVersion());
+    QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
+}
+
+void SerialSimulatorTest::readerRestartsAtTheNewSpeed()
+{
+    SerialRig rig;
+    std::uint8_t mode = 0, param = 0, sysMode = 0;
+    QVERIFY(rig.link->DousaModeSet_RX(mode, param, sysMode));
+    sysMode = std::uint8_t((sysMode & 0x3F) | 0x80); // 38400
+    QVERIFY(rig.link->DousaModeSet(mode, param, sysMode, 5, true));
+    QVERIFY(rig.link->WaitAck());
+    QVERIFY(rig.link->RESTART_CMD());
+    QVERIFY(rig.link->WaitAck());
+    QCOMPARE(rig.reader.lineSpeed(), 38400);
+    QVERIFY(!rig.askRomVersion()); // still at 19200
+    rig.link->CommX1->BitRate = 38400;
+    rig.link->OpenPort();
+    QVERIFY(rig.askRomVersion());
+}
+
+void SerialSimulatorTest::missingDeviceShowsTheMessage()
+{
+    SerialRig rig(0, QStringLiteral("/dev/no-such-tty"));
+    QVERIFY(!rig.link->IsPortOpen());
+    QCOMPARE(rig.link->fConnected, 0);
+    QCOMPARE(rig.host.messages,
+             QStringList{QStringLiteral("COM5がオープン出来ません!!\n\n  ポートを及びパラメータ設定を再確認してください。")});
+    QCOMPARE(rig.link->SendData(reinterpret_cast<const std::uint8_t *>("x"), 1), 0);
+}
+
+void SerialSimulatorTest::inventoryOverTheSerialLink()
+{
+    SerialRig rig;
+    rig.link->ISO15693_Inventory(0x26);
+    QVERIFY(QTest::qWaitFor([&] { return rig.link->TagRecCnt > 0 || rig.link->RespKind != rkNone; }, 5000));
+    QVERIFY(rig.link->RespKind != rkNone);
+}
+
+QTEST_GUILESS_MAIN(SerialSimulatorTest)
+#include "tst_serial_simulator.moc"

@@ -1,0 +1,344 @@
+// The serial port component on a pseudo-terminal: this test holds the far (master) end.
+#include "link/CommX.h"
+#include "platform/SerialPorts.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal whose slave the component opens; the master is read here.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+
+    Pty()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        termios tio{};
+        ::tcgetattr(slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+        path = QString::fromLocal8Bit(name);
+    }
+    ~Pty()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+    QByteArray readAll() const
+    {
+        QByteArray all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0)
+            all.append(buf, n);
+        return all;
+    }
+    bool send(const QByteArray &bytes) const
+    {
+        return ::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    int slaveSpeed() const
+    {
+        termios tio{};
+        ::tcgetattr(slave, &tio);
+        return int(::cfgetospeed(&tio));
+    }
+};
+
+// An INI file that maps COM5 to the pseudo-terminal.
+struct MappedPort {
+    QTemporaryDir dir;
+    QString ini = dir.filePath("qv5.ini");
+
+    explicit MappedPort(const QString &device, int portNo = 5)
+    {
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QStringLiteral("[SerialPorts]\nCOM%1=%2\n").arg(portNo).arg(device).toUtf8());
+    }
+    void onto(TCommX &port, int portNo = 5) const
+    {
+        port.DeviceMapFile = ini;
+        port.PortNo = portNo;
+    }
+};
+
+QString openError(TCommX &port)
+{
+    try {
+        port.PortOpen();
+    } catch (const ECommError &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+class CommXTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void portNamesMapToDevices();
+    void listsMappedDevicesThatExist();
+    void opensTheMappedDevice();
+    void openErrors_data();
+    void openErrors();
+    void settingErrorsCloseThePort_data();
+    void settingErrorsCloseThePort();
+    void bigBlockGoesInChunks();
+    void receiveArrivesOnTheOwnersThread();
+    void unreadBytesWaitForTheNextRead();
+    void modemLinesOfAPseudoTerminal();
+    void bitRateWhileClosedWaitsForOpen();
+    void closeAndReopen();
+    void rtsDelay_data();
+    void rtsDelay();
+};
+
+void CommXTest::portNamesMapToDevices()
+{
+    const MappedPort map(QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(platform::ComPortDevice(1, map.ini), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(platform::ComPortDevice(10, map.ini), QStringLiteral("/dev/ttyS9"));
+    QCOMPARE(platform::ComPortDevice(5, map.ini), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(platform::ComPortDevice(0, map.ini), QString());
+    QCOMPARE(platform::ComPortNumber(QStringLiteral("COM12")), 12);
+    QCOMPARE(platform::ComPortNumber(QStringLiteral("COMx")), 0);
+}
+
+void CommXTest::listsMappedDevicesThatExist()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("qv5.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[SerialPorts]\nCOM7=/dev/null\nCOM8=/dev/no-such-tty\nCOM3=/dev/null\n");
+    f.close();
+    platform::SerialRoots roots;
+    roots.sysTty = dir.filePath("sys"); // no standard port has a UART here
+    QCOMPARE(platform::ComPortNames(f.fileName(), roots), (QStringList{"COM3", "COM7"}));
+}
+
+void CommXTest::opensTheMappedDevice()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    QCOMPARE(port.DeviceName(), pty.path);
+    QCOMPARE(openError(port), QString());
+    QVERIFY(port.IsOpen());
+    QVERIFY(port.TransString("ABC"));
+    QVERIFY(QTest::qWaitFor([&] { return pty.readAll() == "ABC"; }, 5000));
+}
+
+void CommXTest::openErrors_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing device") << "missing";
+    QTest::newRow("already open here") << "open";
+    QTest::newRow("open elsewhere") << "elsewhere";
+}
+
+void CommXTest::openErrors()
+{
+    QFETCH(QString, kind);
+    Pty pty;
+    const MappedPort map(kind == "missing" ? QStringLiteral("/dev/no-such-tty") : pty.path);
+    TCommX port;
+    map.onto(port);
+    TCommX other;
+    map.onto(other);
+    if (kind == "missing") {
+        QCOMPARE(openError(port), QStringLiteral("ポートをオープンできませんでした"));
+        QVERIFY(!port.IsOpen());
+    } else if (kind == "open") {
+        QCOMPARE(openError(port), QString());
+        QCOMPARE(openError(port), QStringLiteral("ポートは、すでにオープンされています"));
+        QVERIFY(port.IsOpen());
+    } else {
+        QCOMPARE(openError(other), QString());
+        QCOMPARE(openError(port), QStringLiteral("ポートをオープンできませんでした"));
+        other.PortClose();
+        QCOMPARE(openError(port), QString()); // free again
+    }
+}
+
+void CommXTest::settingErrorsCloseThePort_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bit rate") << "BitRate" << "通信速度の設定でエラーが発生しました";
+    QTest::newRow("bit rate below 10") << "BitRate5" << "通信速度の設定でエラーが発生しました";
+    QTest::newRow("char size") << "CharSize" << "通信ビット数の設定でエラーが発生しました";
+    QTest::newRow("1.5 stop bits with 8 bits") << "StopBit" << "通信ストップビット数の設定でエラーが発生しました";
+    QTest::newRow("time-out") << "TimeOut" << "通信タイムアウト時間の設定で失敗しました";
+    QTest::newRow("xon equals xoff") << "Xon" << "Ｘｏｎ文字の設定でエラーが発生しました";
+    QTest::newRow("queue size") << "Buffers" << "通信用ポートのバッファを準備できませんでした";
+}
+
+void CommXTest::settingErrorsCloseThePort()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, message);
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    const QHash<QString, std::function<void()>> spoil{
+        {"BitRate", [&] { port.BitRate = 12345; }},   {"BitRate5", [&] { port.BitRate = 5; }},
+        {"CharSize", [&] { port.CharSize = 9; }},     {"StopBit", [&] { port.StopBit = csb1p5; }},
+        {"TimeOut", [&] { port.TimeOutTrans = -1; }}, {"Xon", [&] { port.XonChar = port.XoffChar; }},
+        {"Buffers", [&] { port.BufLenTrans = 0; }},
+    };
+    spoil[setting]();
+    QCOMPARE(openError(port), message);
+    QVERIFY(!port.IsOpen());
+    TCommX again; // the device was let go
+    map.onto(again);
+    QCOMPARE(openError(again), QString());
+}
+
+void CommXTest::bigBlockGoesInChunks()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    QCOMPARE(openError(port), QString());
+    QByteArray block(5000, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7);
+    QVERIFY(port.TransString(block));
+    QCOMPARE(port.ChunkLog(), (std::vector<int>{2048, 2048, 904}));
+    QByteArray seen;
+    QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).size() >= block.size(); }, 5000));
+    QCOMPARE(seen, block); // each byte once, in order
+    QVERIFY(QTest::qWaitFor([&] { return port.GetTransLength() == 0; }, 5000));
+}
+
+void CommXTest::receiveArrivesOnTheOwnersThread()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    QByteArray got;
+    bool otherThread = false;
+    connect(&port, &TCommX::OnReceive, this, [&](int size) {
+        otherThread |= QThread::currentThread() != thread();
+        QByteArray buf(size, '\0');
+        const int n = port.ReceiveBlock(reinterpret_cast<std::uint8_t *>(buf.data()), size);
+        got += buf.left(qMax(n, 0));
+    });
+    QCOMPARE(openError(port), QString());
+    QVERIFY(pty.send("\x02hello\r"));
+    QVERIFY(QTest::qWaitFor([&] { return got == "\x02hello\r"; }, 5000));
+    QVERIFY(pty.send("more"));
+    QVERIFY(QTest::qWaitFor([&] { return got.endsWith("more"); }, 5000));
+    QVERIFY(!otherThread);
+}
+
+void CommXTest::unreadBytesWaitForTheNextRead()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    int events = 0;
+    connect(&port, &TCommX::OnReceive, this, [&] { ++events; }); // reads nothing
+    QCOMPARE(openError(port), QString());
+    QVERIFY(pty.send("abc"));
+    QVERIFY(QTest::qWaitFor([&] { return events == 1; }, 5000));
+    QCOMPARE(port.GetReceiveLength(), 3);
+    std::uint8_t buf[8];
+    QCOMPARE(port.ReceiveBlock(buf, 2), 2);
+    QVERIFY(QTest::qWaitFor([&] { return events == 2; }, 5000)); // one byte still waits
+    QCOMPARE(port.ReceiveChar(), int('c'));
+    QCOMPARE(port.ReceiveChar(), -1); // nothing left
+}
+
+void CommXTest::modemLinesOfAPseudoTerminal()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    QVERIFY(!port.IsCtsSignal()); // closed
+    QCOMPARE(openError(port), QString());
+    port.SetRtsSignal(true);
+    port.SetDtrSignal(true);
+    port.SendBreak();
+    QVERIFY(!port.IsRingSignal());
+    port.ClearTransBuf();
+    port.ClearReceiveBuf();
+    QVERIFY(port.TransString("ok")); // the refused requests did not hurt
+    QVERIFY(QTest::qWaitFor([&] { return pty.readAll() == "ok"; }, 5000));
+}
+
+void CommXTest::bitRateWhileClosedWaitsForOpen()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    port.BitRate = 9600;
+    QCOMPARE(openError(port), QString());
+    QCOMPARE(pty.slaveSpeed(), int(B9600));
+    port.PortClose();
+    port.BitRate = 38400;
+    QCOMPARE(pty.slaveSpeed(), int(B9600));
+    QCOMPARE(openError(port), QString());
+    QCOMPARE(pty.slaveSpeed(), int(B38400));
+}
+
+void CommXTest::closeAndReopen()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(openError(port), QString());
+        QVERIFY(port.TransString(QByteArray::number(round)));
+        QVERIFY(QTest::qWaitFor([&] { return pty.readAll() == QByteArray::number(round); }, 5000));
+        port.PortClose();
+        QVERIFY(!port.IsOpen());
+        QVERIFY(!port.TransChar('x'));
+        QCOMPARE(port.ReceiveChar(), -1);
+    }
+}
+
+void CommXTest::rtsDelay_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("9600") << 9600 << 2;
+    QTest::newRow("19200") << 19200 << 1;
+    QTest::newRow("38400") << 38400 << 1;
+}
+
+void CommXTest::rtsDelay()
+{
+    QFETCH(int, rate);
+    QFETCH(int, ms);
+    TCommX port;
+    port.BitRate = rate;
+    QCOMPARE(port.RtsDelayMs(), ms);
+}
+
+QTEST_GUILESS_MAIN(CommXTest)
+#include "tst_commx.moc"
