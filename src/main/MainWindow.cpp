@@ -9,6 +9,7 @@
 #include "commands/MenuSet.h"
 #include "eeprom/EepromCommands.h"
 #include "iso15693/IsoCommands.h"
+#include "tagic/TagIcCommands.h"
 #include "readercfg/ReaderSettingsCommands.h"
 #include "platform/IniFile.h"
 
@@ -309,6 +310,7 @@ void TQV5AppForm::createCommandGroups()
     iso_ = new IsoCommands(context, this);
     readerSettings_ = new ReaderSettingsCommands(context, this);
     eeprom_ = new EepromCommands(context, *readerSettings_, this);
+    tagIc_ = new TagIcCommands(context, this);
 }
 
 std::vector<HandlerBinding> TQV5AppForm::ownBindings()
@@ -334,7 +336,7 @@ void TQV5AppForm::connectHandlers()
     MenuSet &m = *Menus_;
     m.SetExchangeGuard([this] { return mayStartExchange(); });
     m.Bind(ownBindings());
-    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_})
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, tagIc_})
         m.Bind(group->Bindings());
     if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
         qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),

@@ -27,6 +27,7 @@ class TStringGrid;
 class TTComXDlg;
 class TAboutBox;
 class IsoCommands;
+class TagIcCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
 
@@ -90,6 +91,7 @@ public:
 
     // The command groups of the menus.
     IsoCommands &Iso() const { return *iso_; }
+    TagIcCommands &TagIc() const { return *tagIc_; }
     ReaderSettingsCommands &ReaderSettings() const { return *readerSettings_; }
     EepromCommands &Eeprom() const { return *eeprom_; }
 
@@ -153,6 +155,7 @@ private:
     int paintedGridRow_ = 0; // the grid row last asked to repaint in red
     std::unique_ptr<TTComXDlg> TComXDlg;
     IsoCommands *iso_ = nullptr;
+    TagIcCommands *tagIc_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
     bool shownOnce_ = false;
