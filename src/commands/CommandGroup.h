@@ -5,7 +5,10 @@
 #include "commands/RequestFlags.h"
 #include "commands/SilentRun.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 // A family of menu handlers with the narrow view of the program they need.
@@ -28,8 +31,19 @@ public:
     OptionSettings &Option;
     MainFormFields &MainFields;
     PromptMemory &Prompts;
+    // Start and end of the last timed tag command.
+    QDateTime CmdStartTime;
+    QDateTime CmdEndTime;
 
 protected:
+    // One tag command of a menu item: send(flags) builds the request; then the answer is
+    // awaited (wait) and, with fTimeOut on, "実行時間: " logged (timed). True on an ACK.
+    struct TagExchange {
+        bool wait = true;
+        bool timed = true;
+    };
+    bool RunTagCommand(std::uint8_t flags, TagExchange how, const std::function<void(std::uint8_t)> &send);
+
     MenuSet &Menus() const { return *context_.Menus; }
     IMainLog &MainLog() const { return *context_.Log; }
     void AddLog(const QString &text) const { context_.Log->AddLog(text); }

@@ -109,11 +109,11 @@ TSetUIDDlg::TSetUIDDlg(QWidget *owner)
 bool AskBlockPrompt(QWidget *owner, BlockPrompt &p)
 {
     TInp3Data2Dlg dlg(owner, 0);
-    dlg.setWindowTitle(QStringLiteral("設定値の入力"));
+    dlg.setWindowTitle(p.caption);
     dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
     SetIntField(dlg.IntEd1, 10, 0, 255, p.block);
     dlg.STTitle2->setText(p.secondTitle);
-    SetIntField(dlg.IntEd2, 10, 0, 255, p.second);
+    SetIntField(dlg.IntEd2, p.secondRadix, 0, 255, p.second);
     dlg.IntEd2->setVisible(!p.secondTitle.isEmpty());
     dlg.STTitle3->setText(p.textTitle);
     dlg.EdString->setText(p.text);

@@ -117,6 +117,8 @@ struct BlockPrompt {
     int second = 0;
     QString textTitle;
     QString text;
+    QString caption = QStringLiteral("設定値の入力");
+    int secondRadix = 10;
 };
 // Shows the prompt with p's start values; on OK (true) p holds what the user confirmed.
 bool AskBlockPrompt(QWidget *owner, BlockPrompt &p);

@@ -23,34 +23,7 @@ constexpr size_t kDataArea = 256;
 
 const QString kValueCaption = QStringLiteral("設定値の入力");
 
-// "nn:ss:zz" of an exchange: minutes, seconds and milliseconds.
-QString elapsedText(const QDateTime &start, const QDateTime &end)
-{
-    const qint64 ms = std::max<qint64>(0, start.msecsTo(end));
-    return QStringLiteral("%1:%2:%3")
-        .arg((ms / 60000) % 60, 2, 10, QChar('0'))
-        .arg((ms / 1000) % 60, 2, 10, QChar('0'))
-        .arg(ms % 1000, 3, 10, QChar('0'));
-}
-
 } // namespace
-
-bool IsoCommands::runTagCommand(std::uint8_t flags, TagExchange how, const std::function<void(std::uint8_t)> &send)
-{
-    TTComXDlg *link = Link();
-    if (!link)
-        return false;
-    const bool timed = how.timed && Option.fTimeOut;
-    if (timed)
-        CmdStartTime = QDateTime::currentDateTime();
-    send(flags);
-    const bool acked = how.wait && link->WaitAck();
-    if (timed) {
-        CmdEndTime = QDateTime::currentDateTime();
-        AddLog(QStringLiteral("実行時間: ") + elapsedText(CmdStartTime, CmdEndTime));
-    }
-    return acked;
-}
 
 bool IsoCommands::askBlockNo()
 {
@@ -117,20 +90,20 @@ void IsoCommands::MnInventoryClick(bool oneSlot)
     std::uint8_t flags = oneSlot ? kOneSlot : 0;
     if (Option.fUSESetOption)
         flags |= static_cast<std::uint8_t>(Option.Prog15693FLAG & kAfiBit);
-    runTagCommand(flags, {}, [this](std::uint8_t f) { Link()->ISO15693_Inventory(f); });
+    RunTagCommand(flags, {}, [this](std::uint8_t f) { Link()->ISO15693_Inventory(f); });
 }
 
 void IsoCommands::Inventory21Click()
 {
     const std::uint8_t flags = Option.fUSESetOption ? static_cast<std::uint8_t>(Option.Prog15693FLAG & kAfiBit) : 0;
-    runTagCommand(flags, {}, [this](std::uint8_t f) {
+    RunTagCommand(flags, {}, [this](std::uint8_t f) {
         Link()->ISO15693_Inventory2(f, static_cast<std::uint8_t>(Option.fInventory2));
     });
 }
 
 void IsoCommands::MnStayQuitClick()
 {
-    runTagCommand(RequestFlags(Option, FlagKind::Plain, true), {.wait = false},
+    RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {.wait = false},
                   [this](std::uint8_t f) { Link()->StayQuiet(MainFields.CurrentUID, f); });
 }
 
@@ -138,7 +111,7 @@ void IsoCommands::MnReadSingleBlockClick()
 {
     if (!askBlockNo())
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Read, true), {},
+    RunTagCommand(RequestFlags(Option, FlagKind::Read, true), {},
                   [this](std::uint8_t f) { Link()->ISO15693_ReadSingleBlock(Prompts.LastBlockNo, f); });
 }
 
@@ -147,7 +120,7 @@ void IsoCommands::MnWriteSingleBlockClick()
     std::array<std::uint8_t, kDataArea> data{};
     if (!askWriteSingleBlock(data, Option.fBinaryWrite != 0))
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Write, true), {},
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {},
                   [this, &data](std::uint8_t f) { Link()->ISO15693_WriteSingleBlock(Prompts.LastBlockNo, data, f); });
 }
 
@@ -155,7 +128,7 @@ void IsoCommands::MnLockBlockClick()
 {
     if (!askBlockNo())
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Write, true), {},
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {},
                   [this](std::uint8_t f) { Link()->ISO15693_LockBlock(Prompts.LastBlockNo, f); });
 }
 
@@ -163,7 +136,7 @@ void IsoCommands::MnReadMultiBlockClick()
 {
     if (!askMultiBlock(false))
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Read, true), {},
+    RunTagCommand(RequestFlags(Option, FlagKind::Read, true), {},
                   [this](std::uint8_t f) { Link()->ISO15693_ReadMultiBlock(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f); });
 }
 
@@ -182,53 +155,53 @@ void IsoCommands::MnWriteMultiBlockClick()
     }
     std::array<std::uint8_t, kDataArea> data{};
     StrToFixedBuf(Prompts.LastDataText, std::span<std::uint8_t>(data.data(), static_cast<size_t>(size)));
-    runTagCommand(flags, {}, [this, &data](std::uint8_t f) {
+    RunTagCommand(flags, {}, [this, &data](std::uint8_t f) {
         Link()->ISO15693_WriteMultiBlock(Prompts.LastMBlockNo, Prompts.LastMBlockCount, data, f);
     });
 }
 
 void IsoCommands::MnSelectTagClick()
 {
-    runTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
+    RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
                   [this](std::uint8_t f) { Link()->ISO15693_SelectTag(MainFields.CurrentUID, f); });
 }
 
 void IsoCommands::MnResetToReadyClick()
 {
-    runTagCommand(RequestFlags(Option, FlagKind::Plain, true), {}, [this](std::uint8_t f) { Link()->ISO15693_ResetToReady(f); });
+    RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {}, [this](std::uint8_t f) { Link()->ISO15693_ResetToReady(f); });
 }
 
 void IsoCommands::MnWriteAFIClick()
 {
     if (!askByteValue())
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) {
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) {
         Link()->ISO15693_WriteAFI(static_cast<std::uint8_t>(Prompts.LastAfiDsfid), f);
     });
 }
 
 void IsoCommands::MnLockAFIClick()
 {
-    runTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { Link()->ISO15693_LockAFI(f); });
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { Link()->ISO15693_LockAFI(f); });
 }
 
 void IsoCommands::MnWrietDSFIDClick()
 {
     if (!askByteValue())
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) {
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) {
         Link()->ISO15693_WrietDSFID(static_cast<std::uint8_t>(Prompts.LastAfiDsfid), f);
     });
 }
 
 void IsoCommands::MNLockDSFIDClick()
 {
-    runTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { Link()->ISO15693_LockDSFID(f); });
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { Link()->ISO15693_LockDSFID(f); });
 }
 
 void IsoCommands::MnGetSystemInfoClick()
 {
-    if (!runTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
+    if (!RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
                        [this](std::uint8_t f) { Link()->ISO15693_GetSystemInfo(f); }))
         return;
     const MainFormFields &f = MainFields;
@@ -246,7 +219,7 @@ void IsoCommands::MnGetMBlockSecStClick()
 {
     if (!askMultiBlock(false))
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
+    RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
                   [this](std::uint8_t f) { Link()->ISO15693_GetMBlockSecSt(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f); });
 }
 
@@ -260,7 +233,7 @@ void IsoCommands::MnWrite2BlocksClick()
     std::array<std::uint8_t, 8> data{};
     StrToFixedBuf(Prompts.LastDataText, data);
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));
-    runTagCommand(flags, {}, [this, &data](std::uint8_t f) { Link()->ISO15693_Write2Blocks(Prompts.LastMBlockNo, data, f); });
+    RunTagCommand(flags, {}, [this, &data](std::uint8_t f) { Link()->ISO15693_Write2Blocks(Prompts.LastMBlockNo, data, f); });
 }
 
 void IsoCommands::MnLock2BlocksClick()
@@ -268,14 +241,14 @@ void IsoCommands::MnLock2BlocksClick()
     if (!askBlockNo())
         return;
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));
-    runTagCommand(flags, {}, [this](std::uint8_t f) { Link()->ISO15693_Lock2Blocks(Prompts.LastBlockNo, f); });
+    RunTagCommand(flags, {}, [this](std::uint8_t f) { Link()->ISO15693_Lock2Blocks(Prompts.LastBlockNo, f); });
 }
 
 void IsoCommands::Read1BlockSelect1Click()
 {
     if (!askBlockNo())
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Read, false) | kSelect, {.wait = false, .timed = false},
+    RunTagCommand(RequestFlags(Option, FlagKind::Read, false) | kSelect, {.wait = false, .timed = false},
                   [this](std::uint8_t f) { Link()->ISO15693_ReadSingleBlock(Prompts.LastBlockNo, f); });
 }
 
@@ -284,7 +257,7 @@ void IsoCommands::Write1BlockSelect1Click()
     std::array<std::uint8_t, kDataArea> data{};
     if (!askWriteSingleBlock(data, false))
         return;
-    runTagCommand(RequestFlags(Option, FlagKind::Write, false) | kSelect, {.wait = false, .timed = false},
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, false) | kSelect, {.wait = false, .timed = false},
                   [this, &data](std::uint8_t f) { Link()->ISO15693_WriteSingleBlock(Prompts.LastBlockNo, data, f); });
 }
 

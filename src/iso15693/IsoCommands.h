@@ -35,16 +35,7 @@ public:
     void Read1BlockSelect1Click();
     void Write1BlockSelect1Click();
 
-    QDateTime CmdStartTime;
-    QDateTime CmdEndTime;
-
 private:
-    // One timed exchange of an item: flags built, request sent, answer awaited.
-    struct TagExchange {
-        bool wait = true;
-        bool timed = true;
-    };
-    bool runTagCommand(std::uint8_t flags, TagExchange how, const std::function<void(std::uint8_t)> &send);
     bool askBlockNo();
     bool askMultiBlock(bool withText);
     bool askByteValue();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -121,9 +122,55 @@ public:
     int ISO15693_GetSystemInfo(std::uint8_t flags);
     int ISO15693_GetMBlockSecSt(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
 
-    // ---- Tag-IC custom commands (CustomBuilders.cpp) -------------------------------
+    // ---- Tag-IC custom commands "x" (CustomBuilders.cpp) ---------------------------
+    // addressed ((flags & 3) = 1): CurrentUID follows; data and password spans hold at
+    // least the bytes sent, else the request is refused with a log line.
+    using Bytes4 = std::array<std::uint8_t, 4>;
+    using Mask8 = std::array<std::uint8_t, 8>;
+    int ISO15693_ReadBytes(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
+    int ISO15693_WriteBytes(std::uint8_t first, std::uint8_t n, std::span<const std::uint8_t> data, std::uint8_t flags);
     int ISO15693_Write2Blocks(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
     int ISO15693_Lock2Blocks(std::uint8_t block, std::uint8_t flags);
+    int TI_InventoryRead(std::uint8_t block, std::uint8_t flags, std::uint8_t afi);
+    int TI_InventoryMultiRead(std::uint8_t block, std::uint8_t count, std::uint8_t flags, std::uint8_t afi);
+    int TI_InventoryGetSystemInfo(std::uint8_t flags, std::uint8_t afi);
+    int TI_InventoryGetSecInfo(std::uint8_t block, std::uint8_t count, std::uint8_t flags, std::uint8_t afi);
+    int TI_KillCommand(std::uint8_t flags, const Uid &uid, const Bytes4 &password);
+    int TI_WRSIBK_Psw(std::uint8_t flags, const Uid &uid, const Bytes4 &password, std::uint8_t block, const Bytes4 &data);
+    int Myd_ReadCommand(std::uint8_t block, std::uint8_t flags);
+    int Myd_WriteCommand(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
+    int Myd_WriteByteCommand(std::uint8_t block, std::uint8_t address, std::uint8_t data, std::uint8_t flags);
+    int Myd_WriteRereadCommand(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
+    int LRI_ACTIVATEEAS(std::uint8_t flags);
+    int LRI_DEACTIVATEEAS(std::uint8_t flags);
+    int LRI_POOLEAS(std::uint8_t flags);
+    int SLI_InventoryRead(std::uint8_t block, std::uint8_t count, std::uint8_t flags, std::uint8_t afi);
+    int SLI_FastInventoryRead(std::uint8_t block, std::uint8_t count, std::uint8_t flags, std::uint8_t afi);
+    int SLI_SetEASCommand(std::uint8_t flags);
+    int SLI_ResetEASCommand(std::uint8_t flags);
+    int SLI_LockEASCommand(std::uint8_t flags);
+    int SLI_EASAlarmCommand(std::uint8_t flags);
+    int MB89_EASCommand(std::uint8_t flags);
+    int MB89_WriteEASCommand(std::uint8_t flags, std::uint8_t on);
+    int MB89_RefreshCommand(std::uint8_t flags);
+    int MB89_RDMULIBLOCKSCommand(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
+    // Read loops: memSw switches what each loop read returns; pollTime is in 10 ms units.
+    int ReadLoopCommand_16Slots(std::uint8_t memSw, std::uint8_t flags, std::uint8_t afi, std::uint8_t maskLength,
+                                const Mask8 &mask);
+    int ReadLoopCommand(std::uint8_t memSw, std::uint8_t flags, std::uint8_t block, std::uint8_t length, std::uint8_t afi);
+    int ISO15693_LockBytes(std::uint8_t first, std::uint8_t count, std::uint8_t flags);
+    int RDLoopPolCommand(std::uint8_t flags, std::uint8_t memSw, std::uint16_t pollTime, std::uint8_t block,
+                         std::uint8_t length, std::uint8_t afi);
+    int RDLoopPolGetCommand();
+    // ---- Tag-it commands "u" (TagItBuilders.cpp) ------------------------------------
+    // addressed ((flags & 3) = 1): CurrentID4 follows (GetVersion: the other way round).
+    int TAGIT_GETBLOCK_CMD(std::uint8_t block, std::uint8_t flags);
+    int TAGIT_GETVERSION_CMD(std::uint8_t flags);
+    int TAGIT_PUTBLOCK_CMD(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
+    int TAGIT_PUTBLOCKLOCK_CMD(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags);
+    int TAGIT_LOCKBLOCK_CMD(std::uint8_t block, std::uint8_t flags);
+    int TAGIT_SID_POLL_CMD(std::uint8_t maskLength, std::uint32_t mask, std::uint8_t flags);
+    int TAGIT_QUIET_CMD(std::uint8_t flags);
     // ---- Reader parameter commands "O"/"N" (ParamBuilders.cpp) -----------------------
     // Read-back builders return true with the values copied, else false with the out
     // parameters untouched; eeprom also stores the setting in the reader's EEPROM.
@@ -280,8 +327,22 @@ protected:
     void refuseRequest(const QString &label, const QString &reason);
     // Pieces of the "x" requests.
     void appendFlags(std::vector<std::uint8_t> &data, std::uint8_t flags);
+    void appendUidWhenAddressed(std::vector<std::uint8_t> &data, std::uint8_t flags);
+    // fOptionFlag from bit 4 of the flags of a read that may ask for block security.
+    void takeOptionFlag(std::uint8_t flags);
     int sendIso(const char *label, std::vector<std::uint8_t> data);
+    // head (code first, then values), the flags, the UID when addressed.
+    int sendWithFlags(const char *label, std::initializer_list<std::uint8_t> head, std::uint8_t flags);
     int sendFlagsOnly(const char *label, std::uint8_t code, std::uint8_t flags);
+    int sendMydWrite(const char *label, std::uint8_t code, std::uint8_t block, std::span<const std::uint8_t> data,
+                     std::uint8_t flags);
+    // Pieces of the "u" requests.
+    void appendTagItId(std::vector<std::uint8_t> &data);
+    void appendTagItFlags(std::vector<std::uint8_t> &data, std::uint8_t flags);
+    int sendTagItWithFlags(const char *label, std::initializer_list<std::uint8_t> head, std::uint8_t flags);
+    int sendTagIt(const char *label, std::vector<std::uint8_t> data);
+    int sendTagItBlock(const char *label, std::uint8_t op, std::uint8_t block, std::span<const std::uint8_t> data,
+                       std::uint8_t flags);
     int sendByteAndFlags(const char *label, std::uint8_t code, std::uint8_t value, std::uint8_t flags);
     bool takeWriteData(const char *label, std::span<const std::uint8_t> data, int n, std::vector<std::uint8_t> &out);
     // Pieces of the "O"/"N" requests. readBack sends an "O" request, waits inline and gives

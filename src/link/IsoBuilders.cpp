@@ -12,14 +12,25 @@ constexpr std::uint8_t kUidInRequest = 0x01;
 constexpr std::uint8_t kOptionBit = 0x10;
 } // namespace
 
-// Flags, then the current tag's UID when the flags ask for it in the request.
-void TTComXDlg::appendFlags(std::vector<std::uint8_t> &data, std::uint8_t flags)
+// The current tag's UID when the flags ask for it in the request.
+void TTComXDlg::appendUidWhenAddressed(std::vector<std::uint8_t> &data, std::uint8_t flags)
 {
-    data.push_back(flags);
     if ((flags & kUidSelection) == kUidInRequest) {
         const Uid &uid = Host.Fields().CurrentUID;
         data.insert(data.end(), uid.begin(), uid.end());
     }
+}
+
+// Flags, then the current tag's UID when the flags ask for it in the request.
+void TTComXDlg::appendFlags(std::vector<std::uint8_t> &data, std::uint8_t flags)
+{
+    data.push_back(flags);
+    appendUidWhenAddressed(data, flags);
+}
+
+void TTComXDlg::takeOptionFlag(std::uint8_t flags)
+{
+    fOptionFlag = (flags & kOptionBit) ? 1 : 0;
 }
 
 int TTComXDlg::sendIso(const char *label, std::vector<std::uint8_t> data)
@@ -66,10 +77,8 @@ int TTComXDlg::StayQuiet(const Uid &uid, std::uint8_t flags)
 
 int TTComXDlg::ISO15693_ReadSingleBlock(std::uint8_t block, std::uint8_t flags)
 {
-    fOptionFlag = (flags & kOptionBit) ? 1 : 0;
-    Bytes d{0x20, block};
-    appendFlags(d, flags);
-    return sendIso("ISO15693_ReadSingleBlock: ", d);
+    takeOptionFlag(flags);
+    return sendWithFlags("ISO15693_ReadSingleBlock: ", {0x20, block}, flags);
 }
 
 int TTComXDlg::ISO15693_WriteSingleBlock(std::uint8_t block, std::span<const std::uint8_t> data, std::uint8_t flags)
@@ -84,17 +93,13 @@ int TTComXDlg::ISO15693_WriteSingleBlock(std::uint8_t block, std::span<const std
 
 int TTComXDlg::ISO15693_LockBlock(std::uint8_t block, std::uint8_t flags)
 {
-    Bytes d{0x22, block};
-    appendFlags(d, flags);
-    return sendIso("ISO15693_LockBlock: ", d);
+    return sendWithFlags("ISO15693_LockBlock: ", {0x22, block}, flags);
 }
 
 int TTComXDlg::ISO15693_ReadMultiBlock(std::uint8_t first, std::uint8_t count, std::uint8_t flags)
 {
-    fOptionFlag = (flags & kOptionBit) ? 1 : 0;
-    Bytes d{0x23, first, count};
-    appendFlags(d, flags);
-    return sendIso("ISO15693_ReadMultiBlock: ", d);
+    takeOptionFlag(flags);
+    return sendWithFlags("ISO15693_ReadMultiBlock: ", {0x23, first, count}, flags);
 }
 
 int TTComXDlg::ISO15693_WriteMultiBlock(std::uint8_t first, std::uint8_t count, std::span<const std::uint8_t> data,
@@ -115,18 +120,21 @@ int TTComXDlg::ISO15693_SelectTag(const Uid &uid, std::uint8_t flags)
     return sendIso("ISO15693_SelectTag: ", d);
 }
 
-int TTComXDlg::sendFlagsOnly(const char *label, std::uint8_t code, std::uint8_t flags)
+int TTComXDlg::sendWithFlags(const char *label, std::initializer_list<std::uint8_t> head, std::uint8_t flags)
 {
-    Bytes d{code};
+    Bytes d(head);
     appendFlags(d, flags);
     return sendIso(label, d);
 }
 
+int TTComXDlg::sendFlagsOnly(const char *label, std::uint8_t code, std::uint8_t flags)
+{
+    return sendWithFlags(label, {code}, flags);
+}
+
 int TTComXDlg::sendByteAndFlags(const char *label, std::uint8_t code, std::uint8_t value, std::uint8_t flags)
 {
-    Bytes d{code, value};
-    appendFlags(d, flags);
-    return sendIso(label, d);
+    return sendWithFlags(label, {code, value}, flags);
 }
 
 int TTComXDlg::ISO15693_ResetToReady(std::uint8_t flags)
@@ -161,7 +169,5 @@ int TTComXDlg::ISO15693_GetSystemInfo(std::uint8_t flags)
 
 int TTComXDlg::ISO15693_GetMBlockSecSt(std::uint8_t first, std::uint8_t count, std::uint8_t flags)
 {
-    Bytes d{0x2C, first, count};
-    appendFlags(d, flags);
-    return sendIso("ISO15693_GetMBlockSecSt: ", d);
+    return sendWithFlags("ISO15693_GetMBlockSecSt: ", {0x2C, first, count}, flags);
 }

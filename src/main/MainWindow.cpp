@@ -11,6 +11,7 @@
 #include "gate/GateCommands.h"
 #include "iso15693/IsoCommands.h"
 #include "nettools/NetToolsCommands.h"
+#include "tagic/TagIcCommands.h"
 #include "readercfg/ReaderSettingsCommands.h"
 #include "platform/IniFile.h"
 
@@ -315,6 +316,7 @@ void TQV5AppForm::createCommandGroups()
     eeprom_ = new EepromCommands(context, *readerSettings_, this);
     gate_ = new GateCommands(context, this);
     netTools_ = new NetToolsCommands(context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); }, this);
+    tagIc_ = new TagIcCommands(context, this);
 }
 
 std::vector<HandlerBinding> TQV5AppForm::ownBindings()
@@ -344,7 +346,7 @@ void TQV5AppForm::connectHandlers()
     MenuSet &m = *Menus_;
     m.SetExchangeGuard([this] { return mayStartExchange(); });
     m.Bind(ownBindings());
-    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_})
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_})
         m.Bind(group->Bindings());
     if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
         qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),

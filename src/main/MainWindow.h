@@ -30,6 +30,7 @@ class LinkTransport;
 class TAboutBox;
 class TCommX;
 class IsoCommands;
+class TagIcCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
 class GateCommands;
@@ -119,6 +120,7 @@ public:
 
     // The command groups of the menus.
     IsoCommands &Iso() const { return *iso_; }
+    TagIcCommands &TagIc() const { return *tagIc_; }
     ReaderSettingsCommands &ReaderSettings() const { return *readerSettings_; }
     EepromCommands &Eeprom() const { return *eeprom_; }
     GateCommands &Gate() const { return *gate_; }
@@ -190,6 +192,7 @@ private:
     int paintedGridRow_ = 0; // the grid row last asked to repaint in red
     std::unique_ptr<TTComXDlg> TComXDlg;
     IsoCommands *iso_ = nullptr;
+    TagIcCommands *tagIc_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
     GateCommands *gate_ = nullptr;

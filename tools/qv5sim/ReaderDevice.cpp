@@ -117,6 +117,7 @@ void ReaderDevice::dispatch(const Frame &frame)
         {'O', &ReaderDevice::readSetting},
         {'N', &ReaderDevice::writeSetting},
         {'x', &ReaderDevice::tagCommand},
+        {'u', &ReaderDevice::tagItCommand},
         {'R', &ReaderDevice::simpleRead},
         {'J', &ReaderDevice::dataWrite},
         {'Q', &ReaderDevice::quit},

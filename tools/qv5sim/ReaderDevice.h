@@ -105,6 +105,7 @@ private:
         QByteArrayView params;
         quint8 flags = 0;
         std::optional<quint64> uid; // carried in the request
+        quint8 afi = 0;             // inventory reads of the tag ICs
     };
 
     // Frames (ReaderDevice.cpp)
@@ -186,7 +187,8 @@ private:
     QList<TagReply> onAir(QByteArrayView frame);
     static TagResult judge(const QList<TagReply> &replies);
     Target target(const TagRequest &req) const;
-    TagResult exchange(const Target &to, quint8 command, QByteArrayView params);
+    TagResult exchange(const Target &to, quint8 command, QByteArrayView params,
+                       std::optional<quint8> maker = std::nullopt);
     TagResult tagGeometry(const Target &to, int &blockCount, int &blockSize);
     TagResult readBlocks(const Target &to, int firstBlock, int blocks);
     TagResult readTagBytes(const Target &to, int firstBlock, int count);
@@ -200,6 +202,11 @@ private:
     QList<quint64> userDataTargets();
     TagResult readUserData(quint64 uid);
     void sendTagData(quint64 uid, const QByteArray &data);
+
+    // Tag-IC custom 'x' commands and Tag-it 'u' requests (ReaderTagIc.cpp)
+    void customCommand(const TagRequest &req);
+    void customInventory(const TagRequest &req);
+    void tagItCommand(const Frame &frame);
 
     // Automatic modes (ReaderAuto.cpp)
     struct AutoMode;

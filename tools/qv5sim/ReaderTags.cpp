@@ -28,6 +28,8 @@ enum class Layout {
     FlagsThenUid,    // flags, UID
     FlagsThenParams, // flags, parameters
     Raw,             // everything is the parameter (transparent)
+    FlagsThenAfi,    // parameters, flags, AFI (inventory reads of the tag ICs)
+    FlagsUidParams,  // flags, UID, parameters (TI password commands)
 };
 
 constexpr quint8 ListStatus = 'i';
@@ -115,6 +117,32 @@ const ReaderDevice::TagCommand *ReaderDevice::findTagCommand(quint8 code)
         {0xA1, [](QByteArrayView d, int) { return d.size() > 2 ? 2 + quint8(d[2]) : -1; },
          Layout::ByFlags, &ReaderDevice::writeBytes},
         {0xF0, fixedParams<1>, Layout::FlagsThenParams, &ReaderDevice::inventory2},
+        // Custom commands of the tag ICs (ReaderTagIc.cpp)
+        {0xA2, [](QByteArrayView, int bs) { return 1 + 2 * bs; }, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xA3, fixedParams<1>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xA4, fixedParams<1>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
+        {0xA5, fixedParams<2>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
+        {0xA6, fixedParams<0>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
+        {0xA7, fixedParams<2>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
+        {0xA8, fixedParams<4>, Layout::FlagsUidParams, &ReaderDevice::customCommand},
+        {0xA9, [](QByteArrayView, int bs) { return 5 + bs; }, Layout::FlagsUidParams, &ReaderDevice::customCommand},
+        {0xB0, fixedParams<2>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xB1, fixedParams<10>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xB2, fixedParams<4>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xB3, fixedParams<10>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xB8, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xB9, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xBA, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xC0, fixedParams<2>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
+        {0xC1, fixedParams<2>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
+        {0xC2, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xC3, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xC4, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xC5, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xC8, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xC9, fixedParams<1>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xCA, fixedParams<0>, Layout::ByFlags, &ReaderDevice::customCommand},
+        {0xCB, fixedParams<2>, Layout::ByFlags, &ReaderDevice::customCommand},
     };
     return findEntry(kCommands, code);
 }
@@ -136,16 +164,25 @@ void ReaderDevice::tagCommand(const Frame &frame)
         req.params = d.sliced(1);
         return (this->*cmd->run)(req);
     }
-    const bool flagsFirst = cmd->layout == Layout::FlagsThenUid || cmd->layout == Layout::FlagsThenParams;
+    const bool flagsFirst = cmd->layout == Layout::FlagsThenUid || cmd->layout == Layout::FlagsThenParams
+        || cmd->layout == Layout::FlagsUidParams;
     const int flagsAt = flagsFirst ? 1 : 1 + paramLength;
     if (d.size() <= flagsAt)
         return sendNack(nack::DataCount);
     req.flags = quint8(d[flagsAt]);
-    const bool uidFollows = cmd->layout == Layout::FlagsThenUid
+    const bool uidFollows = cmd->layout == Layout::FlagsThenUid || cmd->layout == Layout::FlagsUidParams
         || (cmd->layout == Layout::ByFlags && (req.flags & rf::UidMask) == rf::UidInRequest);
-    if (d.size() != 2 + paramLength + (uidFollows ? iso::UidSize : 0))
+    const int afiBytes = cmd->layout == Layout::FlagsThenAfi ? 1 : 0;
+    if (d.size() != 2 + paramLength + afiBytes + (uidFollows ? iso::UidSize : 0))
         return sendNack(nack::DataCount);
+    if (cmd->layout == Layout::FlagsUidParams) {
+        req.uid = readUid(d.sliced(2, iso::UidSize));
+        req.params = d.sliced(2 + iso::UidSize);
+        return (this->*cmd->run)(req);
+    }
     req.params = d.sliced(flagsFirst ? 2 : 1, paramLength);
+    if (afiBytes)
+        req.afi = quint8(d.back());
     if (uidFollows)
         req.uid = readUid(d.last(iso::UidSize));
 
@@ -195,10 +232,13 @@ ReaderDevice::Target ReaderDevice::target(const TagRequest &req) const
     return t;
 }
 
-ReaderDevice::TagResult ReaderDevice::exchange(const Target &to, quint8 command, QByteArrayView params)
+ReaderDevice::TagResult ReaderDevice::exchange(const Target &to, quint8 command, QByteArrayView params,
+                                               std::optional<quint8> maker)
 {
     QByteArray frame;
     frame.append(char(to.isoFlags | (to.uid ? iso::FlagAddress : 0))).append(char(command));
+    if (maker)
+        frame.append(char(*maker));
     if (to.uid)
         appendUid(frame, *to.uid);
     frame.append(params);

@@ -6,19 +6,8 @@ namespace qv5sim {
 
 namespace {
 
-QByteArray ok(QByteArrayView data = {})
-{
-    QByteArray out(1, '\0');
-    out.append(data);
-    return out;
-}
-
-QByteArray error(quint8 code)
-{
-    QByteArray out;
-    out.append(char(iso::ResponseError)).append(char(code));
-    return out;
-}
+using tagreply::error;
+using tagreply::ok;
 
 quint64 lowBits(int n)
 {
@@ -75,11 +64,16 @@ bool Tag::isLocked(int block) const
 
 std::optional<TagReply> Tag::handle(QByteArrayView frame)
 {
-    if (frame.size() < 2)
+    if (frame.size() < 2 || m_killed || m_cfg.ic == TagIc::TagIt)
         return std::nullopt;
     const auto flags = quint8(frame[0]);
     const auto command = quint8(frame[1]);
     QByteArrayView rest = frame.sliced(2);
+    if (iso::isCustom(command)) { // the IC maker code is carried, not checked
+        if (rest.isEmpty())
+            return std::nullopt;
+        rest = rest.sliced(1);
+    }
     if (flags & iso::FlagInventory)
         return inventory(command, rest, flags);
 
@@ -103,16 +97,16 @@ std::optional<TagReply> Tag::handle(QByteArrayView frame)
 
     const Command *c = findEntry(kCommands, command);
     if (!c)
-        return TagReply{error(iso::ErrNotSupported), 0};
+        return custom(command, rest, flags);
     const Reply reply = (this->*c->run)(rest, flags);
     if (!reply)
         return std::nullopt;
     return TagReply{*reply, 0};
 }
 
-std::optional<TagReply> Tag::inventory(quint8 command, QByteArrayView rest, quint8 flags) const
+std::optional<TagReply> Tag::inventory(quint8 command, QByteArrayView rest, quint8 flags)
 {
-    if (command != iso::Inventory || m_state == TagState::Quiet)
+    if (m_state == TagState::Quiet)
         return std::nullopt;
     if (flags & iso::FlagAfi) {
         if (rest.isEmpty() || !afiMatches(quint8(rest[0])))
@@ -124,15 +118,22 @@ std::optional<TagReply> Tag::inventory(quint8 command, QByteArrayView rest, quin
     const bool oneSlot = flags & iso::FlagOneSlot;
     const int maskLength = quint8(rest[0]);
     const int maskBytes = (maskLength + 7) / 8;
-    if (maskLength > (oneSlot ? 64 : 60) || rest.size() != 1 + maskBytes)
+    if (maskLength > (oneSlot ? 64 : 60) || rest.size() < 1 + maskBytes)
         return std::nullopt;
-    const quint64 mask = readUid(rest.sliced(1)) & lowBits(maskLength);
+    const quint64 mask = readUid(rest.sliced(1, maskBytes)) & lowBits(maskLength);
     if ((m_cfg.uid & lowBits(maskLength)) != mask)
+        return std::nullopt;
+    const QByteArrayView params = rest.sliced(1 + maskBytes);
+    const int slot = oneSlot ? 0 : int((m_cfg.uid >> maskLength) & 0x0F);
+    if (command != iso::Inventory) {
+        const auto data = customInventory(command, params, flags);
+        return data ? std::optional(TagReply{ok(*data), slot}) : std::nullopt;
+    }
+    if (!params.isEmpty())
         return std::nullopt;
 
     QByteArray data(1, char(m_cfg.dsfid));
     appendUid(data, m_cfg.uid);
-    const int slot = oneSlot ? 0 : int((m_cfg.uid >> maskLength) & 0x0F);
     return TagReply{ok(data), slot};
 }
 
@@ -183,7 +184,7 @@ Tag::Reply Tag::writeSingle(QByteArrayView params, quint8)
     const int block = quint8(params[0]);
     if (auto err = checkRange(block, 1))
         return error(*err);
-    if (isLocked(block))
+    if (writeBarred(block))
         return error(iso::ErrLocked);
     m_cfg.memory.replace(block * m_cfg.blockSize, m_cfg.blockSize, params.sliced(1).toByteArray());
     return ok();

@@ -46,12 +46,12 @@ void TagField::powerUp()
 
 QList<TagReply> TagField::transact(QByteArrayView frame)
 {
-    QList<TagReply> replies;
-    for (const auto &t : m_tags) {
-        if (auto reply = t->handle(frame))
-            replies.append(*reply);
-    }
-    return replies;
+    return collect([frame](Tag &t) { return t.handle(frame); });
+}
+
+QList<TagReply> TagField::transactTagIt(quint8 op, QByteArrayView params, std::optional<quint32> id)
+{
+    return collect([=](Tag &t) { return t.handleTagIt(op, params, id); });
 }
 
 } // namespace qv5sim

@@ -27,8 +27,21 @@ public:
 
     // One request on the air; the answers of all tags that answer.
     QList<TagReply> transact(QByteArrayView frame);
+    // One Tag-it request on the air (only Tag-it tags hear it).
+    QList<TagReply> transactTagIt(quint8 op, QByteArrayView params, std::optional<quint32> id);
 
 private:
+    template <typename Ask>
+    QList<TagReply> collect(Ask ask) const
+    {
+        QList<TagReply> replies;
+        for (const auto &t : m_tags) {
+            if (auto reply = ask(*t))
+                replies.append(*reply);
+        }
+        return replies;
+    }
+
     std::vector<std::unique_ptr<Tag>> m_tags;
 };
 

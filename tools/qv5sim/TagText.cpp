@@ -90,6 +90,51 @@ struct Parser {
         return true;
     }
 
+    // The IC's memory layout unless blocks / size are given.
+    struct IcName {
+        const char *name;
+        TagIc ic;
+        int blocks;
+        int size;
+    };
+    static constexpr IcName kIcs[] = {
+        {"iso", TagIc::Iso, 0, 0},     {"myd", TagIc::Myd, 0, 8},    {"tagit", TagIc::TagIt, 8, 4},
+        {"ti", TagIc::Ti, 64, 4},      {"tilight", TagIc::TiLight, 12, 4}, {"sli", TagIc::Sli, 28, 4},
+        {"mb89", TagIc::Mb89, 0, 8}, {"lri", TagIc::Lri, 16, 4},
+    };
+    const IcName *icName = nullptr;
+    bool blocksGiven = false;
+    bool sizeGiven = false;
+
+    bool ic(const QString &value)
+    {
+        for (const IcName &n : kIcs) {
+            if (value == QLatin1String(n.name)) {
+                icName = &n;
+                cfg.ic = n.ic;
+                return true;
+            }
+        }
+        return fail(QStringLiteral("unknown IC: %1").arg(value));
+    }
+
+    bool id4(const QString &value)
+    {
+        const auto v = value.size() == 8 ? number(value, 16, 0xFFFFFFFFu) : std::nullopt;
+        if (!v)
+            return fail(QStringLiteral("a Tag-it ID is 8 hex digits: %1").arg(value));
+        cfg.id4 = quint32(*v);
+        return true;
+    }
+
+    void icLayout()
+    {
+        if (icName && icName->blocks && !blocksGiven)
+            cfg.blockCount = icName->blocks;
+        if (icName && icName->size && !sizeGiven)
+            cfg.blockSize = icName->size;
+    }
+
     // Block numbers and ranges joined by '+': 0-3+7
     bool locked(const QString &value)
     {
@@ -123,7 +168,13 @@ struct Parser {
             {"locked", [](Parser &p, const QString &v) { return p.locked(v); }},
             {"lockafi", [](Parser &p, const QString &v) { return p.flagField(v, p.cfg.afiLocked); }},
             {"lockdsfid", [](Parser &p, const QString &v) { return p.flagField(v, p.cfg.dsfidLocked); }},
+            {"ic", [](Parser &p, const QString &v) { return p.ic(v); }},
+            {"id4", [](Parser &p, const QString &v) { return p.id4(v); }},
+            {"eas", [](Parser &p, const QString &v) { return p.flagField(v, p.cfg.eas); }},
+            {"lockeas", [](Parser &p, const QString &v) { return p.flagField(v, p.cfg.easLocked); }},
         };
+        blocksGiven |= key == QLatin1String("blocks");
+        sizeGiven |= key == QLatin1String("size");
         for (const auto &[name, set] : kKeys) {
             if (key == QLatin1String(name))
                 return set(*this, value);
@@ -133,6 +184,7 @@ struct Parser {
 
     bool finish(int index)
     {
+        icLayout();
         if (!haveUid)
             cfg.uid = IsoUidTop | (quint64(maker.value_or(0x04)) << 48) | quint64(index + 1);
         else if (maker && *maker != cfg.maker())
