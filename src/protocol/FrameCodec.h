@@ -28,6 +28,7 @@ QString HexPairsReversed(std::span<const std::uint8_t> bytes);
 QString HexByte(std::uint8_t b);
 // Writes b as two upper-case hex digits and a blank at out; returns the end.
 QChar *PutHexPair(QChar *out, std::uint8_t b);
+QChar *PutHexPairs(QChar *out, std::span<const std::uint8_t> bytes);
 
 // Text from the reader as shown: code page 932, stray bytes as U+FFFD.
 QString BytesAsText(std::span<const std::uint8_t> bytes);
