@@ -3,6 +3,7 @@
 #include "link/LinkTransport.h"
 #include "platform/IniFile.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -46,8 +47,16 @@ Enum enumFromIni(int value, Enum last, Enum fallback)
 
 TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
                      const QString &hostAddr, int clientPort, int fServerArg, int serverPort, QObject *parent)
-    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode)
+    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode),
+      receiveSoon_(new QTimer(this))
 {
+    // A zero timer rather than a posted call: it needs no wake-up of the event loop that
+    // is running it, so a burst of read events costs one pass and no extra system calls.
+    receiveSoon_->setSingleShot(true);
+    connect(receiveSoon_, &QTimer::timeout, this, [this] {
+        if (Receiver.Unread() > 0)
+            ReceiveFrame();
+    });
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
     LoadIni();
