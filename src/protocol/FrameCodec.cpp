@@ -38,25 +38,6 @@ std::uint16_t CalcCRC16(const std::uint8_t *data, std::uint8_t count)
     return static_cast<std::uint16_t>(~reg);
 }
 
-namespace {
-using HexPair = std::array<char16_t, 3>;
-constexpr std::array<HexPair, 256> makeHexPairs()
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::array<HexPair, 256> pairs{};
-    for (unsigned b = 0; b < 256; ++b)
-        pairs[b] = {char16_t(digits[b >> 4]), char16_t(digits[b & 0x0F]), u' '};
-    return pairs;
-}
-constexpr auto hexPairs = makeHexPairs();
-} // namespace
-
-QChar *PutHexPair(QChar *out, std::uint8_t b)
-{
-    std::memcpy(static_cast<void *>(out), hexPairs[b].data(), sizeof(HexPair));
-    return out + 3;
-}
-
 QChar *PutHexPairs(QChar *out, std::span<const std::uint8_t> bytes)
 {
     for (const std::uint8_t b : bytes)
