@@ -50,8 +50,8 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8
     : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode),
       receiveSoon_(new QTimer(this))
 {
-    // A zero timer rather than a posted call: it needs no wake-up of the event loop that
-    // is running it, so a burst of read events costs one pass and no extra system calls.
+    // A zero timer rather than a posted call: starting it does not wake the event loop
+    // through its wake-up descriptor; read events of one turn share one pass.
     receiveSoon_->setSingleShot(true);
     connect(receiveSoon_, &QTimer::timeout, this, [this] {
         if (Receiver.Unread() > 0)
