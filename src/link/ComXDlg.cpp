@@ -3,6 +3,7 @@
 #include "link/LinkTransport.h"
 #include "platform/IniFile.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -46,8 +47,16 @@ Enum enumFromIni(int value, Enum last, Enum fallback)
 
 TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
                      const QString &hostAddr, int clientPort, int fServerArg, int serverPort, QObject *parent)
-    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode)
+    : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode),
+      receiveSoon_(new QTimer(this))
 {
+    // A zero timer rather than a posted call: starting it does not wake the event loop
+    // through its wake-up descriptor; read events of one turn share one pass.
+    receiveSoon_->setSingleShot(true);
+    connect(receiveSoon_, &QTimer::timeout, this, [this] {
+        if (Receiver.Unread() > 0)
+            ReceiveFrame();
+    });
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
     CommX1->DeviceMapFile = Host.IniFileName();

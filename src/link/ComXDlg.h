@@ -16,6 +16,8 @@
 #include <span>
 #include <vector>
 
+class QTimer;
+
 enum TRespKind {
     rkNone = 0,
     rkAny = 1,
@@ -387,7 +389,7 @@ private:
     bool transportGiven_ = false; // handed over by a test: kept across reopening
     std::uint32_t waitStartTick_ = 0;
     int waitDepth_ = 0;
-    bool receiveQueued_ = false;
+    QTimer *receiveSoon_; // a receive pass at the next turn of the event loop
 
     void decodeSystemInfo();
     void decodeReadSingleBlock();

@@ -71,8 +71,9 @@ void TTComXDlg::DecodeReplyO()
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
     const std::uint8_t sub = reply.d(0);
-    if (const char *label = FindCodeText(kOLabels, sub)) {
-        DispLog(QString::fromUtf8(label));
+    static const CodeTextStrings oLabels(kOLabels);
+    if (const QString *label = oLabels.Find(sub)) {
+        DispLog(*label);
         return;
     }
     switch (sub) {
@@ -142,8 +143,9 @@ void TTComXDlg::DecodeReplyX()
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
     const std::uint8_t code = reply.d(0);
-    if (const char *label = FindCodeText(kXLabels, code)) {
-        DispLog(QString::fromUtf8(label));
+    static const CodeTextStrings xLabels(kXLabels);
+    if (const QString *label = xLabels.Find(code)) {
+        DispLog(*label);
         return;
     }
     switch (code) {

@@ -16,6 +16,7 @@ enum class ZeroBytes { Stop, Skip };
 QByteArray textOf(std::span<const std::uint8_t> bytes, ZeroBytes zeros)
 {
     QByteArray text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::uint8_t b : bytes) {
         if (b == 0) {
             if (zeros == ZeroBytes::Stop)
@@ -50,12 +51,14 @@ QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
         {0x13, "The specified block was not successfully programmed."},
         {0x14, "The specified block was not successfully locked."},
     };
+    static const CodeTextStrings classTexts(classes);
+    static const CodeTextStrings isoTexts(isoErrors);
     if (errorClass == 0x05) {
-        const char *text = FindCodeText(isoErrors, isoCode);
-        return text ? QString::fromUtf8(text) : QStringLiteral("? 'DF' Custom command error codes");
+        const QString *text = isoTexts.Find(isoCode);
+        return text ? *text : QStringLiteral("? 'DF' Custom command error codes");
     }
-    const char *text = FindCodeText(classes, errorClass);
-    return text ? QString::fromUtf8(text) : QStringLiteral("??? NACK受信");
+    const QString *text = classTexts.Find(errorClass);
+    return text ? *text : QStringLiteral("??? NACK受信");
 }
 
 } // namespace

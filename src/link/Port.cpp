@@ -5,6 +5,7 @@
 #include "link/TcpClientTransport.h"
 #include "link/TcpServerTransport.h"
 
+#include <QTimer>
 #include <algorithm>
 
 void TTComXDlg::OpenLink()
@@ -144,15 +145,6 @@ void TTComXDlg::takeReadEvent()
 // A receive pass right after bytes arrived, so answers do not wait for the next tick.
 void TTComXDlg::receiveSoon()
 {
-    if (receiveQueued_)
-        return;
-    receiveQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            receiveQueued_ = false;
-            if (Receiver.Unread() > 0)
-                ReceiveFrame();
-        },
-        Qt::QueuedConnection);
+    if (!receiveSoon_->isActive())
+        receiveSoon_->start(0);
 }

@@ -278,12 +278,14 @@ void TQV5AppForm::ShowExpertMenus(bool expert)
 
 void TQV5AppForm::UpdateLockMenus()
 {
+    // It runs before every sleep of the event loop, so the actions are looked up once.
+    if (lockActions_.empty())
+        for (const char *name : kLockItems)
+            lockActions_.push_back(Menus_->Action(QString::fromLatin1(name)));
     const bool visible = Option.EnabLockBlock != 0;
-    for (const char *name : kLockItems) {
-        QAction *a = Menus_->Action(QString::fromLatin1(name));
+    for (QAction *a : lockActions_)
         if (a->isVisible() != visible)
             a->setVisible(visible);
-    }
 }
 
 void TQV5AppForm::ToolBar1DblClick(Qt::KeyboardModifiers modifiers)

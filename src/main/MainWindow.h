@@ -190,6 +190,7 @@ private:
 
     std::unique_ptr<MenuSet> Menus_;
     int paintedGridRow_ = 0; // the grid row last asked to repaint in red
+    std::vector<QAction *> lockActions_; // the lock items the idle hook shows or hides
     std::unique_ptr<TTComXDlg> TComXDlg;
     IsoCommands *iso_ = nullptr;
     TagIcCommands *tagIc_ = nullptr;

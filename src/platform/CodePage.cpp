@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <vector>
@@ -38,8 +39,15 @@ QByteArray convert(iconv_t cd, const QByteArray &in, int unitSize, const QByteAr
     return out;
 }
 
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 QString decode(const QByteArray &bytes, char32_t substitute)
 {
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes); // code page 932 keeps 0x00..0x7F as they are
     const iconv_t cd = iconv_open("UTF-32LE", "CP932");
     const char sub[4] = {char(substitute & 0xFF), char((substitute >> 8) & 0xFF), char(substitute >> 16), 0};
     const QByteArray utf32 = convert(cd, bytes, 1, QByteArray(sub, 4));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -29,3 +30,26 @@ bool CopyWhole(std::array<std::uint8_t, N> &to, std::span<const std::uint8_t> fr
     std::copy_n(from.begin(), N, to.begin());
     return true;
 }
+
+// The texts of a code table as strings, converted once, for texts logged at a high rate.
+template <size_t N>
+class CodeTextStrings {
+public:
+    explicit CodeTextStrings(const CodeText (&table)[N]) : table_(table)
+    {
+        for (size_t i = 0; i < N; ++i)
+            texts_[i] = QString::fromUtf8(table[i].text);
+    }
+    // The text of code, or nullptr.
+    const QString *Find(std::uint8_t code) const
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (table_[i].code == code)
+                return &texts_[i];
+        return nullptr;
+    }
+
+private:
+    const CodeText (&table_)[N];
+    std::array<QString, N> texts_;
+};

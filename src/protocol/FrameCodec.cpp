@@ -2,6 +2,7 @@
 #include "platform/CodePage.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
 
 std::uint8_t CalcFrameSum(const std::uint8_t *frame)
@@ -37,12 +38,10 @@ std::uint16_t CalcCRC16(const std::uint8_t *data, std::uint8_t count)
     return static_cast<std::uint16_t>(~reg);
 }
 
-QChar *PutHexPair(QChar *out, std::uint8_t b)
+QChar *PutHexPairs(QChar *out, std::span<const std::uint8_t> bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    *out++ = QLatin1Char(digits[b >> 4]);
-    *out++ = QLatin1Char(digits[b & 0x0F]);
-    *out++ = QLatin1Char(' ');
+    for (const std::uint8_t b : bytes)
+        out = PutHexPair(out, b);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 // Reader frame: STX, reader ID, code, LEN, LEN data bytes, ETX, SUM, CR.
@@ -26,8 +28,26 @@ std::uint16_t CalcCRC16(const std::uint8_t *data, std::uint8_t count);
 QString HexPairs(std::span<const std::uint8_t> bytes);
 QString HexPairsReversed(std::span<const std::uint8_t> bytes);
 QString HexByte(std::uint8_t b);
+namespace hexdetail {
+using HexPair = std::array<char16_t, 3>;
+constexpr std::array<HexPair, 256> makeHexPairs()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<HexPair, 256> pairs{};
+    for (unsigned b = 0; b < 256; ++b)
+        pairs[b] = {char16_t(digits[b >> 4]), char16_t(digits[b & 0x0F]), u' '};
+    return pairs;
+}
+inline constexpr auto hexPairs = makeHexPairs();
+} // namespace hexdetail
+
 // Writes b as two upper-case hex digits and a blank at out; returns the end.
-QChar *PutHexPair(QChar *out, std::uint8_t b);
+inline QChar *PutHexPair(QChar *out, std::uint8_t b)
+{
+    std::memcpy(static_cast<void *>(out), hexdetail::hexPairs[b].data(), sizeof(hexdetail::HexPair));
+    return out + 3;
+}
+QChar *PutHexPairs(QChar *out, std::span<const std::uint8_t> bytes);
 
 // Text from the reader as shown: code page 932, stray bytes as U+FFFD.
 QString BytesAsText(std::span<const std::uint8_t> bytes);

@@ -50,10 +50,12 @@ void FrameReceiver::ReceiveFrame(bool dispRecInfo, const Sinks &sinks)
     }
     RecIdleCnt = IdleCalls;
     const QString rxLine = dispRecInfo ? unreadAsRxLine(n) : QString();
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t b = RecBuf[static_cast<size_t>(RecRdPtr)];
-        RecRdPtr = (RecRdPtr + 1) % RingSize;
-        takeByte(b, sinks);
+    // The unread bytes lie in at most two contiguous runs of the ring.
+    for (int left = n; left > 0;) {
+        const int run = std::min(left, RingSize - RecRdPtr);
+        takeRun(RecBuf.data() + RecRdPtr, run, sinks);
+        RecRdPtr = (RecRdPtr + run) % RingSize; // after the run: a producer never overwrites it
+        left -= run;
     }
     if (dispRecInfo)
         sinks.log(rxLine);
@@ -67,32 +69,42 @@ QString FrameReceiver::unreadAsRxLine(int n) const
     QChar *out = line.data();
     for (const char c : kPrefix)
         *out++ = QLatin1Char(c);
-    for (int i = 0, pos = RecRdPtr; i < n; ++i, pos = (pos + 1) % RingSize)
-        out = PutHexPair(out, RecBuf[static_cast<size_t>(pos)]);
+    const int first = std::min(n, RingSize - RecRdPtr);
+    out = PutHexPairs(out, std::span<const std::uint8_t>(RecBuf.data() + RecRdPtr, size_t(first)));
+    PutHexPairs(out, std::span<const std::uint8_t>(RecBuf.data(), size_t(n - first)));
     return line;
 }
 
-void FrameReceiver::takeByte(std::uint8_t b, const Sinks &sinks)
+// The byte-by-byte state machine, with the bytes that need no decision (those skipped
+// while hunting, those stored up to LEN and up to the CR position) taken as a block.
+void FrameReceiver::takeRun(const std::uint8_t *p, int len, const Sinks &sinks)
 {
-    if (!fInFrame) {
-        if (b == frame::STX) {
+    for (int i = 0; i < len;) {
+        if (!fInFrame) {
+            const auto *stx = static_cast<const std::uint8_t *>(std::memchr(p + i, frame::STX, size_t(len - i)));
+            if (!stx)
+                return;
+            i = static_cast<int>(stx - p) + 1;
             fInFrame = 1;
             FrameEndCnt = 7;
-            RecFrame[0] = b;
+            RecFrame[0] = frame::STX;
             FrameCnt = 1;
+        } else if (FrameCnt == LenIndex) {
+            RecFrame[LenIndex] = p[i];
+            FrameCnt = LenIndex + 1;
+            FrameEndCnt = p[i++] + 6;
+        } else if (FrameCnt == FrameEndCnt) {
+            finishFrame(p[i++], sinks);
+        } else if (FrameCnt < FrameEndCnt) {
+            const int upTo = FrameCnt < LenIndex ? LenIndex : FrameEndCnt;
+            const int k = std::min(upTo - FrameCnt, len - i);
+            std::memcpy(RecFrame.data() + FrameCnt, p + i, size_t(k));
+            FrameCnt += k;
+            i += k;
+        } else {
+            fInFrame = 0;
+            ++i;
         }
-        return;
-    }
-    if (FrameCnt == 3) {
-        RecFrame[3] = b;
-        FrameCnt = 4;
-        FrameEndCnt = b + 6;
-    } else if (FrameCnt == FrameEndCnt) {
-        finishFrame(b, sinks);
-    } else if (FrameCnt < FrameEndCnt) {
-        RecFrame[static_cast<size_t>(FrameCnt++)] = b;
-    } else {
-        fInFrame = 0;
     }
 }
 

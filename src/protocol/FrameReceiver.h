@@ -46,6 +46,7 @@ public:
 private:
     int unreadCount(int writePos) const;
     QString unreadAsRxLine(int n) const;
-    void takeByte(std::uint8_t b, const Sinks &sinks);
+    static constexpr int LenIndex = 3;
+    void takeRun(const std::uint8_t *p, int len, const Sinks &sinks);
     void finishFrame(std::uint8_t b, const Sinks &sinks);
 };

@@ -102,6 +102,33 @@ private Q_SLOTS:
         QVERIFY2(rig.memo.Lines().count("ServerSocket1ClientRead") >= int(burst.size() + 255) / 256, qPrintable(rig.memo.Lines().join("|")));
     }
 
+    // Read events of a burst are followed by receive passes that, together, show each byte
+    // of the burst once in their "RX:" lines, in order.
+    void aBurstShowsEachByteOnceInItsRxLines()
+    {
+        TcpRig rig(true);
+        rig.link->fDispRecInfo = 1;
+        rig.link->OpenLink();
+        auto peer = rig.connectPeer();
+        QVERIFY(peer);
+        QByteArray burst;
+        int frames = 0;
+        while (burst.size() < 700)
+            burst += Frame(0, 'L', Hex("E0 04 01 02 03 04 05") + QByteArray(1, char(frames++)));
+        peer->write(burst);
+        QTRY_COMPARE(rig.link->TagRecCnt, frames);
+        QString shown;
+        bool readBeforeRx = false;
+        for (const QString &line : rig.memo.Lines()) {
+            readBeforeRx = readBeforeRx || line == QStringLiteral("ServerSocket1ClientRead");
+            if (line.startsWith(QStringLiteral("RX:"))) {
+                QVERIFY(readBeforeRx);
+                shown += line.mid(3);
+            }
+        }
+        QCOMPARE(shown, HexPairs(std::span(reinterpret_cast<const std::uint8_t *>(burst.constData()), size_t(burst.size()))));
+    }
+
     void bytesLeftByAFullRingArriveLater_data()
     {
         QTest::addColumn<bool>("server");
