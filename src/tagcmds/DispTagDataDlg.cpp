@@ -27,6 +27,7 @@ constexpr int kBulkBytes = 128;    // bytes one ReadBytes request asks for at mo
 constexpr int kSecurityRun = 128;  // statuses one GetMBlockSecSt request asks for at most
 constexpr int kShortTagExtraBlock = 17;
 constexpr int kShortTagExtraRows = 4;
+constexpr qint64 kProgressFrameMs = 16;
 
 const QString kSection = QStringLiteral("DispTagData");
 const QString kDispDirKey = QStringLiteral("dispdir");
@@ -268,6 +269,9 @@ void TDispTagDataDlg::readWithBlockSize(Reader reader)
 
 void TDispTagDataDlg::readBlocks(Reader reader)
 {
+    // The grid, behind the wait box, is painted once when all is read.
+    StringGrid1->setUpdatesEnabled(false);
+    const auto paint = qScopeGuard([this] { StringGrid1->setUpdatesEnabled(true); });
     int read = 0;
     switch (reader) {
     case Reader::SingleBlock:
@@ -300,8 +304,11 @@ bool TDispTagDataDlg::readSingle(int block, std::uint8_t flags)
 
 void TDispTagDataDlg::showProgress(int block)
 {
-    if (!wait_)
+    // At most once a screen frame: a request is often faster than painting the box.
+    const bool last = block + 1 >= BlockNum;
+    if (!wait_ || (progressShown_.isValid() && progressShown_.elapsed() < kProgressFrameMs && !last))
         return;
+    progressShown_.start();
     wait_->ProgressBar1->setValue((block + 1) * 100 / BlockNum);
     wait_->Label1->setText(QStringLiteral("%1 / %2 リード中").arg(block + 1).arg(BlockNum));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "dialogs/ValueDialog.h"
 
+#include <QElapsedTimer>
 #include <array>
 #include <functional>
 #include <cstdint>
@@ -83,5 +84,6 @@ private:
     MainFormFields &fields_;
     QString iniPath_;
     TGuage1Dlg *wait_ = nullptr;
+    QElapsedTimer progressShown_;
     bool readDone_ = false;
 };
