@@ -113,7 +113,7 @@ bool AskBlockPrompt(QWidget *owner, BlockPrompt &p)
     dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ"));
     SetIntField(dlg.IntEd1, 10, 0, 255, p.block);
     dlg.STTitle2->setText(p.secondTitle);
-    SetIntField(dlg.IntEd2, p.secondRadix, 0, 255, p.second);
+    SetIntField(dlg.IntEd2, p.secondRadix, p.secondMin, 255, p.second);
     dlg.IntEd2->setVisible(!p.secondTitle.isEmpty());
     dlg.STTitle3->setText(p.textTitle);
     dlg.EdString->setText(p.text);

@@ -119,6 +119,7 @@ struct BlockPrompt {
     QString text;
     QString caption = QStringLiteral("設定値の入力");
     int secondRadix = 10;
+    int secondMin = 0;
 };
 // Shows the prompt with p's start values; on OK (true) p holds what the user confirmed.
 bool AskBlockPrompt(QWidget *owner, BlockPrompt &p);

@@ -21,8 +21,6 @@ constexpr std::uint8_t kOption = 0x10;
 constexpr std::uint8_t kSelect = 0x04;
 constexpr size_t kDataArea = 256;
 
-const QString kValueCaption = QStringLiteral("設定値の入力");
-
 } // namespace
 
 bool IsoCommands::askBlockNo()
@@ -47,18 +45,7 @@ bool IsoCommands::askMultiBlock(bool withText)
 // The hexadecimal byte of WriteAFI and WrietDSFID, one value shared by both.
 bool IsoCommands::askByteValue()
 {
-    TInp3Data1Dlg dlg(Owner());
-    dlg.setWindowTitle(kValueCaption);
-    dlg.STTitle1->clear();
-    dlg.STTitle2->clear();
-    dlg.IntEd1->hide();
-    dlg.IntEd2->hide();
-    dlg.STTitle3->setText(QStringLiteral("データ（１６進）"));
-    SetIntField(dlg.IntEd3, 16, 0, 255, Prompts.LastAfiDsfid & 0xFF);
-    if (dlg.ShowModal() != 1)
-        return false;
-    Prompts.LastAfiDsfid = static_cast<std::uint16_t>(dlg.IntEd3->GetValue());
-    return true;
+    return AskHexByte(Owner(), Prompts.LastAfiDsfid);
 }
 
 // The block and data of WriteSingleBlock: a text, or four bytes when binary.

@@ -12,6 +12,7 @@
 #include "iso15693/IsoCommands.h"
 #include "nettools/NetToolsCommands.h"
 #include "tagic/TagIcCommands.h"
+#include "tagcmds/TagCommands.h"
 #include "readercfg/ReaderSettingsCommands.h"
 #include "platform/IniFile.h"
 
@@ -319,6 +320,7 @@ void TQV5AppForm::createCommandGroups()
     gate_ = new GateCommands(context, this);
     netTools_ = new NetToolsCommands(context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); }, this);
     tagIc_ = new TagIcCommands(context, this);
+    tagCmds_ = new TagCommands(context, Memo1, this);
 }
 
 std::vector<HandlerBinding> TQV5AppForm::ownBindings()
@@ -348,7 +350,7 @@ void TQV5AppForm::connectHandlers()
     MenuSet &m = *Menus_;
     m.SetExchangeGuard([this] { return mayStartExchange(); });
     m.Bind(ownBindings());
-    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_})
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_, tagCmds_})
         m.Bind(group->Bindings());
     if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
         qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),

@@ -31,6 +31,7 @@ class TAboutBox;
 class TCommX;
 class IsoCommands;
 class TagIcCommands;
+class TagCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
 class GateCommands;
@@ -121,6 +122,7 @@ public:
     // The command groups of the menus.
     IsoCommands &Iso() const { return *iso_; }
     TagIcCommands &TagIc() const { return *tagIc_; }
+    TagCommands &TagCmds() const { return *tagCmds_; }
     ReaderSettingsCommands &ReaderSettings() const { return *readerSettings_; }
     EepromCommands &Eeprom() const { return *eeprom_; }
     GateCommands &Gate() const { return *gate_; }
@@ -194,6 +196,7 @@ private:
     std::unique_ptr<TTComXDlg> TComXDlg;
     IsoCommands *iso_ = nullptr;
     TagIcCommands *tagIc_ = nullptr;
+    TagCommands *tagCmds_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
     GateCommands *gate_ = nullptr;
