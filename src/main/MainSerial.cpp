@@ -419,3 +419,16 @@ bool TQV5AppForm::EditComParams(TCommX &port)
 {
     return ::EditComParams(this, port) == 1;
 }
+
+int TQV5AppForm::PortCheck()
+{
+    TPortCheck1 dlg(this);
+    return dlg.exec();
+}
+
+// The link may ask this while the start-up is still creating it: the close comes after.
+void TQV5AppForm::EndProgram()
+{
+    endAsked_ = true;
+    QTimer::singleShot(0, this, &QWidget::close);
+}
