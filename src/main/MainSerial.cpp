@@ -302,7 +302,7 @@ int TQV5AppForm::SetRWSpeedRS232C(const QString &sender)
         return 0;
     TTComXDlg &link = *TComXDlg;
     const Speed &s = speedOfItem(sender);
-    if (s.rate == 38400 && !link.CheckRomVersion(121)) {
+    if (s.rate == 38400 && link.CheckRomVersion(121) < 0) { // below 121
         AddLog(QStringLiteral("このROMバージョンは対応していません"));
         return 0;
     }
