@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont-gothic
   qt6-translations-l10n
   libtelnet-dev
+  libusb-1.0-0-dev
 )
 
 missing=()

@@ -146,6 +146,8 @@ void TTComXDlg::CommX1Error(int errorState)
 
 void TTComXDlg::ReceiveFrame()
 {
+    if (transport_)
+        transport_->Poll();
     const FrameReceiver::Sinks sinks{
         [this](std::span<const std::uint8_t> frame) { DispatchReply(frame); },
         [this](const QString &line) { DispLog(line); },

@@ -70,7 +70,8 @@ public:
     void ClosePort();
     // The serial parameters through the main window's dialog; the port reopens after.
     void SetComParam();
-    bool IsPortOpen() const { return LinkMode == lmTCPIP ? fConnected != 0 : CommX1->IsOpen(); }
+    // TCP/IP: a peer is connected; USB: the device is open; COM: the port is open.
+    bool IsPortOpen() const;
     // The close of the link object: settings saved, transport closed.
     void FormCloseQuery();
     int SendData(const std::uint8_t *buf, int len);
@@ -380,6 +381,7 @@ private:
     void closeTransport();
     void replaceTransport(std::unique_ptr<LinkTransport> transport);
     void attachTransport();
+    void usbNotOpened();
     void takeReadEvent();
     void receiveSoon();
     bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);

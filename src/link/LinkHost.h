@@ -59,4 +59,9 @@ public:
     // The serial parameters edited by the user (bit rate, size, parity, stop bits, flow);
     // false when cancelled.
     virtual bool EditComParams(class TCommX &port) { Q_UNUSED(port); return false; }
+    // The choice after the USB device did not open.
+    enum PortCheckChoice { PortCheckRetry = 1, PortCheckCancel = 2, PortCheckCom = 5 };
+    virtual int PortCheck() { return PortCheckCancel; }
+    // The program is to end (the USB device stayed closed).
+    virtual void EndProgram() {}
 };

@@ -24,6 +24,8 @@ public:
     // Read events again for sources whose bytes the full ring left behind; the link
     // calls it after each receive pass.
     virtual void ResumeReads() = 0;
+    // A transport that is polled (USB) reads here, at the start of each receive pass.
+    virtual void Poll() {}
     virtual bool IsOpen() const = 0;
 
 Q_SIGNALS:

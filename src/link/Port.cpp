@@ -4,6 +4,8 @@
 #include "link/SerialTransport.h"
 #include "link/TcpClientTransport.h"
 #include "link/TcpServerTransport.h"
+#include "link/UsbTransport.h"
+#include "platform/UsbBus.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -11,28 +13,69 @@
 void TTComXDlg::OpenLink()
 {
     openTransport();
+    if (LinkMode == lmUSB && !IsPortOpen())
+        usbNotOpened();
 }
 
+// The USB device did not open: the user tries once more, takes a COM port, or the
+// program ends.
+void TTComXDlg::usbNotOpened()
+{
+    Host.ShowMessage(QStringLiteral("NG : TSPTUsbC1"));
+    closeTransport();
+    switch (Host.PortCheck()) {
+    case ILinkHost::PortCheckRetry:
+        if (transport_)
+            transport_->Open();
+        if (!IsPortOpen())
+            Host.EndProgram();
+        break;
+    case ILinkHost::PortCheckCom:
+        LinkMode = lmCOM;
+        OpenPort();
+        break;
+    default:
+        Host.EndProgram();
+        break;
+    }
+}
+
+// The USB device stays open from the link's start to its close: reopening and closing
+// the port leave it alone.
 void TTComXDlg::OpenPort()
 {
     ClosePort();
     Receiver.Reset();
-    openTransport();
+    if (LinkMode != lmUSB)
+        openTransport();
 }
 
 void TTComXDlg::ReOpenPort(std::uint8_t comPort)
 {
-    ClosePort();
-    Receiver.Reset();
     if (LinkMode == lmCOM)
         CommX1->PortNo = comPort;
-    openTransport();
+    OpenPort();
 }
 
 void TTComXDlg::ClosePort()
 {
+    if (LinkMode == lmUSB)
+        return;
     closeTransport();
     fConnected = 0;
+}
+
+bool TTComXDlg::IsPortOpen() const
+{
+    switch (LinkMode) {
+    case lmTCPIP:
+        return fConnected != 0;
+    case lmUSB:
+        return transport_ && transport_->IsOpen();
+    case lmCOM:
+        break;
+    }
+    return CommX1->IsOpen();
 }
 
 void TTComXDlg::SetComParam()
@@ -66,7 +109,7 @@ std::unique_ptr<LinkTransport> TTComXDlg::chooseTransport() const
     case lmCOM:
         return std::make_unique<SerialTransport>(*CommX1);
     case lmUSB:
-        break;
+        return std::make_unique<UsbTransport>(platform::MakeLibUsbBus(), platform::ReadUsbIds(Host.IniFileName()));
     }
     return nullptr;
 }

@@ -302,7 +302,7 @@ int TQV5AppForm::SetRWSpeedRS232C(const QString &sender)
         return 0;
     TTComXDlg &link = *TComXDlg;
     const Speed &s = speedOfItem(sender);
-    if (s.rate == 38400 && !link.CheckRomVersion(121)) {
+    if (s.rate == 38400 && link.CheckRomVersion(121) < 0) { // below 121
         AddLog(QStringLiteral("このROMバージョンは対応していません"));
         return 0;
     }
@@ -418,4 +418,17 @@ void TQV5AppForm::ShowMessage(const QString &text)
 bool TQV5AppForm::EditComParams(TCommX &port)
 {
     return ::EditComParams(this, port) == 1;
+}
+
+int TQV5AppForm::PortCheck()
+{
+    TPortCheck1 dlg(this);
+    return dlg.exec();
+}
+
+// The link may ask this while the start-up is still creating it: the close comes after.
+void TQV5AppForm::EndProgram()
+{
+    endAsked_ = true;
+    QTimer::singleShot(0, this, &QWidget::close);
 }

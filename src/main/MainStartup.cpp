@@ -51,7 +51,7 @@ void TQV5AppForm::FormShow()
         ok = connectWait(true);
     if (closed_)
         return;
-    if (ok) {
+    if (ok && !endAsked_) {
         showConnectionPanel();
         Timer1->start();
     } else {

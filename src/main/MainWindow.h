@@ -111,6 +111,8 @@ public:
     int CheckPortTCPIP();
     void ShowMessage(const QString &text) override;
     bool EditComParams(TCommX &port) override;
+    int PortCheck() override;
+    void EndProgram() override;
     // The link mode to start in, when given on the command line (0 COM, 1 USB, 2 TCP/IP).
     std::optional<int> StartLinkMode;
 
@@ -202,5 +204,6 @@ private:
     GateCommands *gate_ = nullptr;
     NetToolsCommands *netTools_ = nullptr;
     bool shownOnce_ = false;
+    bool endAsked_ = false; // the link asked the program to end
     bool closed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // An in-memory result grid.
 class FakeResultGrid : public IResultGrid {
@@ -55,6 +56,8 @@ public:
     MainFormFields &Fields() override { return fields; }
     std::uint8_t LastBlockNumber() const override { return lastBlockNo; }
     void ShowMessage(const QString &text) override { messages.append(text); }
+    int PortCheck() override { return portCheck ? portCheck() : PortCheckCancel; }
+    void EndProgram() override { ++endPrograms; }
 
     // Records what the link reports: tag rows into the grid and status texts, gate records.
     void attach(TTComXDlg &link)
@@ -75,6 +78,8 @@ public:
     QList<QPair<int, QString>> statusTexts;
     QList<QPair<int, QByteArray>> copyData;
     QStringList messages; // message boxes of the link
+    std::function<int()> portCheck; // the choice after the USB device did not open
+    int endPrograms = 0;
 
 private:
     QString iniPath_;

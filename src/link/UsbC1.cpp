@@ -1,0 +1,130 @@
+#include "link/UsbC1.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using platform::UsbError;
+using platform::UsbPipe;
+
+namespace {
+
+// Lines that go to standard output only, as the device driver's trace did.
+void traceLine(const char *format, const QString &path)
+{
+    std::printf(format, path.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QString failedToOpen(const QString &name, const UsbError &err)
+{
+    return QStringLiteral("Failed to open (%1) = %2 %3").arg(name).arg(err.code).arg(err.text);
+}
+
+} // namespace
+
+TSPTUsbC1::TSPTUsbC1(platform::UsbBus &bus, const platform::UsbIds &ids, LogFn log)
+    : bus_(bus), ids_(ids), log_(std::move(log))
+{
+    Open();
+}
+
+TSPTUsbC1::~TSPTUsbC1()
+{
+    Close();
+}
+
+int TSPTUsbC1::Open()
+{
+    opened = 0;
+    OpenDevice();
+    readPipe = OpenPipe("PIPE01", UsbPipe::In);
+    writePipe = OpenPipe("PIPE00", UsbPipe::Out);
+    opened = pipeOpen(readPipe) && pipeOpen(writePipe) ? 1 : 0;
+    return opened;
+}
+
+void TSPTUsbC1::Close()
+{
+    readPipe = -1;
+    writePipe = -1;
+    device.reset();
+    opened = 0;
+}
+
+bool TSPTUsbC1::OpenDevice()
+{
+    device.reset(); // its interface is claimed once only
+    QString name;
+    UsbError err;
+    device = FindDevice(name, err);
+    openedPath_ = device ? name : QString();
+    if (device)
+        log_(QStringLiteral("DeviceName = (%1)").arg(name));
+    else
+        log_(failedToOpen(name, err));
+    openError_ = err;
+    return device != nullptr;
+}
+
+std::unique_ptr<platform::UsbDevice> TSPTUsbC1::FindDevice(QString &name, UsbError &err)
+{
+    for (const QString &path : bus_.FindDevices(ids_, err))
+        if (auto d = OpenInterface(path, name, err))
+            return d;
+    return nullptr;
+}
+
+std::unique_ptr<platform::UsbDevice> TSPTUsbC1::OpenInterface(const QString &path, QString &name, UsbError &err)
+{
+    name = path;
+    traceLine("Attempting to open %s\n", path);
+    auto d = bus_.OpenDevice(path, ids_, err);
+    if (!d)
+        traceLine("FAILED to open %s\n", path);
+    return d;
+}
+
+bool TSPTUsbC1::GetUsbDeviceFileName(UsbError &err)
+{
+    const QStringList paths = bus_.FindDevices(ids_, err);
+    if (paths.isEmpty())
+        return false;
+    devicePath = paths.contains(openedPath_) ? openedPath_ : paths.first();
+    return true;
+}
+
+int TSPTUsbC1::OpenPipe(const char *pipeName, UsbPipe pipe)
+{
+    UsbError err;
+    if (!GetUsbDeviceFileName(err)) {
+        log_(QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(err.code).arg(err.text));
+        return -1;
+    }
+    const QString path = devicePath + QLatin1Char('/') + QLatin1String(pipeName);
+    log_(QStringLiteral("DeviceName = (%1)").arg(path));
+    if (device && device->HasPipe(pipe)) {
+        log_(QStringLiteral("Opened successfully."));
+        return int(pipe);
+    }
+    log_(failedToOpen(path, device ? platform::UsbPipeMissing() : openError_));
+    return -1;
+}
+
+bool TSPTUsbC1::Write(const std::uint8_t *buf, int count, int &written)
+{
+    written = 0;
+    if (!pipeOpen(writePipe) || count <= 0)
+        return false;
+    UsbError err;
+    written = std::max(device->Send(buf, count, WriteTimeoutMs, err), 0);
+    return err.code == 0 && written == count;
+}
+
+int TSPTUsbC1::Read(std::uint8_t *buf, int count)
+{
+    if (!pipeOpen(readPipe) || count <= 0)
+        return 0;
+    UsbError err;
+    // Bytes that came before a failure are kept, never dropped.
+    return std::clamp(device->Receive(buf, count, ReadTimeoutMs, err), 0, count);
+}

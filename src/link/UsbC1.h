@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/UsbBus.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Byte access to a reader attached by USB: the bulk IN endpoint of its reader interface is
+// the read pipe "PIPE01", the bulk OUT endpoint the write pipe "PIPE00". Transfers are
+// synchronous; a read ends after ReadTimeoutMs at the latest, so a poll from the GUI
+// thread never holds it up for long.
+class TSPTUsbC1 {
+public:
+    using LogFn = std::function<void(const QString &)>;
+    static constexpr unsigned ReadTimeoutMs = 10;
+    static constexpr unsigned WriteTimeoutMs = 1000;
+
+    // Opens at once, as Open does; log takes the lines for the program's log.
+    TSPTUsbC1(platform::UsbBus &bus, const platform::UsbIds &ids, LogFn log);
+    ~TSPTUsbC1();
+    TSPTUsbC1(const TSPTUsbC1 &) = delete;
+    TSPTUsbC1 &operator=(const TSPTUsbC1 &) = delete;
+
+    // 1 when both pipes opened, else 0 (a pipe that did open stays open until Close).
+    int Open();
+    void Close();
+    // True when all count bytes went out; written receives the bytes sent.
+    bool Write(const std::uint8_t *buf, int count, int &written);
+    // The bytes read (0 when none came within the time-out, on failure, or when closed).
+    int Read(std::uint8_t *buf, int count);
+
+    bool IsOpened() const { return opened != 0; }
+    QString DevicePath() const { return devicePath; }
+
+private:
+    bool OpenDevice();
+    std::unique_ptr<platform::UsbDevice> FindDevice(QString &name, platform::UsbError &err);
+    std::unique_ptr<platform::UsbDevice> OpenInterface(const QString &path, QString &name, platform::UsbError &err);
+    // The pipe's handle (its endpoint direction), or -1.
+    int OpenPipe(const char *pipeName, platform::UsbPipe pipe);
+    bool GetUsbDeviceFileName(platform::UsbError &err);
+    bool pipeOpen(int pipe) const { return pipe >= 0 && device; }
+
+    platform::UsbBus &bus_;
+    platform::UsbIds ids_;
+    LogFn log_;
+
+    std::unique_ptr<platform::UsbDevice> device; // the opened device; null when none
+    int readPipe = -1;
+    int writePipe = -1;
+    QString devicePath;
+    int opened = 0;
+    QString openedPath_;            // the device that opened
+    platform::UsbError openError_; // why it did not
+};

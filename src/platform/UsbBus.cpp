@@ -1,0 +1,264 @@
+#include "platform/UsbBus.h"
+
+#include "platform/IniFile.h"
+
+#include <libusb.h>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kVendorClass = 0xFF;
+constexpr std::uint8_t kBulk = 2;
+
+// A hexadecimal ID of 16 bits ("04b8" or "0x04B8"); -1 when absent or no such number.
+int readId(const IniFile &ini, const char *key)
+{
+    QString text = ini.ReadString(QLatin1String(UsbSection), QLatin1String(key), QString()).trimmed();
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    return ok && value <= 0xFFFF ? int(value) : -1;
+}
+
+std::optional<UsbPipes> bulkPair(const UsbInterfaceDesc &itf)
+{
+    UsbPipes pipes{itf.number, itf.altSetting};
+    int ins = 0, outs = 0;
+    for (const UsbEndpointDesc &e : itf.endpoints) {
+        if ((e.attributes & 0x03) != kBulk)
+            continue;
+        if (e.address & 0x80) {
+            ++ins;
+            pipes.in = e.address;
+        } else {
+            ++outs;
+            pipes.out = e.address;
+        }
+    }
+    if (ins == 1 && outs == 1)
+        return pipes;
+    return std::nullopt;
+}
+
+UsbError libusbError(int code)
+{
+    return {code, QString::fromUtf8(libusb_strerror(code))};
+}
+
+// One libusb session, shared by the bus and the devices it opened.
+struct Session {
+    libusb_context *ctx = nullptr;
+    int error = 0;
+    Session() { error = libusb_init(&ctx); }
+    ~Session()
+    {
+        if (error == 0)
+            libusb_exit(ctx);
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+};
+
+QString pathOf(libusb_device *d)
+{
+    return QStringLiteral("/dev/bus/usb/%1/%2")
+        .arg(libusb_get_bus_number(d), 3, 10, QLatin1Char('0'))
+        .arg(libusb_get_device_address(d), 3, 10, QLatin1Char('0'));
+}
+
+std::vector<UsbInterfaceDesc> interfacesOf(libusb_device *d)
+{
+    libusb_config_descriptor *cfg = nullptr;
+    if (libusb_get_active_config_descriptor(d, &cfg) != 0 && libusb_get_config_descriptor(d, 0, &cfg) != 0)
+        return {};
+    std::vector<UsbInterfaceDesc> list;
+    for (int i = 0; i < cfg->bNumInterfaces; ++i) {
+        const libusb_interface &itf = cfg->interface[i];
+        for (int a = 0; a < itf.num_altsetting; ++a) {
+            const libusb_interface_descriptor &alt = itf.altsetting[a];
+            UsbInterfaceDesc desc{alt.bInterfaceNumber, alt.bAlternateSetting, alt.bInterfaceClass, {}};
+            for (int e = 0; e < alt.bNumEndpoints; ++e)
+                desc.endpoints.push_back({alt.endpoint[e].bEndpointAddress, alt.endpoint[e].bmAttributes});
+            list.push_back(std::move(desc));
+        }
+    }
+    libusb_free_config_descriptor(cfg);
+    return list;
+}
+
+std::optional<UsbPipes> readerPipes(libusb_device *d, const UsbIds &ids)
+{
+    libusb_device_descriptor dd{};
+    if (libusb_get_device_descriptor(d, &dd) != 0)
+        return std::nullopt;
+    if (ids.Given() && !ids.Matches(dd.idVendor, dd.idProduct))
+        return std::nullopt;
+    return PickReaderInterface(interfacesOf(d), ids.Given());
+}
+
+class LibUsbDevice : public UsbDevice {
+public:
+    LibUsbDevice(std::shared_ptr<Session> session, libusb_device_handle *handle, const UsbPipes &pipes)
+        : session_(std::move(session)), handle_(handle), pipes_(pipes)
+    {
+    }
+    ~LibUsbDevice() override
+    {
+        libusb_release_interface(handle_, pipes_.interfaceNumber);
+        libusb_close(handle_);
+    }
+
+    bool HasPipe(UsbPipe pipe) const override { return (pipe == UsbPipe::In ? pipes_.in : pipes_.out) != 0; }
+
+    int Send(const std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err) override
+    {
+        // libusb does not write to an OUT buffer; it only lacks the const.
+        return transfer(pipes_.out, const_cast<std::uint8_t *>(buf), len, timeoutMs, err);
+    }
+
+    int Receive(std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err) override
+    {
+        const int moved = transfer(pipes_.in, buf, len, timeoutMs, err);
+        if (err.code == LIBUSB_ERROR_TIMEOUT)
+            err = {};
+        return moved;
+    }
+
+private:
+    int transfer(std::uint8_t endpoint, std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err)
+    {
+        int moved = 0;
+        const int rc = libusb_bulk_transfer(handle_, endpoint, buf, len, &moved, timeoutMs);
+        err = rc == 0 ? UsbError{} : libusbError(rc);
+        return moved;
+    }
+
+    std::shared_ptr<Session> session_;
+    libusb_device_handle *handle_;
+    UsbPipes pipes_;
+};
+
+class LibUsbBus : public UsbBus {
+public:
+    LibUsbBus() : session_(std::make_shared<Session>()) {}
+
+    QStringList FindDevices(const UsbIds &ids, UsbError &err) override
+    {
+        QStringList paths;
+        err = forEachDevice([&](libusb_device *d) {
+            if (readerPipes(d, ids))
+                paths.append(pathOf(d));
+            return false;
+        });
+        if (err.code == 0 && paths.isEmpty())
+            err = libusbError(LIBUSB_ERROR_NO_DEVICE);
+        return paths;
+    }
+
+    std::unique_ptr<UsbDevice> OpenDevice(const QString &path, const UsbIds &ids, UsbError &err) override
+    {
+        std::unique_ptr<UsbDevice> opened;
+        bool seen = false;
+        UsbError openError;
+        const UsbError busError = forEachDevice([&](libusb_device *d) {
+            const auto pipes = pathOf(d) == path ? readerPipes(d, ids) : std::nullopt;
+            if (!pipes)
+                return false;
+            seen = true;
+            opened = open(d, *pipes, openError);
+            return true;
+        });
+        err = busError.code != 0 ? busError : !seen ? libusbError(LIBUSB_ERROR_NO_DEVICE) : openError;
+        return opened;
+    }
+
+private:
+    // Runs fn on each attached device until it returns true; the error of the bus read.
+    template <typename Fn>
+    UsbError forEachDevice(Fn fn)
+    {
+        if (session_->error != 0)
+            return libusbError(session_->error);
+        libusb_device **list = nullptr;
+        const ssize_t n = libusb_get_device_list(session_->ctx, &list);
+        if (n < 0)
+            return libusbError(int(n));
+        for (ssize_t i = 0; i < n; ++i)
+            if (fn(list[i]))
+                break;
+        libusb_free_device_list(list, 1);
+        return {};
+    }
+
+    std::unique_ptr<UsbDevice> open(libusb_device *d, const UsbPipes &pipes, UsbError &err)
+    {
+        libusb_device_handle *handle = nullptr;
+        if (const int rc = libusb_open(d, &handle); rc != 0) {
+            err = libusbError(rc);
+            return nullptr;
+        }
+        libusb_set_auto_detach_kernel_driver(handle, 1); // not every system has it; a claim says so
+        int rc = libusb_claim_interface(handle, pipes.interfaceNumber);
+        if (rc == 0 && pipes.altSetting != 0) {
+            rc = libusb_set_interface_alt_setting(handle, pipes.interfaceNumber, pipes.altSetting);
+            if (rc != 0)
+                libusb_release_interface(handle, pipes.interfaceNumber);
+        }
+        if (rc != 0) {
+            err = libusbError(rc);
+            libusb_close(handle);
+            return nullptr;
+        }
+        err = {};
+        return std::make_unique<LibUsbDevice>(session_, handle, pipes);
+    }
+
+    std::shared_ptr<Session> session_;
+};
+
+} // namespace
+
+UsbIds ReadUsbIds(const QString &iniPath)
+{
+    if (iniPath.isEmpty())
+        return {};
+    const IniFile ini(iniPath);
+    UsbIds ids{readId(ini, "VendorID"), readId(ini, "ProductID")};
+    if (!ids.Given())
+        ids.product = -1;
+    return ids;
+}
+
+std::optional<UsbPipes> PickReaderInterface(const std::vector<UsbInterfaceDesc> &interfaces, bool idsGiven)
+{
+    std::optional<UsbPipes> first;
+    std::set<int> numbers; // vendor interfaces of that shape
+    for (const UsbInterfaceDesc &itf : interfaces) {
+        if (!idsGiven && itf.interfaceClass != kVendorClass)
+            continue;
+        const auto pipes = bulkPair(itf);
+        if (!pipes)
+            continue;
+        if (idsGiven)
+            return pipes;
+        if (!first)
+            first = pipes;
+        numbers.insert(itf.number);
+    }
+    return numbers.size() == 1 ? first : std::nullopt;
+}
+
+UsbError UsbPipeMissing()
+{
+    return libusbError(LIBUSB_ERROR_NOT_FOUND);
+}
+
+std::unique_ptr<UsbBus> MakeLibUsbBus()
+{
+    return std::make_unique<LibUsbBus>();
+}
+
+} // namespace platform

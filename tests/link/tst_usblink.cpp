@@ -1,0 +1,253 @@
+// The link over USB: the open with its log lines and the user's choice when no device
+// opens, and the bytes through an in-memory endpoint pair.
+#include "FakeLinkHost.h"
+#include "FakeUsbBus.h"
+#include "ReceiveTick.h"
+#include "link/ComXDlg.h"
+#include "link/UsbTransport.h"
+#include "platform/LogMemo.h"
+
+#include "PtyTransport.h"
+#include "ReaderDevice.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString kPath = FakeUsbBus::Path;
+
+struct UsbRig {
+    QTemporaryDir dir;
+    QString ini = dir.filePath("qv5.ini");
+    FakeLinkHost host{ini};
+    PlainLogMemo memo;
+    std::unique_ptr<TTComXDlg> link;
+    FakeUsbBus *bus = nullptr; // owned by the transport
+
+    // The INI file names a device no machine has, so the real bus finds nothing.
+    explicit UsbRig(const QByteArray &iniText = "[USB]\nVendorID=fffe\nProductID=fffe\n")
+    {
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(iniText);
+        f.close();
+        link = std::make_unique<TTComXDlg>(host, &memo, 0, 5, lmUSB, QString(), 0, 0, 0);
+        link->fDispRecInfo = 0;
+        link->fDispTxInfo = 0;
+    }
+
+    // The link on the in-memory bus instead of the machine's.
+    void useFakeBus()
+    {
+        auto fake = std::make_unique<FakeUsbBus>();
+        bus = fake.get();
+        link->SetTransport(std::make_unique<UsbTransport>(std::move(fake), platform::UsbIds{}));
+    }
+
+    UsbTransport &transport() const { return *static_cast<UsbTransport *>(link->Transport()); }
+};
+
+QStringList noDeviceLines(const QString &code, const QString &text)
+{
+    const QString pipeLine = QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(code, text);
+    return {QStringLiteral("Failed to open () = %1 %2").arg(code, text), pipeLine, pipeLine};
+}
+
+} // namespace
+
+class UsbLinkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The machine's own bus, without a reader.
+    void noDeviceOnThisMachine()
+    {
+        UsbRig rig;
+        rig.link->OpenLink();
+        const QStringList lines = rig.memo.Lines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QLatin1String("Failed to open () = -")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QLatin1String("Failed to GetUsbDeviceFileName[-")), qPrintable(lines[1]));
+        QVERIFY(lines[1].size() > QStringLiteral("Failed to GetUsbDeviceFileName[-4] ").size()); // the library's text
+        QCOMPARE(lines[2], lines[1]);
+        QCOMPARE(rig.host.messages, QStringList{QStringLiteral("NG : TSPTUsbC1")});
+        QVERIFY(!rig.link->IsPortOpen());
+        QCOMPARE(rig.host.endPrograms, 1); // cancelled
+        QCOMPARE(rig.link->SendData(reinterpret_cast<const std::uint8_t *>("x"), 1), 0);
+    }
+
+    void retryOpensOnceMore_data()
+    {
+        QTest::addColumn<bool>("plugged");
+        QTest::newRow("device plugged in meanwhile") << true;
+        QTest::newRow("still no device") << false;
+    }
+    void retryOpensOnceMore()
+    {
+        QFETCH(bool, plugged);
+        UsbRig rig;
+        rig.useFakeBus();
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            if (plugged)
+                rig.bus->plug();
+            return int(ILinkHost::PortCheckRetry);
+        };
+        rig.link->OpenLink();
+        QCOMPARE(asked, 1);
+        QCOMPARE(rig.link->IsPortOpen(), plugged);
+        QCOMPARE(rig.host.endPrograms, plugged ? 0 : 1);
+        QStringList expected = noDeviceLines("-4", "No such device");
+        if (plugged)
+            expected << "DeviceName = (" + kPath + ")" << "DeviceName = (" + kPath + "/PIPE01)"
+                     << "Opened successfully." << "DeviceName = (" + kPath + "/PIPE00)" << "Opened successfully.";
+        else
+            expected += noDeviceLines("-4", "No such device");
+        QCOMPARE(rig.memo.Lines(), expected);
+    }
+
+    // "ＣＯＭポート": the link goes on over the serial port, here the simulator on a pty.
+    void comPortChoiceOpensTheSerialPort()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        qv5sim::PtyTransport pty(&reader);
+        QVERIFY(pty.open());
+        UsbRig rig("[USB]\nVendorID=fffe\n[SerialPorts]\nCOM5=" + pty.devicePath().toUtf8() + "\n");
+        rig.host.portCheck = [] { return int(ILinkHost::PortCheckCom); };
+        rig.link->OpenLink();
+        QCOMPARE(rig.link->LinkMode, lmCOM);
+        QVERIFY(rig.link->IsPortOpen());
+        QCOMPARE(rig.host.endPrograms, 0);
+        ReceiveTick tick(*rig.link);
+        rig.link->GetRomVerCmd();
+        QVERIFY(rig.link->WaitAck());
+    }
+
+    void readPipeOpensWritePipeFails()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        rig.bus->plug()->hasOut = false;
+        rig.link->OpenLink();
+        QVERIFY(!rig.link->IsPortOpen());
+        const platform::UsbError missing = platform::UsbPipeMissing();
+        QCOMPARE(rig.memo.Lines().mid(3), (QStringList{"DeviceName = (" + kPath + "/PIPE00)",
+                                                        QStringLiteral("Failed to open (%1/PIPE00) = %2 %3")
+                                                            .arg(kPath).arg(missing.code).arg(missing.text)}));
+        QCOMPARE(rig.host.messages, QStringList{QStringLiteral("NG : TSPTUsbC1")});
+    }
+
+    void deviceThatDoesNotOpenSaysWhy()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        rig.bus->plug()->openError = {-3, QStringLiteral("Access denied (insufficient permissions)")};
+        rig.link->OpenLink();
+        const QStringList lines = rig.memo.Lines();
+        QCOMPARE(lines.value(0), "Failed to open (" + kPath + ") = -3 Access denied (insufficient permissions)");
+        QCOMPARE(lines.value(2),
+                 "Failed to open (" + kPath + "/PIPE01) = -3 Access denied (insufficient permissions)");
+    }
+
+    // Closing or reopening the port leaves the USB device open until the link closes.
+    void portCallsLeaveTheDeviceOpen()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        rig.bus->plug();
+        rig.link->OpenLink();
+        QVERIFY(rig.link->IsPortOpen());
+        rig.link->ClosePort();
+        rig.link->ReOpenPort(3);
+        rig.link->OpenPort();
+        QVERIFY(rig.link->IsPortOpen());
+        rig.link->FormCloseQuery();
+        QVERIFY(!rig.link->IsPortOpen());
+    }
+
+    // Polls take 64 bytes at a time into the 4096-byte stage; a full stage reads nothing
+    // more, and the stage gives its bytes in order.
+    void stagingKeepsEveryByte()
+    {
+        auto fake = std::make_unique<FakeUsbBus>();
+        auto ends = fake->plug();
+        UsbTransport t(std::move(fake), {});
+        t.Open();
+        QVERIFY(t.IsOpen());
+        QByteArray stream(5000, '\0');
+        for (int i = 0; i < stream.size(); ++i)
+            stream[i] = char(i * 7);
+        ends->toHost = stream;
+        QCOMPARE(t.PollUsb(), 64);
+        QCOMPARE(t.StagedBytes(), 64);
+        for (int i = 1; i < 64; ++i)
+            t.PollUsb();
+        QCOMPARE(t.StagedBytes(), 4096);
+        QCOMPARE(t.PollUsb(), 0);
+        QCOMPARE(ends->toHost.size(), 5000 - 4096);
+        QByteArray taken;
+        std::uint8_t buf[64];
+        while (int n = t.ReadData(buf, 50)) {
+            QVERIFY(n <= 50);
+            taken.append(reinterpret_cast<const char *>(buf), n);
+            t.PollUsb();
+        }
+        QCOMPARE(taken, stream);
+        QCOMPARE(t.ReadData(buf, 64), 0);
+    }
+
+    // The ring takes what it has room for; the rest stays staged for the next passes.
+    void fullRingLeavesBytesStaged()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug();
+        rig.link->OpenLink();
+        const int room = rig.link->Receiver.FreeRoom();
+        ends->toHost = QByteArray(room + 100, 'A');
+        while (!ends->toHost.isEmpty())
+            QVERIFY(rig.transport().PollUsb() > 0);
+        QCOMPARE(rig.link->Receiver.FreeRoom(), 0);
+        QCOMPARE(rig.link->Receiver.Unread(), room);
+        QCOMPARE(rig.transport().StagedBytes(), 100);
+    }
+
+    // A request to the simulated reader and its answer through the endpoint pair.
+    void exchangeWithTheReader()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        options.romVersion = QStringLiteral("125");
+        qv5sim::ReaderDevice reader(options);
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug(&reader);
+        rig.link->OpenLink();
+        ReceiveTick tick(*rig.link);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QVERIFY(!ends->fromHost.isEmpty());
+        QVERIFY(rig.link->WaitAck());
+        QVERIFY(rig.link->RomVersion.contains(QLatin1String("125")));
+    }
+
+    void writeGivesTheBytesWritten()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug();
+        rig.link->OpenLink();
+        const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+        QCOMPARE(rig.link->SendData(bytes, 5), 5);
+        QCOMPARE(ends->fromHost, QByteArray("\x01\x02\x03\x04\x05", 5));
+        rig.link->FormCloseQuery();
+        QCOMPARE(rig.link->SendData(bytes, 5), 0);
+    }
+};
+
+QTEST_MAIN(UsbLinkTest)
+#include "tst_usblink.moc"

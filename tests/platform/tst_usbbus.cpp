@@ -1,0 +1,108 @@
+// Finding the reader's USB interface, its IDs from the INI file, and the machine's bus
+// as it is here (no reader attached).
+#include "platform/UsbBus.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+
+Q_DECLARE_METATYPE(std::vector<platform::UsbInterfaceDesc>)
+
+namespace {
+
+constexpr std::uint8_t kBulk = 2, kInterrupt = 3;
+
+UsbInterfaceDesc itf(int number, std::uint8_t cls, std::vector<UsbEndpointDesc> eps, int alt = 0)
+{
+    return {number, alt, cls, std::move(eps)};
+}
+
+const std::vector<UsbEndpointDesc> kPair{{0x81, kBulk}, {0x02, kBulk}};
+
+} // namespace
+
+class UsbBusTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pickReaderInterface_data()
+    {
+        QTest::addColumn<std::vector<UsbInterfaceDesc>>("interfaces");
+        QTest::addColumn<bool>("idsGiven");
+        QTest::addColumn<int>("number"); // -1: none
+        QTest::addColumn<int>("in");
+        QTest::addColumn<int>("out");
+
+        QTest::newRow("vendor pair") << std::vector{itf(0, 0xFF, kPair)} << false << 0 << 0x81 << 0x02;
+        QTest::newRow("beside a HID interface")
+            << std::vector{itf(0, 0x03, {{0x83, kInterrupt}}), itf(1, 0xFF, {{0x02, kBulk}, {0x86, kBulk}})} << false
+            << 1 << 0x86 << 0x02;
+        QTest::newRow("class not vendor") << std::vector{itf(0, 0x0A, kPair)} << false << -1 << 0 << 0;
+        QTest::newRow("class not vendor, IDs given") << std::vector{itf(0, 0x0A, kPair)} << true << 0 << 0x81 << 0x02;
+        QTest::newRow("two vendor interfaces")
+            << std::vector{itf(0, 0xFF, kPair), itf(1, 0xFF, kPair)} << false << -1 << 0 << 0;
+        QTest::newRow("two bulk IN") << std::vector{itf(0, 0xFF, {{0x81, kBulk}, {0x82, kBulk}, {0x02, kBulk}})}
+                                     << false << -1 << 0 << 0;
+        QTest::newRow("interrupt is no bulk")
+            << std::vector{itf(0, 0xFF, {{0x81, kInterrupt}, {0x02, kBulk}})} << false << -1 << 0 << 0;
+        QTest::newRow("pair in the alternate setting")
+            << std::vector{itf(0, 0xFF, {}), itf(0, 0xFF, kPair, 1)} << false << 0 << 0x81 << 0x02;
+        QTest::newRow("no interfaces") << std::vector<UsbInterfaceDesc>{} << false << -1 << 0 << 0;
+    }
+    void pickReaderInterface()
+    {
+        QFETCH(std::vector<UsbInterfaceDesc>, interfaces);
+        QFETCH(bool, idsGiven);
+        QFETCH(int, number);
+        const auto pipes = PickReaderInterface(interfaces, idsGiven);
+        QCOMPARE(pipes.has_value(), number >= 0);
+        if (!pipes)
+            return;
+        QCOMPARE(pipes->interfaceNumber, number);
+        QTEST(int(pipes->in), "in");
+        QTEST(int(pipes->out), "out");
+    }
+
+    void idsFromTheIni_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<int>("vendor");
+        QTest::addColumn<int>("product");
+        QTest::newRow("none") << QByteArray() << -1 << -1;
+        QTest::newRow("both") << QByteArray("VendorID=04b8\nProductID=0x0A1F\n") << 0x04B8 << 0x0A1F;
+        QTest::newRow("vendor only") << QByteArray("VendorID=04B8\n") << 0x04B8 << -1;
+        QTest::newRow("product without vendor") << QByteArray("ProductID=0a1f\n") << -1 << -1;
+        QTest::newRow("no number") << QByteArray("VendorID=reader\nProductID=1\n") << -1 << -1;
+        QTest::newRow("too large") << QByteArray("VendorID=10000\n") << -1 << -1;
+    }
+    void idsFromTheIni()
+    {
+        QFETCH(QByteArray, section);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("qv5.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[USB]\n" + section);
+        f.close();
+        const UsbIds ids = ReadUsbIds(f.fileName());
+        QTEST(ids.vendor, "vendor");
+        QTEST(ids.product, "product");
+    }
+
+    // This machine has no reader: the bus is read and finds none, with libusb's text.
+    void noReaderOnThisMachine()
+    {
+        auto bus = MakeLibUsbBus();
+        const UsbIds ids{0xFFFE, 0xFFFE};
+        UsbError err;
+        QVERIFY(bus->FindDevices(ids, err).isEmpty());
+        QVERIFY(err.code < 0);
+        QVERIFY(!err.text.isEmpty());
+        QVERIFY(!bus->OpenDevice(QStringLiteral("/dev/bus/usb/999/999"), ids, err));
+        QVERIFY(err.code < 0);
+        QVERIFY(!err.text.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(UsbBusTest)
+#include "tst_usbbus.moc"
