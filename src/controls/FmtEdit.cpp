@@ -3,7 +3,6 @@
 #include "controls/FmtText.h"
 #include "controls/IntConv.h"
 #include "platformui/Beep.h"
-#include "platform/SystemLocale.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -28,11 +27,6 @@ constexpr char16_t kKanaN = 0xFF90; // the kana key that shares the N key
 bool IsSign(QChar c)
 {
     return c == u'+' || c == u'-';
-}
-
-QString ByLocale(const QString &japanese, const QString &english)
-{
-    return platform::IsJapaneseLocale() ? japanese : english;
 }
 
 QString InvalidInputText()
@@ -70,11 +64,6 @@ void AddMenuAction(QMenu *menu, const char *name, QString text, QKeySequence::St
 }
 
 } // namespace
-
-EFmtEditError::EFmtEditError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
 
 TFmtEdit::TFmtEdit(QWidget *parent)
     : QLineEdit(parent)
@@ -494,9 +483,7 @@ void TFmtEdit::SetAsFloat(double value)
 {
     if (!IsNumber())
         throw AccessError(QStringLiteral("Float"));
-    QString s = QString::number(value, 'f', decimals_);
-    s.replace(u'.', FormatSettings().DecimalSeparator);
-    SetText(s);
+    SetText(FixedText(value, decimals_));
 }
 
 std::int64_t TFmtEdit::GetAsCurrency() const

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -105,6 +106,13 @@ std::int32_t CStrToLong(QStringView text)
     for (; i < text.size() && IsAsciiDigit(text[i]); ++i)
         value = std::min(limit, value * 10 + (text[i].unicode() - '0'));
     return std::int32_t(negative ? -value : value);
+}
+
+QString FixedText(double value, int decimals)
+{
+    QString s = QString::number(value, 'f', std::max(0, decimals));
+    s.replace(u'.', FormatSettings().DecimalSeparator);
+    return s;
 }
 
 std::optional<double> TextToFloat(QStringView text)
