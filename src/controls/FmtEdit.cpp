@@ -393,12 +393,7 @@ QString TFmtEdit::InsComma(const QString &text) const
             s.insert(pos - 1, separator);
         }
     }
-    const qsizetype integerLength = decimal >= 0 ? decimal : s.size();
-    for (qsizetype i = integerLength - 3; i > 0; i -= 3) {
-        if (i == 1 && IsSign(s[0]))
-            break;
-        s.insert(i, separator);
-    }
+    InsertThousands(s, decimal >= 0 ? decimal : s.size());
     return s;
 }
 

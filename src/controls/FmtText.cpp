@@ -115,6 +115,16 @@ QString FixedText(double value, int decimals)
     return s;
 }
 
+void InsertThousands(QString &s, qsizetype integerEnd)
+{
+    const QChar separator = FormatSettings().ThousandSeparator;
+    for (qsizetype i = integerEnd - 3; i > 0; i -= 3) {
+        if (i == 1 && IsSign(s[0]))
+            break;
+        s.insert(i, separator);
+    }
+}
+
 std::optional<double> TextToFloat(QStringView text)
 {
     const QStringView trimmed = text.trimmed();

@@ -33,6 +33,10 @@ std::optional<std::int32_t> TextToInt(QStringView text);
 // value with decimals digits after the locale's decimal separator ("%.*f").
 QString FixedText(double value, int decimals);
 
+// Puts the locale's thousands separator between each three digits of s before integerEnd
+// (a leading sign stays on its own).
+void InsertThousands(QString &s, qsizetype integerEnd);
+
 // '0'..'9' only (no other digit forms).
 inline bool IsAsciiDigit(QChar c)
 {
