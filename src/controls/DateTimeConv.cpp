@@ -140,11 +140,15 @@ TDateTime HMSToTime(const QString &text)
     return SecsToTime(HMSToSecs(text));
 }
 
-QString TimeToHMS(TDateTime time)
+std::int32_t MsOfDay(TDateTime time)
 {
     const double fraction = std::fabs(time - std::trunc(time));
-    const std::int64_t ms = std::min<std::int64_t>(std::llround(fraction * kMsPerDay), kMsPerDay - 1);
-    const std::int64_t secs = ms / 1000;
+    return std::int32_t(std::min<std::int64_t>(std::llround(fraction * kMsPerDay), kMsPerDay - 1));
+}
+
+QString TimeToHMS(TDateTime time)
+{
+    const std::int64_t secs = MsOfDay(time) / 1000;
     const QChar separator = FormatSettings().TimeSeparator;
     return QStringLiteral("%1%2%3%4%5")
         .arg(int(secs / 3600), 2, 10, QChar(u'0'))
@@ -152,4 +156,169 @@ QString TimeToHMS(TDateTime time)
         .arg(int(secs / 60 % 60), 2, 10, QChar(u'0'))
         .arg(separator)
         .arg(int(secs % 60), 2, 10, QChar(u'0'));
+}
+
+std::int32_t DateToDays(TDateTime date)
+{
+    return std::int32_t(std::trunc(date));
+}
+
+TDateTime DaysToDate(std::int32_t days)
+{
+    return TDateTime(days);
+}
+
+std::int32_t TimeToSecs(TDateTime time)
+{
+    return MsOfDay(time) / 1000;
+}
+
+QString SecsToHMS(std::int32_t secs)
+{
+    return TimeToHMS(SecsToTime(secs));
+}
+
+QString DateTimeToYMDHMS(TDateTime dateTime)
+{
+    return DateToYMD(dateTime) + u' ' + TimeToHMS(dateTime);
+}
+
+TDateTime YMDHMSToDateTime(const QString &text)
+{
+    const TFormatSettings &settings = FormatSettings();
+    const bool date = text.contains(settings.DateSeparator);
+    const bool time = text.contains(settings.TimeSeparator);
+    const qsizetype space = text.indexOf(u' ');
+    const bool spaced = date && time && space >= 0;
+    // The date part and the time part.
+    QString datePart, timePart;
+    if (spaced) {
+        datePart = text.left(space);
+        timePart = text.mid(space + 1, 8);
+    } else if (!date && !time && (text.size() == 10 || text.size() == 12 || text.size() == 14)) {
+        const qsizetype split = text.size() == 14 ? 8 : 6;
+        datePart = text.left(split);
+        timePart = text.mid(split);
+    } else {
+        return 0.0;
+    }
+    const TDateTime day = YMDToDate(datePart);
+    return day == 0.0 ? 0.0 : day + HMSToTime(timePart);
+}
+
+QString dtos(TDateTime date)
+{
+    return DateOf(date).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QDate DateOf(TDateTime dateTime)
+{
+    return QDate(1899, 12, 30).addDays(DateToDays(dateTime));
+}
+
+QTime TimeOf(TDateTime dateTime)
+{
+    return QTime::fromMSecsSinceStartOfDay(MsOfDay(dateTime));
+}
+
+TDateTime ToDateTime(QDate date, QTime time)
+{
+    const double day = double(QDate(1899, 12, 30).daysTo(date));
+    const double fraction = time.msecsSinceStartOfDay() / double(kMsPerDay);
+    // Before 1899-12-30 the fraction counts forward into the day too (-1.25 is 29 Dec 06:00).
+    return day < 0 ? day - fraction : day + fraction;
+}
+
+namespace {
+
+const QString &FirstDateFormat()
+{
+    static const QString format = QStringLiteral("yyyy%1MM%1dd").arg(FormatSettings().DateSeparator);
+    return format;
+}
+
+const QString &FirstTimeFormat()
+{
+    static const QString format = QStringLiteral("HH%1mm%1ss").arg(FormatSettings().TimeSeparator);
+    return format;
+}
+
+// The format with its two-letter number fields made one-letter (which read one or two digits).
+QString LooseFormat(QString format)
+{
+    for (const char *field : {"MM", "dd", "HH", "hh", "mm", "ss"})
+        format.replace(QLatin1String(field), QLatin1String(field, 1));
+    return format;
+}
+
+QString Replace(QString &current, const QString &format, const QString &first)
+{
+    const QString previous = current;
+    current = format.trimmed().isEmpty() ? first : format;
+    return previous;
+}
+
+} // namespace
+
+TDateTimeFormats::TDateTimeFormats()
+    : shortDate_(FirstDateFormat())
+    , longTime_(FirstTimeFormat())
+{
+}
+
+QString TDateTimeFormats::SetShortDateFormat(const QString &format)
+{
+    return Replace(shortDate_, format, FirstDateFormat());
+}
+
+QString TDateTimeFormats::SetLongTimeFormat(const QString &format)
+{
+    return Replace(longTime_, format, FirstTimeFormat());
+}
+
+QString TDateTimeFormats::DateToStr(TDateTime date) const
+{
+    return DateOf(date).toString(shortDate_);
+}
+
+QString TDateTimeFormats::TimeToStr(TDateTime time) const
+{
+    return TimeOf(time).toString(longTime_);
+}
+
+std::optional<TDateTime> TDateTimeFormats::StrToDate(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &format : {shortDate_, LooseFormat(shortDate_)}) {
+        const QDate date = QDate::fromString(trimmed, format);
+        if (date.isValid())
+            return ToDateTime(date);
+    }
+    return std::nullopt;
+}
+
+std::optional<TDateTime> TDateTimeFormats::StrToTime(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &format : {longTime_, LooseFormat(longTime_)}) {
+        const QTime time = QTime::fromString(trimmed, format);
+        if (time.isValid())
+            return ToDateTime(QDate(1899, 12, 30), time);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> StrToSecs(const QString &text, const TDateTimeFormats &formats)
+{
+    const std::optional<TDateTime> time = formats.StrToTime(text);
+    if (!time)
+        return std::nullopt;
+    return TimeToSecs(*time);
+}
+
+QString SecsToStr(std::int32_t secs, const TDateTimeFormats &formats)
+{
+    const QString text = formats.TimeToStr(SecsToTime(secs));
+    const bool oneDigitHour = text.size() > 1 && IsAsciiDigit(text[0]) && !IsAsciiDigit(text[1]);
+    return oneDigitHour ? u' ' + text : text;
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
+#include <optional>
 
 // A date and time as a count of days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
@@ -23,3 +26,53 @@ std::int32_t HMSToSecs(const QString &text);
 TDateTime SecsToTime(std::int32_t secs);
 TDateTime HMSToTime(const QString &text);
 QString TimeToHMS(TDateTime time);
+
+// Whole days of a date-time (truncated) and back.
+std::int32_t DateToDays(TDateTime date);
+TDateTime DaysToDate(std::int32_t days);
+// Seconds of the day of a date-time (truncated).
+std::int32_t TimeToSecs(TDateTime time);
+QString SecsToHMS(std::int32_t secs);
+// "yyyy/mm/dd hh:mm:ss" and back; the text may also be yymmddhhmm, yymmddhhmmss or
+// yyyymmddhhmmss. A text that names no date gives 0.0.
+QString DateTimeToYMDHMS(TDateTime dateTime);
+TDateTime YMDHMSToDateTime(const QString &text);
+// "yyyymmdd".
+QString dtos(TDateTime date);
+
+// The calendar date and the time of day of a date-time (dates before 1899-12-30 are
+// negative, their fraction still counts forward into the day), and back.
+QDate DateOf(TDateTime dateTime);
+QTime TimeOf(TDateTime dateTime);
+TDateTime ToDateTime(QDate date, QTime time = QTime(0, 0));
+// Milliseconds of the day, 0..86399999.
+std::int32_t MsOfDay(TDateTime time);
+
+// Short date and long time formats (Qt's date and time format syntax) of the texts the
+// date and time boxes show and read. They start as yyyy/MM/dd and HH:mm:ss.
+class TDateTimeFormats {
+public:
+    TDateTimeFormats();
+
+    QString ShortDateFormat() const { return shortDate_; }
+    QString LongTimeFormat() const { return longTime_; }
+    // Sets a format (a blank text brings back the first one); returns the one it replaced.
+    QString SetShortDateFormat(const QString &format);
+    QString SetLongTimeFormat(const QString &format);
+
+    QString DateToStr(TDateTime date) const;
+    QString TimeToStr(TDateTime time) const;
+    // The date or time a text names in the format (numbers may drop their leading zeros).
+    std::optional<TDateTime> StrToDate(const QString &text) const;
+    std::optional<TDateTime> StrToTime(const QString &text) const;
+
+private:
+    QString shortDate_;
+    QString longTime_;
+};
+
+// Seconds of the day a time text names; none when it names no time.
+std::optional<std::int32_t> StrToSecs(const QString &text, const TDateTimeFormats &formats = TDateTimeFormats());
+// The time text of secs, with a blank in front of a one-digit hour so the hour always
+// takes two places.
+QString SecsToStr(std::int32_t secs, const TDateTimeFormats &formats = TDateTimeFormats());

@@ -3,7 +3,6 @@
 #include "controls/FmtText.h"
 #include "controls/IntConv.h"
 #include "platformui/Beep.h"
-#include "platform/SystemLocale.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -28,11 +27,6 @@ constexpr char16_t kKanaN = 0xFF90; // the kana key that shares the N key
 bool IsSign(QChar c)
 {
     return c == u'+' || c == u'-';
-}
-
-QString ByLocale(const QString &japanese, const QString &english)
-{
-    return platform::IsJapaneseLocale() ? japanese : english;
 }
 
 QString InvalidInputText()
@@ -70,11 +64,6 @@ void AddMenuAction(QMenu *menu, const char *name, QString text, QKeySequence::St
 }
 
 } // namespace
-
-EFmtEditError::EFmtEditError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
 
 TFmtEdit::TFmtEdit(QWidget *parent)
     : QLineEdit(parent)
@@ -404,12 +393,7 @@ QString TFmtEdit::InsComma(const QString &text) const
             s.insert(pos - 1, separator);
         }
     }
-    const qsizetype integerLength = decimal >= 0 ? decimal : s.size();
-    for (qsizetype i = integerLength - 3; i > 0; i -= 3) {
-        if (i == 1 && IsSign(s[0]))
-            break;
-        s.insert(i, separator);
-    }
+    InsertThousands(s, decimal >= 0 ? decimal : s.size());
     return s;
 }
 
@@ -494,9 +478,7 @@ void TFmtEdit::SetAsFloat(double value)
 {
     if (!IsNumber())
         throw AccessError(QStringLiteral("Float"));
-    QString s = QString::number(value, 'f', decimals_);
-    s.replace(u'.', FormatSettings().DecimalSeparator);
-    SetText(s);
+    SetText(FixedText(value, decimals_));
 }
 
 std::int64_t TFmtEdit::GetAsCurrency() const

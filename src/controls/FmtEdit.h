@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/ControlError.h"
 #include "controls/DateTimeConv.h"
 #include "controls/FocusTracker.h"
 #include "controls/KeyInput.h"
@@ -6,13 +7,11 @@
 #include <QLineEdit>
 
 #include <cstdint>
-#include <stdexcept>
 
 // Raised by a typed accessor of TFmtEdit that does not fit the box's kind.
-class EFmtEditError : public std::runtime_error {
+class EFmtEditError : public EControlError {
 public:
-    explicit EFmtEditError(const QString &message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using EControlError::EControlError;
 };
 
 // One-line edit holding one value of a kind as text: free text, integer, floating point,

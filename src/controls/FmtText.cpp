@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -105,6 +106,23 @@ std::int32_t CStrToLong(QStringView text)
     for (; i < text.size() && IsAsciiDigit(text[i]); ++i)
         value = std::min(limit, value * 10 + (text[i].unicode() - '0'));
     return std::int32_t(negative ? -value : value);
+}
+
+QString FixedText(double value, int decimals)
+{
+    QString s = QString::number(value, 'f', std::max(0, decimals));
+    s.replace(u'.', FormatSettings().DecimalSeparator);
+    return s;
+}
+
+void InsertThousands(QString &s, qsizetype integerEnd)
+{
+    const QChar separator = FormatSettings().ThousandSeparator;
+    for (qsizetype i = integerEnd - 3; i > 0; i -= 3) {
+        if (i == 1 && IsSign(s[0]))
+            break;
+        s.insert(i, separator);
+    }
 }
 
 std::optional<double> TextToFloat(QStringView text)

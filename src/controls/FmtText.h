@@ -1,5 +1,6 @@
 #pragma once
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 #include <cstdint>
@@ -28,6 +29,13 @@ std::optional<double> TextToFloat(QStringView text);
 
 // The whole text (blanks around it allowed) as a 32-bit decimal integer.
 std::optional<std::int32_t> TextToInt(QStringView text);
+
+// value with decimals digits after the locale's decimal separator ("%.*f").
+QString FixedText(double value, int decimals);
+
+// Puts the locale's thousands separator between each three digits of s before integerEnd
+// (a leading sign stays on its own).
+void InsertThousands(QString &s, qsizetype integerEnd);
 
 // '0'..'9' only (no other digit forms).
 inline bool IsAsciiDigit(QChar c)

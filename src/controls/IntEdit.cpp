@@ -22,11 +22,6 @@ std::int32_t Sub(std::int32_t a, std::int32_t b)
     return std::int32_t(std::uint32_t(a) - std::uint32_t(b));
 }
 
-bool IsSign(QChar c)
-{
-    return c == u'+' || c == u'-';
-}
-
 // Whether reading stopped at a printable character before the end of the text.
 bool StoppedEarly(const QString &text, qsizetype stop)
 {
@@ -36,7 +31,7 @@ bool StoppedEarly(const QString &text, qsizetype stop)
 } // namespace
 
 TIntEdit::TIntEdit(QWidget *parent)
-    : TRevisedSpinEdit(parent)
+    : TTypedSpinEdit(parent)
 {
     SetCharCase(ecUpperCase);
     RebuildAcceptedChars();
@@ -79,17 +74,17 @@ void TIntEdit::SetRadix(int radix)
 
 void TIntEdit::RebuildAcceptedChars()
 {
-    accepted_.reset();
+    ClearAccepted();
     if (Signed()) {
-        accepted_.set('+');
-        accepted_.set('-');
+        Accept('+');
+        Accept('-');
     }
     const int base = std::abs(radix_);
     for (int d = 0; d < base && d < 10; ++d)
-        accepted_.set('0' + d);
+        Accept(char16_t('0' + d));
     for (int d = 10; d < base; ++d) {
-        accepted_.set('A' + d - 10);
-        accepted_.set('a' + d - 10);
+        Accept(char16_t('A' + d - 10));
+        Accept(char16_t('a' + d - 10));
     }
 }
 
@@ -131,18 +126,6 @@ QString TIntEdit::SaturatedValue(const QString &text)
     return text;
 }
 
-bool TIntEdit::IsValidChar(char16_t key) const
-{
-    bool valid = true;
-    if (Accepted(key))
-        valid = true;
-    else if (key >= 32)
-        valid = false;
-    else if (key == keychar::Enter)
-        valid = modes_.testFlag(imEnterNext);
-    return valid && !EditorRefuses(key);
-}
-
 void TIntEdit::UpClick()
 {
     Spin(true);
@@ -159,64 +142,8 @@ void TIntEdit::Spin(bool up)
         platform::Beep();
         return;
     }
-    const std::int32_t value = GetValue();
-    const std::int32_t limit = up ? max_ : min_;
-    const std::int32_t step = up ? Increment() : Sub(0, Increment());
-    // Room for one more step: value <= max - increment, or value >= min + increment.
-    const bool room = up ? !Less(Sub(max_, Increment()), value) : !Less(value, Add(min_, Increment()));
-    if (Inverted())
-        SetValue(Add(value, step));
-    else if (modes_.testFlag(imArrowWrap) && value == limit)
-        SetValue(up ? min_ : max_);
-    else if (room)
-        SetValue(Add(value, step));
-    else
-        SetValue(limit);
-}
-
-void TIntEdit::DoEnter()
-{
-    TRevisedSpinEdit::DoEnter();
-    typing_.Enter(Editor(), enterColumn_);
-}
-
-bool TIntEdit::KeyDown(QKeyEvent *event)
-{
-    if (TRevisedSpinEdit::KeyDown(event))
-        return true;
-    if (event->key() == Qt::Key_Insert && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
-        typing_.InsertKey();
-    return false;
-}
-
-void TIntEdit::KeyPress(char16_t &key)
-{
-    if (key == keychar::Enter && modes_.testFlag(imEnterNext)) {
-        focusNextChild();
-        key = 0;
-        return;
-    }
-    QLineEdit *edit = Editor();
-    bool signReplace = false;
-    if (Accepted(key)) {
-        if (key == '+' || key == '-')
-            edit->setCursorPosition(0);
-        const int at = SelStart();
-        signReplace = at < edit->text().size() && IsSign(edit->text()[at]);
-    } else if (key == keychar::CtrlC || key == keychar::CtrlX || key == keychar::CtrlZ) {
-        return;
-    } else if (key == keychar::CtrlV) {
-        key = 0;
-    }
-    if (key >= 32 && ((typing_.On() && SelLength() == 0) || signReplace)) {
-        ReplaceCharAt(edit, SelStart(), QChar(key));
-        if (typing_.Mode() == owOverWrite)
-            KeepCaretInside(edit, MaxLength());
-        key = 0;
-        return;
-    }
-    if (key == 0)
-        platform::Beep();
+    const auto less = [this](std::int32_t a, std::int32_t b) { return Less(a, b); };
+    SetValue(SpinTarget(up, GetValue(), min_, max_, Increment(), modes_.testFlag(imArrowWrap), less, Add, Sub));
 }
 
 QString TIntEdit::WidestText() const

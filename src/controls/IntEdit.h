@@ -1,8 +1,5 @@
 #pragma once
-#include "controls/KeyInput.h"
-#include "controls/RevisedSpinEdit.h"
-
-#include <bitset>
+#include "controls/TypedSpinEdit.h"
 #include <cstdint>
 
 // Spin box for one 32-bit integer shown in radix 2..36, signed (Radix < 0, "-" for negatives)
@@ -10,7 +7,7 @@
 // Limits are compared signed or unsigned as the radix says; MaxValue < MinValue means no limits.
 // A text beyond a limit becomes the limit's text with a beep, when set and when focus leaves;
 // any other text stays as typed.
-class TIntEdit : public TRevisedSpinEdit {
+class TIntEdit : public TTypedSpinEdit {
     Q_OBJECT
     Q_PROPERTY(int Value READ GetValue WRITE SetValue)
 
@@ -33,13 +30,6 @@ public:
     void SetRadix(int radix);
     TIntEditModes EditModes() const { return modes_; }
     void SetEditModes(TIntEditModes modes) { modes_ = modes; }
-    // Caret column set when focus arrives; negative = none.
-    int EnterColumn() const { return enterColumn_; }
-    void SetEnterColumn(int column) { enterColumn_ = column; }
-    TOverWrite OverWriteMode() const { return typing_.Mode(); }
-    void SetOverWriteMode(TOverWrite mode) { typing_.SetMode(mode); }
-    // Current typing state: true while typing overwrites.
-    bool Overwriting() const { return typing_.On(); }
 
     // The text read in Radix (empty = 0); nothing changes, nothing beeps.
     std::int32_t GetValue() const;
@@ -49,12 +39,9 @@ public:
     QString SaturatedValue(const QString &text) override;
 
 protected:
-    bool IsValidChar(char16_t key) const override;
+    bool EnterNext() const override { return modes_.testFlag(imEnterNext); }
     void UpClick() override;
     void DownClick() override;
-    void DoEnter() override;
-    bool KeyDown(QKeyEvent *event) override;
-    void KeyPress(char16_t &key) override;
     QString WidestText() const override;
 
 private:
@@ -65,7 +52,6 @@ private:
     // a < b, signed or unsigned as the radix says.
     bool Less(std::int32_t a, std::int32_t b) const;
     bool Inverted() const { return Less(max_, min_); }
-    bool Accepted(char16_t key) const { return key < accepted_.size() && accepted_[key]; }
     void RebuildAcceptedChars();
     // The text of a limit the text passed, with a beep.
     QString LimitText(std::int32_t value);
@@ -74,9 +60,6 @@ private:
     std::int32_t max_ = 2147483647;
     int radix_ = -10;
     TIntEditModes modes_;
-    int enterColumn_ = -1;
-    TOverwriteTyping typing_;
-    std::bitset<256> accepted_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TIntEdit::TIntEditModes)

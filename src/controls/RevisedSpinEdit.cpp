@@ -91,6 +91,18 @@ bool TRevisedSpinEdit::EditorRefuses(char16_t key) const
     return !Editable() && (key >= 32 || key == keychar::Backspace);
 }
 
+bool TRevisedSpinEdit::ValidByRule(char16_t key, bool accepted, bool enterNext) const
+{
+    bool valid = true;
+    if (accepted)
+        valid = true;
+    else if (key >= 32)
+        valid = false;
+    else if (key == keychar::Enter)
+        valid = enterNext;
+    return valid && !EditorRefuses(key);
+}
+
 void TRevisedSpinEdit::DoEnter()
 {
     Q_EMIT OnEnter();

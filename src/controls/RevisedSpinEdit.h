@@ -73,6 +73,9 @@ protected:
     bool Editable() const { return editorEnabled_ && !isReadOnly(); }
     // Printable keys and Backspace are refused while the text cannot change.
     bool EditorRefuses(char16_t key) const;
+    // The common key rule: an accepted key is valid, another printable key is not, Enter is
+    // valid only with enterNext, other control keys are; then EditorRefuses has its say.
+    bool ValidByRule(char16_t key, bool accepted, bool enterNext) const;
     QLineEdit *Editor() const { return lineEdit(); }
 
     void stepBy(int steps) override;

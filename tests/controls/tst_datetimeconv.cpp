@@ -106,6 +106,123 @@ private Q_SLOTS:
         QTEST(TimeToHMS(SecsToTime(secs)), "hms");
     }
 
+    void ymdhmsToDateTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("dateTime");
+        const double noonAndHalf = 45000 / 86400.0;
+        const double lastSecond = 86399 / 86400.0;
+        QTest::newRow("separated, leap day") << "2008/02/29 23:59:59" << Day(2008, 2, 29) + lastSecond;
+        QTest::newRow("separated, short fields") << "2008/2/29 12:30:00" << Day(2008, 2, 29) + noonAndHalf;
+        QTest::newRow("30 February runs into March") << "2007/02/30 00:00:00" << Day(2007, 3, 2);
+        QTest::newRow("yymmddhhmm") << "0802291230" << Day(2008, 2, 29) + noonAndHalf;
+        QTest::newRow("yymmddhhmmss") << "991231235959" << Day(1999, 12, 31) + lastSecond;
+        QTest::newRow("yyyymmddhhmmss") << "20001231123000" << Day(2000, 12, 31) + noonAndHalf;
+        QTest::newRow("year end") << "9999/12/31 23:59:59" << Day(9999, 12, 31) + lastSecond;
+        QTest::newRow("date only") << "2008/02/29" << 0.0;
+        QTest::newRow("blank date part") << "    /  /   12:00:00" << 0.0;
+        QTest::newRow("other length") << "08022912" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+    }
+    void ymdhmsToDateTime()
+    {
+        QFETCH(QString, text);
+        QTEST(YMDHMSToDateTime(text), "dateTime");
+    }
+
+    void dateTimeTexts_data()
+    {
+        QTest::addColumn<double>("dateTime");
+        QTest::addColumn<QString>("ymdhms");
+        QTest::addColumn<QString>("yyyymmdd");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("secs");
+        QTest::newRow("leap day noon") << Day(2008, 2, 29) + 0.5 << "2008/02/29 12:00:00" << "20080229"
+                                       << int(Day(2008, 2, 29)) << 43200;
+        QTest::newRow("last millisecond of a year") << Day(2008, 12, 31) + 0.999999988425926
+                                                    << "2008/12/31 23:59:59" << "20081231" << int(Day(2008, 12, 31))
+                                                    << 86399;
+        QTest::newRow("first day of a century") << Day(2000, 1, 1) << "2000/01/01 00:00:00" << "20000101"
+                                                << int(Day(2000, 1, 1)) << 0;
+        QTest::newRow("before the day count starts") << -1.25 << "1899/12/29 06:00:00" << "18991229" << -1 << 21600;
+    }
+    void dateTimeTexts()
+    {
+        QFETCH(double, dateTime);
+        QTEST(DateTimeToYMDHMS(dateTime), "ymdhms");
+        QTEST(dtos(dateTime), "yyyymmdd");
+        QTEST(DateToDays(dateTime), "days");
+        QTEST(TimeToSecs(dateTime), "secs");
+    }
+
+    void secsToStr_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("secs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two-digit hours") << "" << 3600 << "01:00:00";
+        QTest::newRow("one-digit hour gets a blank") << "H:mm:ss" << 3600 << " 1:00:00";
+        QTest::newRow("two hour digits need none") << "H:mm:ss" << 36000 << "10:00:00";
+        QTest::newRow("a day or more") << "H:mm:ss" << 86400 << "23:59:59";
+        QTest::newRow("hh:mm:ss") << "" << 45296 << "12:34:56";
+    }
+    void secsToStr()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, secs);
+        TDateTimeFormats formats;
+        formats.SetLongTimeFormat(format);
+        QTEST(SecsToStr(secs, formats), "text");
+        QCOMPARE(SecsToHMS(secs), TimeToHMS(SecsToTime(secs)));
+    }
+
+    void strToSecs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("secs"); // -1: no time
+        QTest::newRow("hh:mm:ss") << "12:34:56" << 45296;
+        QTest::newRow("short fields") << "1:2:3" << 3723;
+        QTest::newRow("blanks around") << " 23:59:59 " << 86399;
+        QTest::newRow("hour 24") << "24:00:00" << -1;
+        QTest::newRow("no time") << "abc" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void strToSecs()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, secs);
+        const std::optional<std::int32_t> read = StrToSecs(text);
+        QCOMPARE(read.value_or(-1), secs);
+    }
+
+    void strToDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("date"); // -1: no date
+        QTest::newRow("leap day") << "2008/02/29" << Day(2008, 2, 29);
+        QTest::newRow("short fields") << "2008/2/9" << Day(2008, 2, 9);
+        QTest::newRow("no leap day") << "2007/02/29" << -1.0;
+        QTest::newRow("month 13") << "2008/13/01" << -1.0;
+        QTest::newRow("no date") << "abc" << -1.0;
+    }
+    void strToDate()
+    {
+        QFETCH(QString, text);
+        QTEST(TDateTimeFormats().StrToDate(text).value_or(-1.0), "date");
+    }
+
+    void formatsFallBackToTheFirstOnes()
+    {
+        TDateTimeFormats formats;
+        QCOMPARE(formats.SetShortDateFormat(QStringLiteral("dd.MM.yyyy")), QStringLiteral("yyyy/MM/dd"));
+        QCOMPARE(formats.DateToStr(Day(2008, 2, 29)), QStringLiteral("29.02.2008"));
+        QCOMPARE(formats.SetShortDateFormat(QStringLiteral("  ")), QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(formats.ShortDateFormat(), QStringLiteral("yyyy/MM/dd"));
+        QCOMPARE(formats.SetLongTimeFormat(QStringLiteral("H:mm")), QStringLiteral("HH:mm:ss"));
+        QCOMPARE(formats.SetLongTimeFormat(QString()), QStringLiteral("H:mm"));
+        QCOMPARE(formats.LongTimeFormat(), QStringLiteral("HH:mm:ss"));
+    }
+
     void lastMillisecondOfTheDay()
     {
         QCOMPARE(SecsToTime(86400), 0.999999988425926);
