@@ -8,6 +8,7 @@
 #include "main/AboutBox.h"
 #include "commands/MenuSet.h"
 #include "eeprom/EepromCommands.h"
+#include "eeprom/EepromSettingCommands.h"
 #include "gate/GateCommands.h"
 #include "iso15693/IsoCommands.h"
 #include "nettools/NetToolsCommands.h"
@@ -317,6 +318,8 @@ void TQV5AppForm::createCommandGroups()
     gate_ = new GateCommands(context, this);
     netTools_ = new NetToolsCommands(context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); }, this);
     tagIc_ = new TagIcCommands(context, this);
+    eepromSettings_ = new EepromSettingCommands(context, *eeprom_, this);
+    eeprom_->ShowExpertMenus = [this](bool expert) { ShowExpertMenus(expert); };
 }
 
 std::vector<HandlerBinding> TQV5AppForm::ownBindings()
@@ -346,7 +349,7 @@ void TQV5AppForm::connectHandlers()
     MenuSet &m = *Menus_;
     m.SetExchangeGuard([this] { return mayStartExchange(); });
     m.Bind(ownBindings());
-    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_})
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_, eepromSettings_})
         m.Bind(group->Bindings());
     if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
         qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),

@@ -33,6 +33,7 @@ class IsoCommands;
 class TagIcCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
+class EepromSettingCommands;
 class GateCommands;
 class NetToolsCommands;
 
@@ -195,6 +196,7 @@ private:
     TagIcCommands *tagIc_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
+    EepromSettingCommands *eepromSettings_ = nullptr;
     GateCommands *gate_ = nullptr;
     NetToolsCommands *netTools_ = nullptr;
     bool shownOnce_ = false;
