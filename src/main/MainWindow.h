@@ -76,6 +76,8 @@ public:
     // Start-up: TCP/IP settings, link, connect wait. Runs once, when first shown.
     void FormShow();
     void ShowExpertMenus(bool expert);
+    // "環境設定...": the settings of TConfig1Dlg, applied at once (MainConfig.cpp).
+    void MnConfig1Click();
     void UpdateLockMenus();
     void ToolBar1DblClick(Qt::KeyboardModifiers modifiers);
 
@@ -173,6 +175,8 @@ private:
     void buildControls();
     void buildStatusBar();
     void applyConstructionMenus();
+    // The menus and grid columns that follow the settings of the environment dialog.
+    void applyOptionMenus();
     void createCommandGroups();
     void connectHandlers();
     std::vector<HandlerBinding> ownBindings();
