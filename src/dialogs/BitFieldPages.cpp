@@ -4,6 +4,7 @@
 #include "controls/RadioGroup.h"
 #include "dialogs/ValueDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,8 +30,13 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
     if (c.kind == Kind::Radio) {
         control = NewRadioGroup(name, label, itemsOf(c, extended), page, 2);
         grid->addWidget(control, row, 0, 1, 3);
+    } else if (c.kind == Kind::Check) {
+        control = new QCheckBox(label, page);
+        control->setObjectName(name);
+        grid->addWidget(control, row, 0, 1, 3);
     } else {
-        grid->addWidget(new QLabel(label, page), row, 0);
+        auto *caption = new QLabel(label, page);
+        grid->addWidget(caption, row, 0);
         if (c.kind == Kind::List) {
             control = NewComboBox(name, itemsOf(c, extended), page);
         } else {
@@ -42,25 +48,56 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
             control = edit;
         }
         grid->addWidget(control, row, 1);
-        if (c.note)
-            grid->addWidget(new QLabel(QString::fromUtf8(c.note), page), row, 2);
+        caption->setBuddy(control);
+        if (c.note) {
+            auto *note = new QLabel(QString::fromUtf8(c.note), page);
+            note->setBuddy(control);
+            grid->addWidget(note, row, 2);
+        }
     }
-    control->setEnabled(c.state != State::Disabled);
-    control->setVisible(c.state != State::Hidden);
+    SetRowState(page, c.field.control, c.state);
 }
 
 void addPage(QTabWidget *tabs, const PageSubset &s, bool extended)
 {
-    auto *page = new QWidget(tabs);
-    auto *grid = new QGridLayout(page);
-    for (const PageControl &c : s.page->controls)
-        if (inSubset(s, c))
-            addControl(c, page, grid, extended);
-    grid->setRowStretch(grid->rowCount(), 1);
-    tabs->addTab(page, QString::fromUtf8(s.page->caption));
+    tabs->addTab(newPage(tabs, std::span(&s, 1), extended), QString::fromUtf8(s.page->caption));
 }
 
 } // namespace
+
+QWidget *newPage(QWidget *parent, std::span<const PageSubset> parts, bool extended)
+{
+    auto *page = new QWidget(parent);
+    auto *grid = new QGridLayout(page);
+    for (const PageSubset &s : parts)
+        for (const PageControl &c : s.page->controls)
+            if (inSubset(s, c))
+                addControl(c, page, grid, extended);
+    grid->setRowStretch(grid->rowCount(), 1);
+    return page;
+}
+
+void SetRowState(QWidget *root, const char *control, State state)
+{
+    QWidget *w = root->findChild<QWidget *>(QString::fromLatin1(control));
+    if (!w)
+        return;
+    QList<QWidget *> row{w};
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->buddy() == w)
+            row.append(label);
+    for (QWidget *part : row) {
+        part->setEnabled(state != State::Disabled);
+        part->setVisible(state != State::Hidden);
+    }
+}
+
+void SetPageVisible(QTabWidget *tabs, const char *caption, bool visible)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QString::fromUtf8(caption))
+            tabs->setTabVisible(i, visible);
+}
 
 QStringList itemsOf(const PageControl &c, bool extended)
 {

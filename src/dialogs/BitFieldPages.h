@@ -15,7 +15,7 @@ class QWidget;
 
 namespace bitpages {
 
-enum class Kind { Radio, List, Value };
+enum class Kind { Radio, List, Value, Check };
 enum class State { Shown, Disabled, Hidden };
 using Items = std::array<const char *, 8>;
 // Items made when the page is built; extended is the caller's variant flag.
@@ -23,7 +23,8 @@ using ListItems = QStringList (*)(bool extended);
 constexpr int kNoByte = -1;     // a control that shows no field
 constexpr std::int32_t kByWidth = 0; // value range 0 .. the field's width
 
-// One control of a page: the field it shows, how, its caption or label and its items.
+// One control of a page: the field it shows, how, its caption or label and its items
+// (a check box shows its label as its own text).
 struct PageControl {
     BitField field;
     Kind kind;
@@ -49,6 +50,12 @@ struct PageSubset {
 
 // The items of a row: from its list function, else its fixed items.
 QStringList itemsOf(const PageControl &c, bool extended);
+// A page widget with the controls of every part, in order, in one grid.
+QWidget *newPage(QWidget *parent, std::span<const PageSubset> parts, bool extended);
+// Shows, greys or hides the control named and its labels; the binder still fills and packs it.
+void SetRowState(QWidget *root, const char *control, State state);
+// Shows or hides the tab of the page with this caption.
+void SetPageVisible(QTabWidget *tabs, const char *caption, bool visible);
 // A tab control "PageControl1" with one page per subset.
 QTabWidget *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended);
 // The fields of the shown controls that have a byte.

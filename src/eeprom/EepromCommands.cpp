@@ -216,5 +216,7 @@ int EepromCommands::CheckEeprom2(TAllSetRom1Dlg &dlg, std::span<const std::uint8
 
 std::vector<HandlerBinding> EepromCommands::Bindings()
 {
-    return {QV5_BIND(EepromCommands, MnSetEEPROMClick)};
+    return {QV5_BIND(EepromCommands, MnSetEEPROMClick),   QV5_BIND(EepromCommands, MnSetPara3Click),
+            QV5_BIND(EepromCommands, MnReadEEPROM2Click), QV5_BIND(EepromCommands, MnSetEEPROM2Click),
+            QV5_BIND(EepromCommands, EEPROM21Click),      QV5_BIND(EepromCommands, MnRDLoop1Click)};
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class ReaderSettingsCommands;
@@ -36,8 +37,39 @@ public:
     int CheckEeprom1(TAllSetRom1Dlg &dlg, std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected);
     int CheckEeprom2(TAllSetRom1Dlg &dlg, std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected);
 
-    std::array<std::uint8_t, 20> Eeprom2Copy{}; // area 2 as last shown
+    // The R/W parameter dialog (ParamSet3.cpp).
+    void MnSetPara3Click();
+    // Area 1 (20 words) or area 2 (10 words) from word 1 into the buffer; the read's success.
+    bool ReadEEPROM1Para(std::span<std::uint8_t> area1);
+    bool ReadEEPROM2Para(std::span<std::uint8_t> area2);
+    // The tag-type preset ("富士通" when fujitsu) of the S6700 byte, stored in the reader.
+    enum class TagModeResult { ReadFailed, WriteRefused, Written };
+    TagModeResult SetTagMode(bool fujitsu);
+    // SetTagMode as 1 when written, else 0.
+    int GetTagMode(bool fujitsu);
+
+    // Area 2 (Eeprom2Handlers.cpp): raw words, the whole area in TSetEEPROM2Dlg and its RF-loop page.
+    void MnReadEEPROM2Click();
+    void MnSetEEPROM2Click();
+    void EEPROM21Click();
+    void MnRDLoop1Click();
+
+    std::array<std::uint8_t, 20> Eeprom2Copy{}; // area 2 as last shown or read
+    // The raw area-2 dialogs' start word, word count and data, kept between them.
+    int Eeprom2Address = 1;
+    int Eeprom2Count = 1;
+    std::uint32_t Eeprom2Data = 0;
+    // The main window's expert-menu state, set by the window.
+    std::function<void(bool expert)> ShowExpertMenus;
 
 private:
+    // Raw area-2 words: the three-value dialog on Eeprom2Address, Eeprom2Count, Eeprom2Data.
+    bool askRawWords();
+    void clampRawWords();
+    // The R/W parameter dialog after the mode check; true when all it wrote was acknowledged.
+    bool editParameters();
+    // Restarts the reader and follows the mode it comes up in; true when the mode was read.
+    bool restartInMode();
+
     ReaderSettingsCommands &settings_;
 };

@@ -234,6 +234,20 @@ const QString kSetFileFilter = QStringLiteral("設定ファイル|*.QVX|全て�
 
 } // namespace
 
+const bitpages::Page &EditorPageOf(EditorPage page)
+{
+    switch (page) {
+    case EditorPage::MemorySwitch1: return kArea1Pages[3];
+    case EditorPage::IoPorts: return kArea1Pages[6];
+    case EditorPage::MemorySwitch6: return kArea1Pages[8];
+    case EditorPage::Cascade: return kArea2Pages[0];
+    case EditorPage::MemorySwitch7: return kArea2Pages[1];
+    case EditorPage::MemorySwitch8: return kArea2Pages[2];
+    case EditorPage::RfLoop: return kArea2Pages[3];
+    }
+    return kArea1Pages[0];
+}
+
 std::optional<ChosenFile> ChooseFileWithDialog(QWidget *owner, bool save, const QString &folder, const QString &filter)
 {
     // "caption|pattern|caption|pattern" -> "caption (pattern);;caption (pattern)"

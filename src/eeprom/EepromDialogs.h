@@ -12,6 +12,15 @@ class QLineEdit;
 class QTabWidget;
 class EepromCommands;
 
+namespace bitpages {
+struct Page;
+}
+
+// Pages of the image editor that other EEPROM dialogs show too; the bytes are those of
+// the area-1 image (the first three) and the area-2 image.
+enum class EditorPage { MemorySwitch1, IoPorts, MemorySwitch6, Cascade, MemorySwitch7, MemorySwitch8, RfLoop };
+const bitpages::Page &EditorPageOf(EditorPage page);
+
 // A file picked in a file dialog, and whether the first filter entry was selected.
 struct ChosenFile {
     QString name;

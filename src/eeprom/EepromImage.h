@@ -38,6 +38,10 @@ bool ReadBlock(TTComXDlg &link, const WordBlock &block, std::span<std::uint8_t> 
 // Writes block from its place in image and waits for the ACK.
 bool WriteBlock(TTComXDlg &link, const WordBlock &block, std::span<const std::uint8_t> image);
 
+// The S6700 control-mode byte of a tag-type preset: ISO 15693 1/4, high baud rate,
+// 10 % AM for "富士通" (fujitsu), else 100 % FSK, with its parity.
+std::uint8_t TagPresetMode(std::uint8_t mode, bool fujitsu);
+
 // The Ctrl-click dump of the R/W parameter dialog: reads area 1 and, for a reader with
 // area 2, area 2 (a failed read leaves zeros) and saves them to the dump file in
 // programFolder. False, with the reason in error, when the file could not be written.

@@ -8,6 +8,7 @@
 #include "main/AboutBox.h"
 #include "commands/MenuSet.h"
 #include "eeprom/EepromCommands.h"
+#include "eeprom/EepromSettingCommands.h"
 #include "gate/GateCommands.h"
 #include "iso15693/IsoCommands.h"
 #include "nettools/NetToolsCommands.h"
@@ -66,9 +67,9 @@ const char *const kHiddenAfterTILight[] = {
     "MnTimingRegister1", "MnGetModelName", "MnWriteEXT1", "MnScanModeSet", "MnGateEEPROM_READ",
     "MnGateEEPROM_WRITE", "MnCountEEPROM", "MnCountData", "MnLEDBUZ1", "MnQUIT_Cmd",
 };
-// Shown with the extended settings.
+// Shown with the extended settings (the expert-menu state adds MnSetRWIDNUM).
 const char *const kExtendedSettingItems[] = {
-    "MnInventoryAFI1", "MnSetBuz", "MnNoReadCmd", "MnSetRetry", "MnRDLoop1", "MnSetAnci", "MnSetAFI", "MnAFI1", "MnSetRWIDNUM",
+    "MnInventoryAFI1", "MnSetBuz", "MnNoReadCmd", "MnSetRetry", "MnRDLoop1", "MnSetAnci", "MnSetAFI", "MnAFI1",
 };
 // Sub-menus that stay hidden.
 const char *const kAlwaysHidden[] = {"Gen_SelTag", "Gen_InvTrig"};
@@ -225,25 +226,30 @@ void TQV5AppForm::applyConstructionMenus()
         m.SetVisible(QString::fromLatin1(name), k714Service);
     m.SetVisible(QStringLiteral("ReadLoopPolling1"), Option.fCustomCmd1 != 0);
     m.SetVisible(QStringLiteral("Inventory16Slots1"), Option.fUseInv16SlotsCmd != 0);
-    m.SetVisible(QStringLiteral("MnSetSpeed"), Option.fVER121 != 0);
-    m.SetVisible(QStringLiteral("MnSetAnci"), Option.fVER121 != 0);
-
-    const int columns = MainFields.fUseInOutFormat ? 5 : 4;
-    StringGrid1->SetColCount(columns);
     StringGrid1->SetRowCount(kGridRows);
+    applyOptionMenus();
     for (int c = 0; c < 4; ++c) {
         StringGrid1->SetCell(c, 0, QString::fromUtf8(kGridHeaders[c]));
         StringGrid1->SetColWidth(c, kColumnWidths[c]);
     }
-    if (MainFields.fUseInOutFormat)
-        StringGrid1->SetCell(4, 0, Option.InOutTitle);
     StringGrid1->SetCellPainter([this](QPainter &p, const QRect &r, int col, int row, const QString &text) {
         return drawGridCell(p, r, col, row, text);
     });
+    ShowExpertMenus(false);
+}
 
+void TQV5AppForm::applyOptionMenus()
+{
+    MenuSet &m = *Menus_;
+    m.SetVisible(QStringLiteral("MnSetSpeed"), Option.fVER121 != 0);
+    m.SetVisible(QStringLiteral("MnSetAnci"), Option.fVER121 != 0);
     m.SetVisible(QStringLiteral("MnGateCmd"), Option.fGateCmd != 0);
     m.SetVisible(QStringLiteral("K7141"), Option.fGateCmd && Option.fK714);
-    ShowExpertMenus(false);
+    StringGrid1->SetColCount(MainFields.fUseInOutFormat ? 5 : 4);
+    if (MainFields.fUseInOutFormat)
+        StringGrid1->SetCell(4, 0, Option.InOutTitle);
+    for (const char *name : kExtendedSettingItems)
+        m.SetVisible(QString::fromLatin1(name), Option.fDispEXTSet1 != 0);
 }
 
 void TQV5AppForm::ShowExpertMenus(bool expert)
@@ -275,6 +281,7 @@ void TQV5AppForm::ShowExpertMenus(bool expert)
     m.SetVisible(QStringLiteral("MnBuzFreq2"), false);
     m.SetVisible(QStringLiteral("MnLockBytes1"), false);
     setAll(kExtendedSettingItems, show(Option.fDispEXTSet1 != 0));
+    m.SetVisible(QStringLiteral("MnSetRWIDNUM"), Option.fDispEXTSet1 != 0);
 }
 
 void TQV5AppForm::UpdateLockMenus()
@@ -321,6 +328,8 @@ void TQV5AppForm::createCommandGroups()
     netTools_ = new NetToolsCommands(context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); }, this);
     tagIc_ = new TagIcCommands(context, this);
     tagCmds_ = new TagCommands(context, Memo1, this);
+    eepromSettings_ = new EepromSettingCommands(context, *eeprom_, this);
+    eeprom_->ShowExpertMenus = [this](bool expert) { ShowExpertMenus(expert); };
 }
 
 std::vector<HandlerBinding> TQV5AppForm::ownBindings()
@@ -337,6 +346,7 @@ std::vector<HandlerBinding> TQV5AppForm::ownBindings()
         QV5_BIND(TQV5AppForm, MnComParaClick),
         QV5_BIND(TQV5AppForm, Mn384kbpsClick),
         QV5_BIND(TQV5AppForm, MnChkPortClick),
+        QV5_BIND_LOCAL(TQV5AppForm, MnConfig1Click),
     };
 }
 
@@ -350,7 +360,7 @@ void TQV5AppForm::connectHandlers()
     MenuSet &m = *Menus_;
     m.SetExchangeGuard([this] { return mayStartExchange(); });
     m.Bind(ownBindings());
-    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_, tagCmds_})
+    for (CommandGroup *group : std::initializer_list<CommandGroup *>{iso_, readerSettings_, eeprom_, gate_, netTools_, tagIc_, tagCmds_, eepromSettings_})
         m.Bind(group->Bindings());
     if (!m.BoundTwice().isEmpty() || !m.BoundUnknown().isEmpty())
         qFatal("Menu bindings: bound twice: %s; not in the menu table: %s", qPrintable(m.BoundTwice().join(' ')),

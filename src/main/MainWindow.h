@@ -34,6 +34,7 @@ class TagIcCommands;
 class TagCommands;
 class ReaderSettingsCommands;
 class EepromCommands;
+class EepromSettingCommands;
 class GateCommands;
 class NetToolsCommands;
 
@@ -76,6 +77,8 @@ public:
     // Start-up: TCP/IP settings, link, connect wait. Runs once, when first shown.
     void FormShow();
     void ShowExpertMenus(bool expert);
+    // "環境設定...": the settings of TConfig1Dlg, applied at once (MainConfig.cpp).
+    void MnConfig1Click();
     void UpdateLockMenus();
     void ToolBar1DblClick(Qt::KeyboardModifiers modifiers);
 
@@ -176,6 +179,8 @@ private:
     void buildControls();
     void buildStatusBar();
     void applyConstructionMenus();
+    // The menus and grid columns that follow the settings of the environment dialog.
+    void applyOptionMenus();
     void createCommandGroups();
     void connectHandlers();
     std::vector<HandlerBinding> ownBindings();
@@ -201,6 +206,7 @@ private:
     TagCommands *tagCmds_ = nullptr;
     ReaderSettingsCommands *readerSettings_ = nullptr;
     EepromCommands *eeprom_ = nullptr;
+    EepromSettingCommands *eepromSettings_ = nullptr;
     GateCommands *gate_ = nullptr;
     NetToolsCommands *netTools_ = nullptr;
     bool shownOnce_ = false;
