@@ -4,6 +4,7 @@
 #include "controls/RadioGroup.h"
 #include "dialogs/ValueDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -28,6 +29,10 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
     QWidget *control = nullptr;
     if (c.kind == Kind::Radio) {
         control = NewRadioGroup(name, label, itemsOf(c, extended), page, 2);
+        grid->addWidget(control, row, 0, 1, 3);
+    } else if (c.kind == Kind::Check) {
+        control = new QCheckBox(label, page);
+        control->setObjectName(name);
         grid->addWidget(control, row, 0, 1, 3);
     } else {
         grid->addWidget(new QLabel(label, page), row, 0);

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace bitpages {
 
-enum class Kind { Radio, List, Value };
+enum class Kind { Radio, List, Value, Check };
 enum class State { Shown, Disabled, Hidden };
 using Items = std::array<const char *, 8>;
 // Items made when the page is built; extended is the caller's variant flag.
