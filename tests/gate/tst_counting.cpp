@@ -109,6 +109,20 @@ private Q_SLOTS:
         QCOMPARE(rig.window->Gate().fDispCountDlg + rig.window->Gate().fDispCount2Dlg, 0);
     }
 
+    void gatePushReachesTheOpenWindow()
+    {
+        GateRig rig;
+        QVERIFY(rig.startGate("fK714=1"));
+        rig.gate.counts = {41, 9};
+        QVERIFY(rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
+            chooseMode(d, 1);
+            rig.gate.pushRecords();
+            QTRY_COMPARE(d.Text("STG1Count1"), QStringLiteral("42"));
+            QCOMPARE(d.Text("STG2Count1"), QStringLiteral("10"));
+            d.PressCancel();
+        }}));
+    }
+
     // Without an open window of its kind a record is logged as text.
     void recordsWithoutWindowLogged_data()
     {
