@@ -24,10 +24,18 @@ int itemOf(const BitField &f, std::uint32_t value)
     return it == f.codes.end() ? f.otherItem : static_cast<int>(it - f.codes.begin());
 }
 
-std::uint32_t valueOf(const BitField &f, int item)
+std::optional<std::uint32_t> valueOf(const BitField &f, int item)
 {
-    if (item < 0)
-        return 0;
+    if (item < 0) {
+        switch (f.unselected) {
+        case Unselected::PacksZero:
+            return 0;
+        case Unselected::PacksAllOnes:
+            return 0xFFFFFFFFu;
+        case Unselected::KeepsAsRead:
+            return std::nullopt;
+        }
+    }
     if (f.codes.empty())
         return static_cast<std::uint32_t>(item);
     return static_cast<size_t>(item) < f.codes.size() ? f.codes[static_cast<size_t>(item)] : 0;
@@ -90,9 +98,9 @@ void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
         edit->SetValue(static_cast<std::int32_t>(value));
 }
 
-std::uint32_t BitFieldBinder::Read(const Bound &b)
+std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
 {
-    std::uint32_t value = 0;
+    std::optional<std::uint32_t> value = 0;
     if (auto *group = qobject_cast<TRadioGroup *>(b.control))
         value = valueOf(b.field, group->ItemIndex());
     else if (auto *combo = qobject_cast<QComboBox *>(b.control))
@@ -101,7 +109,9 @@ std::uint32_t BitFieldBinder::Read(const Bound &b)
         value = check->isChecked() ? 1 : 0;
     else if (auto *edit = qobject_cast<TIntEdit *>(b.control))
         value = static_cast<std::uint32_t>(edit->GetValue());
-    return value & widthMask(b.field.width);
+    if (value)
+        *value &= widthMask(b.field.width);
+    return value;
 }
 
 void BitFieldBinder::Fill(std::span<const std::uint8_t> image) const
@@ -113,7 +123,8 @@ void BitFieldBinder::Fill(std::span<const std::uint8_t> image) const
 void BitFieldBinder::Pack(std::span<std::uint8_t> image) const
 {
     for (const Bound &b : bound_)
-        SetFieldValue(image, b.field, Read(b));
+        if (const auto value = Read(b))
+            SetFieldValue(image, b.field, *value);
 }
 
 bool BitFieldBinder::Compare(std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected,

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QList>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 class QWidget;
@@ -11,7 +12,9 @@ class QWidget;
 // 16- or 32-bit field is stored low byte first).
 // Radio groups and combo boxes show the field as an item index: item i stands for
 // codes[i], or for the value i when codes is empty; a value not in codes shows otherItem,
-// and no selection packs 0. Check boxes show 0 / 1, integer edits the value.
+// and no selection packs as unselected says (0 unless told). Check boxes show 0 / 1,
+// integer edits the value.
+enum class Unselected { PacksZero, PacksAllOnes, KeepsAsRead };
 struct BitField {
     const char *control; // objectName
     int byte;
@@ -19,6 +22,7 @@ struct BitField {
     int width = 1;
     std::span<const std::uint32_t> codes = {};
     int otherItem = 0;
+    Unselected unselected = Unselected::PacksZero;
 };
 
 // The field's value in image; bits beyond the image read as 0.
@@ -46,7 +50,8 @@ private:
         QWidget *control;
     };
     static void Show(const Bound &b, std::uint32_t value);
-    static std::uint32_t Read(const Bound &b);
+    // The field's value shown; nothing for a field left as read.
+    static std::optional<std::uint32_t> Read(const Bound &b);
 
     QList<Bound> bound_;
 };

@@ -46,6 +46,21 @@ std::vector<HandlerBinding> GateCommands::Bindings()
         QV5_BIND(GateCommands, MnSensorStateClick),
         QV5_BIND(GateCommands, MnGateEEPROM_READClick),
         QV5_BIND(GateCommands, MnGateEEPROM_WRITEClick),
+        QV5_BIND(GateCommands, MnCountEEPROMClick),
+        QV5_BIND(GateCommands, MnCountDataClick),
+        QV5_BIND(GateCommands, MnContTimgResClick),
+        QV5_BIND(GateCommands, MnDispCountDlgClick),
+        QV5_BIND(GateCommands, MnK714GCountClick),
+        QV5_BIND(GateCommands, MnK714outinfoClick),
+        QV5_BIND(GateCommands, MnK714mcountvaluClick),
+        QV5_BIND(GateCommands, MnK714spkvolumeClick),
+        QV5_BIND(GateCommands, MnK714ROM1Click),
+        QV5_BIND(GateCommands, MnK714GetTypeClick),
+        QV5_BIND(GateCommands, MnK714ReStartClick),
+        QV5_BIND(GateCommands, MnK714BpsClick),
+        QV5_BIND(GateCommands, MnK714ProgModeClick),
+        QV5_BIND(GateCommands, IOBEEPROMCmdClick),
+        QV5_BIND(GateCommands, MnMelodyLEDCmdClick),
     };
 }
 

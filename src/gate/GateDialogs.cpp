@@ -5,6 +5,7 @@
 #include "link/ComXDlg.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,6 +195,46 @@ const PageControl kIoSensors[] = {
 const PageControl kPersonSensor[] = {
     {{"Person_bit0", 3, 0}, K::Radio, "人検知センサー", kOffOn},
 };
+// Count modes: memory switch n, low byte 2(n-1), high byte 2(n-1)+1.
+const PageControl kCountSwitch1[] = {
+    {{"EEP11_Lb0", 0, 0}, K::Radio, "赤外線センサー１の人数カウント機能", kDisabledEnabled},
+    {{"EEP11_Lb1", 0, 1}, K::Radio, "赤外線センサー２の人数カウント機能", kDisabledEnabled},
+    {{"EEP11_Lb4", 0, 4}, K::Radio, "赤外線センサー１のアラームカウント機能", kDisabledEnabled},
+    {{"EEP11_Lb5", 0, 5}, K::Radio, "赤外線センサー２のアラームカウント機能", kDisabledEnabled},
+    {{"EEP11_Hb0", 1, 0}, K::Radio, "赤外線センサー遮光回数の1/2カウント機能", kDisabledEnabled},
+};
+// A code without an item is written back as read.
+const PageControl kCountSwitch2[] = {
+    {{"EEP12_Lb03", 2, 0, 4, {}, 0, Unselected::KeepsAsRead}, K::List, "カウンタ値の自動送信モード",
+     {"自動送信しない", "センサー遮光毎に上位へ送信", "インターバル毎に上位へ送信", "インターバル毎に上位へ送信＆クリア"}},
+    {{"CBInterVal", 2, 4, 2, {}, 0, Unselected::KeepsAsRead}, K::List, "カウント値のインターバル送信時、ベース時間", {"分", "時間"}},
+    {{"EEP12_Hb",   3, 0, 8}, K::Value, "カウント値のインターバル送信時、カウント時間(DEC)", {}, 10, kByWidth, State::Shown, nullptr,
+     "（1～255、0：未使用）"},
+};
+const PageControl kCountSwitch3[] = {
+    {{"RG_MW3_0",  4, 0}, K::Radio, "赤外線センサー３の人数カウント機能", kDisabledEnabled},
+    {{"RG_MW3_1",  4, 1}, K::Radio, "赤外線センサー４の人数カウント機能", kDisabledEnabled},
+    {{"RG_MW3_2",  4, 2}, K::Radio, "赤外線センサー３のアラームカウント機能", kDisabledEnabled},
+    {{"RG_MW3_3",  4, 3}, K::Radio, "赤外線センサー４のアラームカウント機能", kDisabledEnabled},
+    {{"RG_MW3_4",  4, 4}, K::Radio, "赤外線センサー５の人数カウント機能", kDisabledEnabled},
+    {{"RG_MW3_5",  4, 5}, K::Radio, "赤外線センサー６の人数カウント機能", kDisabledEnabled},
+    {{"RG_MW3_6",  4, 6}, K::Radio, "赤外線センサー５のアラームカウント機能", kDisabledEnabled},
+    {{"RG_MW3_7",  4, 7}, K::Radio, "赤外線センサー６のアラームカウント機能", kDisabledEnabled},
+    {{"RG_MW3_8",  5, 0}, K::Radio, "タグ検出モード（有効なモード）", {"タグ有りの時", "タグなしの時"}},
+    {{"RG_MW3_9",  5, 1}, K::Radio, "ブザー音の出力選択", {"スピーカー", "ブザー"}},
+    {{"RG_MW3_10", 5, 2}, K::Radio, "K390互換モード", {"有効", "無効"}},
+};
+// Melody & lamp command: byte 0 is the sub-code; no mode selected sends mode 3.
+const PageControl kMelody[] = {
+    {{"CB_CmdMode", 1, 0, 2, {}, 0, Unselected::PacksAllOnes}, K::List, "ブザー／メロディ制御モード",
+     {"制御しない", "ブザー使用", "メロディ使用"}},
+    {{"CBOnryou",   1, 2},    K::Check, "音量制御を行う（K714のみ有効）"},
+    {{"CBUseTime",  1, 3},    K::Check, "鳴動時間、ランプ点灯時間のパラメータ有効"},
+    {{"EdOto",      2, 0, 8}, K::Value, "音の選択"},
+    {{"EdOnryou",   3, 0, 8}, K::Value, "音量の選択", {}, 10, kByWidth, State::Shown, nullptr, "［K714でのみ有効、０で音量OFF］"},
+    {{"CBLanpMode", 4, 0, 8}, K::List,  "ランプ制御モード", {"制御しない", "点滅", "点灯", "点灯フラッシング"}},
+    {{"EdTime",     5, 0, 16}, K::Value, "制御時間", {}, 10, kByWidth, State::Shown, nullptr, "× 10ms"},
+};
 // clang-format on
 
 const Page kModePages[] = {{"動作モード", kMode}};
@@ -207,10 +248,15 @@ const Page kDispOutPages[] = {
 const Page kSensorPages[] = {
     {"解除SW", kReleaseSwitch}, {"DIPSW", {}}, {"入出センサー", kIoSensors}, {"人検知センサー", kPersonSensor}};
 
+const Page kCountSwitchPages[] = {
+    {"メモリースイッチ１", kCountSwitch1}, {"メモリースイッチ２", kCountSwitch2}, {"メモリースイッチ3", kCountSwitch3}};
+const Page kMelodyPages[] = {{"制御モード", kMelody}};
+
 const char *const kK714Only[] = {"IO_bit2", "IO_bit3", "IO_bit4", "IO_bit5"};
 constexpr int kSwitch7Page = 6;
 constexpr int kGeneralIoPage = 2;
 constexpr int kDipSwitchPage = 1;
+constexpr int kCountSwitch3Page = 2;
 
 void setShown(QWidget *root, std::span<const char *const> names, bool shown)
 {
@@ -253,13 +299,6 @@ TGDispOutStateDlg::TGDispOutStateDlg(QWidget *owner)
     PageControl1->setTabVisible(kGeneralIoPage, false);
 }
 
-void TGDispOutStateDlg::ShowAll()
-{
-    PageControl1->setTabVisible(kGeneralIoPage, true);
-    for (const PageControl &c : kDispOut2)
-        setShown(this, std::span(&c.field.control, 1), true);
-}
-
 TSensorStateDlg::TSensorStateDlg(QWidget *owner, bool k714)
     : TGateBitsDlg(owner, {"SensorStateDlg", "センサー状態表示", kSensorPages, "OK", "キャンセル"}, k714)
     , ST_DIPSW(new QLabel(this))
@@ -275,6 +314,27 @@ void TSensorStateDlg::Show(std::span<const std::uint8_t> image)
 {
     Binder().Fill(image);
     ST_DIPSW->setText(QStringLiteral("%1").arg(image[1], 2, 16, QLatin1Char('0')).toUpper());
+}
+
+void TGDispOutStateDlg::ShowAll()
+{
+    PageControl1->setTabVisible(kGeneralIoPage, true);
+    for (const PageControl &c : kDispOut2)
+        setShown(this, std::span(&c.field.control, 1), true);
+    findChild<QGroupBox *>(QStringLiteral("DOS1_bit7"))->setTitle(QStringLiteral("焦電センサー入力確認用ＬＥＤ"));
+}
+
+TMCountSetDlg::TMCountSetDlg(QWidget *owner, bool k714)
+    : TGateBitsDlg(owner, {"MCountSetDlg", "人数カウント動作モードの設定", kCountSwitchPages, "ＯＫ", "キャンセル"}, k714)
+{
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->widget(i)->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+    PageControl1->setTabVisible(kCountSwitch3Page, k714);
+}
+
+TGBuzLedDlg::TGBuzLedDlg(QWidget *owner)
+    : TGateBitsDlg(owner, {"GBuzLedDlg", "メロディ＆LEDランプ制御", kMelodyPages, "OK", "キャンセル"}, false)
+{
 }
 
 // ---- Raw EEPROM access ---------------------------------------------------------------------

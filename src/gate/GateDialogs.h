@@ -40,12 +40,28 @@ public:
 };
 
 // "表示＆出力状態": display and output bytes 1-3. The gate's own menu shows bytes 1 and 2
-// (byte 2 bits 0-4, bit 4 hidden); ShowAll shows every page and control (K714).
+// (byte 2 bits 0-4, bit 4 hidden); ShowAll shows every page and control and the K714's
+// caption of byte 1 bit 7.
 class TGDispOutStateDlg : public TGateBitsDlg {
     Q_OBJECT
 public:
     explicit TGDispOutStateDlg(QWidget *owner);
     void ShowAll();
+};
+
+// "人数カウント動作モードの設定": the three count-mode memory switches, 6 bytes (switch 1
+// first, low byte first); the third only for the K714.
+class TMCountSetDlg : public TGateBitsDlg {
+    Q_OBJECT
+public:
+    TMCountSetDlg(QWidget *owner, bool k714);
+};
+
+// "メロディ＆LEDランプ制御": the 7 bytes of the melody & lamp command.
+class TGBuzLedDlg : public TGateBitsDlg {
+    Q_OBJECT
+public:
+    explicit TGBuzLedDlg(QWidget *owner);
 };
 
 // "センサー状態表示": release switch, DIP switch, in/out and person sensors; shows only.

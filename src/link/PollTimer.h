@@ -13,6 +13,8 @@ public:
 
     void Start() { timer_.start(); }
     void Stop() { timer_.stop(); }
+    void SetInterval(int ms) { timer_.setInterval(ms); }
+    int Interval() const { return timer_.interval(); }
     bool IsActive() const { return timer_.isActive(); }
     int SkippedTicks() const { return skipped_; }
 

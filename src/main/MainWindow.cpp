@@ -409,11 +409,16 @@ void TQV5AppForm::attachLink()
     connect(TComXDlg.get(), &TTComXDlg::GateRecordReceived, this, &TQV5AppForm::ReceiveCopyData);
 }
 
-void TQV5AppForm::ReceiveCopyData(int /*dwData*/, const QByteArray &payload)
+void TQV5AppForm::ReceiveCopyData(int dwData, const QByteArray &payload)
 {
-    // No count window is open: the record is shown as text, up to its first zero byte.
-    const qsizetype end = payload.indexOf('\0');
-    AddLog(QString::fromLatin1(end < 0 ? payload : payload.left(end)));
+    if (gate_->ShowPushedRecord(dwData, payload))
+        return;
+    // No count window of its kind is open: the record is logged as text, at most 255 bytes
+    // and up to its first zero byte.
+    constexpr qsizetype kMaxText = 255;
+    const QByteArray text = payload.left(kMaxText);
+    const qsizetype end = text.indexOf('\0');
+    AddLog(QString::fromLatin1(end < 0 ? text : text.left(end)));
 }
 
 QString TQV5AppForm::Cell(int col, int row) const

@@ -84,4 +84,17 @@ QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const File
     return {};
 }
 
+QString AppendToFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
+        return failure(fileName, file.errorString());
+    const qint64 before = file.size();
+    QString reason;
+    if (writer.Write(file, bytes, reason) && writer.Flush(file, reason))
+        return {};
+    file.resize(before); // no part of bytes stays behind
+    return failure(fileName, reason);
+}
+
 } // namespace platform

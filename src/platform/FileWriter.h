@@ -23,4 +23,9 @@ const FileWriter &DefaultFileWriter();
 // Returns an empty text, or the message naming the file and the reason of the failure.
 QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
 
+// Appends bytes to the end of the file (made when missing) with one write, then puts them
+// onto the disk. A failed write is cut off again, so the file never ends in a part of bytes.
+// Returns an empty text, or the message naming the file and the reason of the failure.
+QString AppendToFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
+
 } // namespace platform

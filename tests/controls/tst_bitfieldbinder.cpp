@@ -181,6 +181,27 @@ private Q_SLOTS:
         QCOMPARE(image[1], std::uint8_t(0x00));
     }
 
+    void noSelectionPacksAsTheFieldSays_data()
+    {
+        QTest::addColumn<int>("unselected");
+        QTest::addColumn<int>("packed");
+        QTest::newRow("all ones") << int(Unselected::PacksAllOnes) << 0xC0;
+        QTest::newRow("as read") << int(Unselected::KeepsAsRead) << 0x80;
+    }
+    void noSelectionPacksAsTheFieldSays()
+    {
+        QFETCH(int, unselected);
+        QFETCH(int, packed);
+        Page page;
+        page.baud->setCurrentIndex(-1);
+        BitField baud = kFields[4];
+        baud.unselected = Unselected(unselected);
+        const BitFieldBinder binder(&page.root, std::span(&baud, 1));
+        Image image = hex("00 80 00 00");
+        binder.Pack(image);
+        QCOMPARE(int(image[1]), packed);
+    }
+
     void compareColoursEachControl()
     {
         Page page;

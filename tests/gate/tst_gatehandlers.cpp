@@ -1,8 +1,6 @@
 // The gate settings items against the simulated gate: each dialog filled from the gate's
 // bytes, written back bit-exact, Cancel and failed reads writing nothing.
-#include "MainWindowRig.h"
-#include "GateDevice.h"
-#include "InProcessTransport.h"
+#include "GateRig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,27 +8,6 @@
 #include <QTabWidget>
 
 namespace {
-
-struct GateRig : MainWindowRig {
-    qv5sim::GateDevice gate;
-    QStringList gateRequests; // "G <data in hex>" per request
-
-    bool startGate(const QByteArray &ini = QByteArray())
-    {
-        if (!start("fGateCmd=1\n" + ini))
-            return false;
-        auto pipe = std::make_unique<InProcessTransport>(&gate);
-        QObject::connect(pipe.get(), &InProcessTransport::FarEndReceived, [this](const QByteArray &b) {
-            for (const QByteArray &f : SplitFrames(b))
-                gateRequests.append((QString(QChar(f[2])) + " " + f.mid(4, f.size() - 7).toHex(' ').toUpper()).trimmed());
-        });
-        window->Link()->SetTransport(std::move(pipe));
-        window->Link()->OpenPort();
-        window->ReaderSettings().EnableCmdMenus(true);
-        takeLog();
-        return window->Link()->IsPortOpen();
-    }
-};
 
 QByteArray switches(const char *hex) { return QByteArray::fromHex(QByteArray(hex).replace(' ', "")); }
 

@@ -133,6 +133,38 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"full.ini"}); // nothing left behind
     }
 
+    void appendAddsToTheEnd()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("log.csv");
+        QVERIFY(platform::AppendToFile(path, "a,b\r\n").isEmpty()); // made when missing
+        QVERIFY(platform::AppendToFile(path, "1,2\r\n").isEmpty());
+        QCOMPARE(readFile(path), QByteArray("a,b\r\n1,2\r\n"));
+    }
+
+    void failedAppendLeavesNoPartOfTheRow_data()
+    {
+        addFailingStepRows();
+    }
+    void failedAppendLeavesNoPartOfTheRow()
+    {
+        QFETCH(int, step);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("log.csv");
+        ::writeFile(path, "a,b\r\n");
+        const QString error = platform::AppendToFile(path, "123,456\r\n", FailingFileWriter(FailingFileWriter::Step(step)));
+        QVERIFY2(error.contains(path) && error.contains("No space left on device"), qPrintable(error));
+        QCOMPARE(readFile(path), QByteArray("a,b\r\n"));
+    }
+
+    void appendToAnUnwritablePathSaysWhich()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("missing/log.csv");
+        const QString error = platform::AppendToFile(path, "x");
+        QVERIFY2(error.contains(path), qPrintable(error));
+    }
+
     // A real full file system, where one can be mounted (needs root).
     void fullDiskKeepsTheOldFile()
     {

@@ -1,0 +1,28 @@
+#pragma once
+// The main window joined in-process to the simulated gate, with the gate's requests as text.
+#include "MainWindowRig.h"
+#include "GateDevice.h"
+#include "InProcessTransport.h"
+
+struct GateRig : MainWindowRig {
+    qv5sim::GateDevice gate;
+    InProcessTransport *pipe = nullptr;
+    QStringList gateRequests; // "G <data in hex>" per request
+
+    bool startGate(const QByteArray &ini = QByteArray())
+    {
+        if (!start("fGateCmd=1\n" + ini))
+            return false;
+        auto owned = std::make_unique<InProcessTransport>(&gate);
+        pipe = owned.get();
+        QObject::connect(pipe, &InProcessTransport::FarEndReceived, [this](const QByteArray &b) {
+            for (const QByteArray &f : SplitFrames(b))
+                gateRequests.append((QString(QChar(f[2])) + " " + f.mid(4, f.size() - 7).toHex(' ').toUpper()).trimmed());
+        });
+        window->Link()->SetTransport(std::move(owned));
+        window->Link()->OpenPort();
+        window->ReaderSettings().EnableCmdMenus(true);
+        takeLog();
+        return window->Link()->IsPortOpen();
+    }
+};

@@ -1,0 +1,86 @@
+// The simulated gate over a real loopback connection: its answers and the count records
+// it pushes on its own.
+#include "GateDevice.h"
+#include "SimRig.h"
+
+using namespace simtest;
+
+namespace {
+
+struct GateRig {
+    GateDevice gate;
+    TcpServerTransport server{&gate};
+    QTcpSocket socket;
+    HostEnd host{socket};
+
+    bool connectHost()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        return waitUntil([this] { return server.isConnected() && socket.state() == QAbstractSocket::ConnectedState; });
+    }
+};
+
+} // namespace
+
+class SimGateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("count values") << hex("07") << "0 07 2A 00 00 00 FF FF FF FF 05 00 FF FF";
+        QTest::newRow("count modes") << hex("06") << "0 06 01 00 00 00 00 00";
+        QTest::newRow("three-passage record")
+            << hex("0B") << "0 0B" + QString(" 00").repeated(GateDevice::Count2Size);
+        QTest::newRow("wrong length") << hex("07 00") << "1 41";
+        QTest::newRow("unknown sub-code") << hex("7F") << "1 44";
+        QTest::newRow("volume out of range") << hex("29 10") << "1 43";
+    }
+    void answers()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, answer);
+        GateRig rig;
+        rig.gate.counts = {42, 0xFFFFFFFF};
+        rig.gate.alarms = {5, 0xFFFF};
+        QVERIFY(rig.connectHost());
+        QCOMPARE(rig.host.ask('G', request), answer);
+    }
+
+    // Each push counts one person in at every gate and passage and sends both records.
+    void pushSendsBothRecords()
+    {
+        GateRig rig;
+        rig.gate.counts = {0x000000FF, 7};
+        rig.gate.alarms = {3, 4};
+        rig.gate.counts2 = QByteArray(GateDevice::Count2Size, '\0');
+        rig.gate.counts2[12] = char(0xFF); // passage 2 in: 255
+        QVERIFY(rig.connectHost());
+        rig.gate.pushRecords();
+        QVERIFY(rig.host.waitFor(2));
+        const QStringList frames = rig.host.takeAll();
+        QCOMPARE(frames[0], QStringLiteral("G 80 00 01 00 00 08 00 00 00 03 00 04 00"));
+        QCOMPARE(frames[1], "G 81 01" + QString(" 00").repeated(11) + " 00 01" + QString(" 00").repeated(10) + " 01"
+                                + QString(" 00").repeated(11));
+    }
+
+    void pushIntervalRepeatsAndStops()
+    {
+        GateRig rig;
+        QVERIFY(rig.connectHost());
+        rig.gate.setPushInterval(10);
+        QVERIFY(rig.host.waitFor(6));
+        rig.gate.setPushInterval(0);
+        const quint32 pushes = rig.gate.counts[0];
+        QVERIFY(pushes >= 3);
+        // After the stop the gate answers and counts no more pushes.
+        QVERIFY(rig.host.reply('G', "07").startsWith(QStringLiteral("0 07 ")));
+        QCOMPARE(rig.gate.counts[0], pushes);
+    }
+};
+
+QTEST_GUILESS_MAIN(SimGateTest)
+#include "tst_simgate.moc"
