@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
-# Sets up, builds, starts the reader simulator as the reader's network board (it connects
-# to the program's TCP server port 3335) and starts the program. Arguments go to the
-# simulator; without any it holds one tag, so that the first Inventory (one slot) and
-# ReadSingleBlock succeed. More tags: bash scripts/run.sh --tags-file tools/qv5sim/example-tags.txt
-# The gate device instead of the reader: bash scripts/run.sh --device gate (see tools/qv5sim/README.md).
+# Sets up, builds, starts a simulated device and then the program.
+#
+#   bash scripts/run.sh                  the reader over TCP: it connects to the program's
+#                                        TCP server port 3335, as the reader's network board does
+#   bash scripts/run.sh --pty            the reader over a pseudo-terminal: the program starts
+#                                        on its serial link, the terminal mapped as COM1
+#   bash scripts/run.sh --device gate    the people-counting gate instead of the reader
+#   bash scripts/run.sh --board          also the network board's telnet console on
+#                                        127.0.0.1:23, for "ネットワークボードの設定値..."
+#
+# Other arguments go to the reader simulator (see tools/qv5sim/README.md). Without tag
+# options the reader holds one tag, so that the first Inventory (one slot) and
+# ReadSingleBlock succeed; more tags: --tags-file tools/qv5sim/example-tags.txt
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+pty=0
+board=0
+sim_args=()
+for arg in "$@"; do
+  case "$arg" in
+    --pty) pty=1 ;;
+    --board) board=1 ;;
+    *) sim_args+=("$arg") ;;
+  esac
+done
+case " ${sim_args[*]-} " in
+  *" --tag "* | *" --tags-file "* | *" --no-tags "* | *" --device "*) ;;
+  *) sim_args+=(--tag "uid=E004010012345671,blocks=28,size=4,text=HELLO QV5") ;;
+esac
+
 bash scripts/setup.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "No display: the program is a desktop application and needs a graphical session" >&2
@@ -15,13 +39,45 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target qv5monitor qv5sim
+
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
+sim=build/tools/qv5sim/qv5sim
+ini=build/src/main/qv5monitor.ini
+
+# COM1 of the program is the pseudo-terminal's link, in section [SerialPorts] of its INI file.
+map_com1() {
+  local device=$1
+  touch "$ini"
+  if grep -q '^\[SerialPorts\]' "$ini"; then
+    sed -i '/^\[SerialPorts\]/,/^\[/{/^COM1=/d}' "$ini"
+    sed -i "/^\[SerialPorts\]/a COM1=$device" "$ini"
+  else
+    printf '\n[SerialPorts]\nCOM1=%s\n' "$device" >>"$ini"
+  fi
+}
+
 # The simulated reader scans on its own (operating mode 01) so tags show up in the grid.
-tags=("$@")
-[ ${#tags[@]} -gt 0 ] || tags=(--tag "uid=E004010012345671,blocks=28,size=4,text=HELLO QV5")
-build/tools/qv5sim/qv5sim --transport client --port 3335 --retry-ms 500 --mode 01 "${tags[@]}" &
-sim=$!
-trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
-echo "Confirm the TCP/IP settings with 接続 (server mode, port 3335) to connect to the simulated reader."
+if [ "$pty" = 1 ]; then
+  link=/tmp/qv5-reader-$$
+  "$sim" --transport pty --pty-link "$link" --mode 01 "${sim_args[@]}" &
+  pids+=($!)
+  for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+  map_com1 "$link"
+  program_args=(--link com)
+  echo "Choose COM1 and 19.2kbps in the serial port dialog, then Open."
+else
+  "$sim" --transport client --port 3335 --retry-ms 500 --mode 01 "${sim_args[@]}" &
+  pids+=($!)
+  program_args=()
+  echo "Confirm the TCP/IP settings with 接続 (server mode, port 3335) to connect to the simulated device."
+fi
+if [ "$board" = 1 ]; then
+  "$sim" --device board --transport server --host 127.0.0.1 --port 23 &
+  pids+=($!)
+  echo "The network board's console listens on 127.0.0.1:23 (password ZUQ); in the LAN dialog of"
+  echo "the telnet item give the board's address 127.0.0.1."
+fi
 echo "The reader starts in automatic scan: press F5 (or the first mode button) for command mode,"
 echo "which enables the command menus."
-build/src/main/qv5monitor
+build/src/main/qv5monitor "${program_args[@]}"

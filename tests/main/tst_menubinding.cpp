@@ -1,5 +1,5 @@
-// The menu table's bindings: every handler bound once and to an entry of the table; the
-// handlers still unbound are listed. One exchange at a time through the bound handlers.
+// The menu table's bindings: every handler bound once and to an entry of the table, and
+// none left unbound (their list is printed). One exchange at a time through the bound handlers.
 #include "MainWindowRig.h"
 #include "commands/MenuSet.h"
 #include "main/MainWindow.h"
@@ -22,6 +22,7 @@ private Q_SLOTS:
         std::fflush(stdout);
         QCOMPARE(window.Menus().BoundTwice(), QStringList());
         QCOMPARE(window.Menus().BoundUnknown(), QStringList());
+        QCOMPARE(unbound, QStringList());
     }
 
     // An item triggered while another item's wait runs sends nothing, and the running
