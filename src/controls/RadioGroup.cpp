@@ -7,6 +7,7 @@
 TRadioGroup::TRadioGroup(const QString &caption, QWidget *parent) : QGroupBox(caption, parent), group_(new QButtonGroup(this))
 {
     new QGridLayout(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // its buttons' height, not the page's
     connect(group_, &QButtonGroup::idClicked, this, [this] { Q_EMIT Click(); });
 }
 

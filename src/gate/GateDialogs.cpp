@@ -304,9 +304,12 @@ TSensorStateDlg::TSensorStateDlg(QWidget *owner, bool k714)
     , ST_DIPSW(new QLabel(this))
 {
     ST_DIPSW->setObjectName(QStringLiteral("ST_DIPSW"));
-    auto *dip = new QHBoxLayout(PageControl1->widget(kDipSwitchPage));
-    dip->addWidget(new QLabel(QStringLiteral("DIPSW ："), this));
-    dip->addWidget(ST_DIPSW, 1);
+    // The page has its grid already (with a stretch row below): the switch value goes on top.
+    QWidget *page = PageControl1->widget(kDipSwitchPage);
+    auto *grid = static_cast<QGridLayout *>(page->layout());
+    grid->addWidget(new QLabel(QStringLiteral("DIPSW ："), page), 0, 0);
+    grid->addWidget(ST_DIPSW, 0, 1);
+    grid->setColumnStretch(1, 1);
     setShown(this, kK714Only, k714);
 }
 

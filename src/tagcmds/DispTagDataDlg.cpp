@@ -83,6 +83,8 @@ TDispTagDataDlg::TDispTagDataDlg(QWidget *owner, TTComXDlg &link, MainFormFields
     QGridLayout *grid = nullptr;
     QWidget *panel = AddPanel(QStringLiteral("Panel1"), &grid);
     EdUID = readOnlyText(QStringLiteral("EdUID"), panel);
+    // Room for the eight bytes "00 00 00 00 00 00 00 00".
+    EdUID->setMinimumWidth(EdUID->fontMetrics().horizontalAdvance(QStringLiteral("00 ").repeated(8)) + 16);
     EdDSFID = readOnlyField(QStringLiteral("EdDSFID"), -16, 255, panel);
     EdAFI = readOnlyField(QStringLiteral("EdAFI"), -16, 255, panel);
     EdManufacturer = readOnlyText(QStringLiteral("EdManufacturer"), panel);
