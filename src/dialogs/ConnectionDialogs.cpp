@@ -159,11 +159,6 @@ TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent)
     return edit;
 }
 
-bool IsOctetText(const QString &text)
-{
-    return ParseOctet(text).has_value();
-}
-
 Token GetToken(const QString &text, const QString &delimiters)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -213,16 +208,23 @@ QString TAddressDialog::DottedAddress() const
     return parts.join(u'.');
 }
 
+bool RefuseBadOctet(QWidget *dialog, std::span<TFmtEdit *const> octets)
+{
+    for (TFmtEdit *field : octets) {
+        if (field->isEnabled() && !ParseOctet(field->GetText())) {
+            QMessageBox::warning(dialog, dialog->windowTitle(), QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください"));
+            field->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TAddressDialog::done(int result)
 {
     if (result == 1) {
-        for (TFmtEdit *field : octets_) {
-            if (field->isEnabled() && !ParseOctet(field->GetText())) {
-                QMessageBox::warning(this, windowTitle(), QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください"));
-                field->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
+        if (RefuseBadOctet(this, octets_))
+            return;
     }
     TValueDialog::done(result);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include "dialogs/ValueDialog.h"
 #include "platform/LocalAddresses.h"
 
@@ -36,8 +37,9 @@ struct Token {
 
 // A right-aligned formatted integer field 0..255 for one address octet.
 TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent);
-// The text is a whole number 0..255.
-bool IsOctetText(const QString &text);
+// OK of an address dialog: when an enabled octet field holds no number 0..255, says so in a
+// message box, puts the focus there and returns true (the dialog stays open).
+bool RefuseBadOctet(QWidget *dialog, std::span<TFmtEdit *const> octets);
 
 // Cuts text at the first character that belongs to delimiters.
 Token GetToken(const QString &text, const QString &delimiters);

@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -173,17 +172,7 @@ TNetBoardSettings TParaSet1Dlg::Values() const
 
 void TParaSet1Dlg::done(int result)
 {
-    if (result == 1) {
-        for (const auto *row : {&EdTCPIP1, &EdTCPIP2}) {
-            for (TFmtEdit *field : *row) {
-                if (!IsOctetText(field->GetText())) {
-                    QMessageBox::warning(this, windowTitle(),
-                                         QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください"));
-                    field->setFocus(Qt::OtherFocusReason);
-                    return;
-                }
-            }
-        }
-    }
+    if (result == 1 && (RefuseBadOctet(this, EdTCPIP1) || RefuseBadOctet(this, EdTCPIP2)))
+        return;
     TValueDialog::done(result);
 }
