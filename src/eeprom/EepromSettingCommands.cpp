@@ -8,7 +8,7 @@
 #include "eeprom/SettingDialogs.h"
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
-#include "readercfg/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "readercfg/ReaderModes.h"
 
 #include <QTabWidget>

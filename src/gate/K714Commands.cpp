@@ -5,7 +5,7 @@
 #include "gate/CountRecords.h"
 #include "gate/GateDialogs.h"
 #include "link/ComXDlg.h"
-#include "readercfg/Prompts.h"
+#include "dialogs/Prompts.h"
 
 #include <array>
 

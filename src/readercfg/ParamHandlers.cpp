@@ -9,7 +9,7 @@
 #include "commands/SilentRun.h"
 #include "dialogs/ValueDialogs.h"
 #include "platform/CodePage.h"
-#include "readercfg/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "readercfg/SetPaDataDlg.h"
 
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "dialogs/ValueDialogs.h"
 #include "protocol/FrameCodec.h"
 #include "protocol/ReplyView.h"
-#include "readercfg/Prompts.h"
+#include "dialogs/Prompts.h"
 #include "readercfg/ReaderCmdDialogs.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "readercfg/Prompts.h"
+#include "dialogs/Prompts.h"
 
 #include "controls/IntEdit.h"
 #include "dialogs/ValueDialogs.h"
