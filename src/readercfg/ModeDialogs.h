@@ -47,7 +47,7 @@ private:
 };
 
 // "タグの動作モードの設定": the tag data rate, modulation depth and modulation of the S6700
-// mode byte. The main window fills and reads it through TagModeFields().
+// mode byte. The reader-settings group fills and reads it through TagModeFields().
 class TModeSet2Dlg : public TValueDialog {
     Q_OBJECT
 public:

@@ -7,7 +7,7 @@
 class QTabWidget;
 
 // "メモリスイッチの設定": memory switches 1, 2 and 3 on three pages, one control a bit
-// (bits 0-1 of switch 1 together). The main window fills and reads it through Fields():
+// (bits 0-1 of switch 1 together). The reader-settings group fills and reads it through Fields():
 // byte 0 is switch 1, byte 1 switch 2, byte 2 switch 3.
 class TSetPaDataDlg : public TValueDialog {
     Q_OBJECT

@@ -6,6 +6,18 @@
 
 namespace qv5sim {
 
+// NACK error classes (first data byte of a status '1' frame).
+namespace nack {
+inline constexpr quint8 Crc = 0x01;
+inline constexpr quint8 TagData = 0x03;
+inline constexpr quint8 NoTag = 0x04;
+inline constexpr quint8 Iso = 0x05;
+inline constexpr quint8 DataCount = 0x41;
+inline constexpr quint8 Sum = 0x42;
+inline constexpr quint8 Parameter = 0x43;  // a value the device refuses
+inline constexpr quint8 BadCommand = 0x44;
+} // namespace nack
+
 // Reader frame: STX, reader ID, code or status, LEN, LEN data bytes, ETX, SUM, CR.
 inline constexpr quint8 Stx = 0x02;
 inline constexpr quint8 Etx = 0x03;

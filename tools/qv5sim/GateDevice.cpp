@@ -10,10 +10,6 @@ constexpr quint8 StatusAck = '0';
 constexpr quint8 StatusNack = '1';
 constexpr quint8 StatusGate = 'G';
 constexpr quint8 CodeGate = 'G';
-constexpr quint8 NackDataCount = 0x41;
-constexpr quint8 NackSum = 0x42;
-constexpr quint8 NackParameter = 0x43;
-constexpr quint8 NackBadCommand = 0x44;
 constexpr quint8 RecordTwoGates = 0x80;
 constexpr quint8 RecordThreePassages = 0x81;
 constexpr quint8 MaxSpeed = 2;
@@ -132,10 +128,10 @@ void GateDevice::onFrameEvent(const FrameDecoder::Event &ev)
         return;
     switch (ev.kind) {
     case FrameDecoder::Kind::BadLength:
-        sendNack(NackDataCount);
+        sendNack(nack::DataCount);
         break;
     case FrameDecoder::Kind::BadSum:
-        sendNack(NackSum);
+        sendNack(nack::Sum);
         break;
     case FrameDecoder::Kind::Good:
         dispatch(ev.frame);
@@ -148,12 +144,12 @@ void GateDevice::dispatch(const Frame &frame)
     const Command *c = frame.code == CodeGate && !frame.data.isEmpty() ? findCommand(quint8(frame.data[0])) : nullptr;
     const bool addressed = c && (frame.id == m_options.gateId || c->deviceLevel || m_options.gateId == 0);
     if (!addressed || refused.contains(c->code))
-        return sendNack(NackBadCommand);
+        return sendNack(nack::BadCommand);
     if (c->len >= 0 && frame.data.size() != c->len)
-        return sendNack(NackDataCount);
+        return sendNack(nack::DataCount);
     if (const auto answer = (this->*c->run)(frame.data))
         return sendFrame(StatusAck, *answer);
-    sendNack(NackParameter);
+    sendNack(nack::Parameter);
 }
 
 void GateDevice::sendFrame(quint8 status, QByteArrayView data)

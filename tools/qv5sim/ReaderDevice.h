@@ -23,17 +23,6 @@ struct ReaderOptions {
     QList<TagConfig> tags = defaultTags(); // the field at start
 };
 
-// NACK error classes (first data byte of a status '1' frame).
-namespace nack {
-inline constexpr quint8 Crc = 0x01;
-inline constexpr quint8 TagData = 0x03;
-inline constexpr quint8 NoTag = 0x04;
-inline constexpr quint8 Iso = 0x05;
-inline constexpr quint8 DataCount = 0x41;
-inline constexpr quint8 Sum = 0x42;
-inline constexpr quint8 BadCommand = 0x44;
-} // namespace nack
-
 // Bits of the SysMode byte that the reader acts on.
 namespace sysmode {
 inline constexpr quint8 AntiCollision = 0x04; // read every tag, not only the first
