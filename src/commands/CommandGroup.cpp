@@ -34,3 +34,11 @@ bool CommandGroup::RunTagCommand(std::uint8_t flags, TagExchange how, const std:
     }
     return acked;
 }
+
+void CommandGroup::LogRefusal(const QString &text) const
+{
+    if (TTComXDlg *link = Link())
+        link->DispLog(text);
+    else
+        AddLog(text);
+}

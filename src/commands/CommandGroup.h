@@ -47,6 +47,9 @@ protected:
     MenuSet &Menus() const { return *context_.Menus; }
     IMainLog &MainLog() const { return *context_.Log; }
     void AddLog(const QString &text) const { context_.Log->AddLog(text); }
+    // A request refused before it was sent: told through the link's log, which shows it
+    // also while the main log is off, as the waits' lines.
+    void LogRefusal(const QString &text) const;
     // The main window disabled and/or the log off until the returned guard ends.
     SilentRun Silently(SilentRun::What what = SilentRun::LogAndWindow) const
     {

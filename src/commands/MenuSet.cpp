@@ -56,6 +56,7 @@ MenuSet::MenuSet(QMainWindow *window, QToolBar *toolBar) : popup_(new QMenu(wind
             } else if (isMenu) {
                 QMenu *menu = parent.isEmpty() ? bar->addMenu(caption) : into->addMenu(caption);
                 menu->setObjectName(name);
+                menu->setToolTipsVisible(true);
                 menus_.insert(name, menu);
                 action = menu->menuAction();
             } else {
@@ -63,6 +64,10 @@ MenuSet::MenuSet(QMainWindow *window, QToolBar *toolBar) : popup_(new QMenu(wind
                 if (*e.shortcut)
                     action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
             }
+        }
+        if (*e.hint) {
+            action->setToolTip(QString::fromUtf8(e.hint));
+            action->setStatusTip(QString::fromUtf8(e.hint));
         }
         action->setObjectName(name);
         action->setProperty("handler", QString::fromLatin1(e.handler));

@@ -14,6 +14,7 @@ struct MenuEntry {
     const char *caption;     // exactly as the program shows it (UTF-8); "-" for a separator
     const char *shortcut;    // e.g. "F5", or ""
     const char *handler;     // e.g. "MnReadSingleBlockClick", or "" for submenus/separators
+    const char *hint = "";   // shown as the item's tool tip and status text
 };
 
 inline constexpr MenuEntry kMainMenu[] = {
@@ -109,11 +110,12 @@ inline constexpr MenuEntry kMainMenu[] = {
     {"Gen_TIInvGetSecInfo", "MnTIInventoryGetSecInfo11", "1", "", "MnTIInventoryGetSecInfo11Click"},
     {"Gen_TIInvGetSecInfo", "MnTIInventoryGetSecInfo12", "16", "", "MnTIInventoryGetSecInfo11Click"},
     // カスタムコマンド > TI Light
-    {"MnCustTILight1", "MnWrLightPass", "パスワードの書き込み...", "", "MnWrLightPassClick"},
-    {"MnCustTILight1", "MnSetRP", "RPのセット（PWD有効）", "", "MnSetRPClick"},
-    {"MnCustTILight1", "MnLightAFI1", "AFI値の設定...", "", "MnLightAFI1Click"},
-    {"MnCustTILight1", "WriteSingleBlockPwd1", "WriteSingleBlockPwd", "", "WriteSingleBlockPwd1Click"},
-    {"MnCustTILight1", "MnKill1", "Kill", "", "MnKill1Click"},
+    {"MnCustTILight1", "MnWrLightPass", "パスワードの書き込み...", "", "MnWrLightPassClick", "Liteへのパスワードの書き込み"},
+    {"MnCustTILight1", "MnSetRP", "RPのセット（PWD有効）", "", "MnSetRPClick", "Password Protected Write Enabled"},
+    {"MnCustTILight1", "MnLightAFI1", "AFI値の設定...", "", "MnLightAFI1Click", "LiteのAFI値の設定"},
+    {"MnCustTILight1", "WriteSingleBlockPwd1", "WriteSingleBlockPwd", "", "WriteSingleBlockPwd1Click",
+     "パスワード付き書き込みコマンド"},
+    {"MnCustTILight1", "MnKill1", "Kill", "", "MnKill1Click", "キルコマンド（タグの無効コマンド）"},
     // カスタムコマンド > フィリップス
     {"MnCustFilips", "Gen_SLIInvRead", "Inventory Read", "", ""},
     {"MnCustFilips", "Gen_SLIFastInvRead", "Fast Inventory Read", "", ""},

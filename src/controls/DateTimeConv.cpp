@@ -2,6 +2,8 @@
 
 #include "controls/FmtText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -51,10 +53,10 @@ std::uint16_t Pair(const QString &text, int at)
 
 } // namespace
 
-TDateTime EncodedDate(std::uint16_t y, std::uint16_t m, std::uint16_t d)
+std::optional<TDateTime> EncodedDateOf(std::uint16_t y, std::uint16_t m, std::uint16_t d)
 {
     if ((y == 0 && m == 0 && d == 0) || y > 9999)
-        return 0.0;
+        return std::nullopt;
     unsigned mm = m == 0 ? 12 : m;
     while (mm > 12)
         mm -= 12;
@@ -68,12 +70,17 @@ TDateTime EncodedDate(std::uint16_t y, std::uint16_t m, std::uint16_t d)
         mm = mm == 12 ? 1 : mm + 1;
     }
     if (y == 0)
-        return 0.0;
+        return std::nullopt;
     const sys_days date{year{y} / month{mm} / day{dd}};
     return TDateTime((date - kEpoch).count());
 }
 
-TDateTime YMDToDate(const QString &text)
+TDateTime EncodedDate(std::uint16_t y, std::uint16_t m, std::uint16_t d)
+{
+    return EncodedDateOf(y, m, d).value_or(0.0);
+}
+
+std::optional<TDateTime> ParseYMD(const QString &text)
 {
     const QChar separator = FormatSettings().DateSeparator;
     std::uint16_t y = 0, m = 1, d = 1;
@@ -95,7 +102,12 @@ TDateTime YMDToDate(const QString &text)
     }
     if (shortYear && y < 100)
         y += y < 90 ? 2000 : 1900;
-    return EncodedDate(y, m, d);
+    return EncodedDateOf(y, m, d);
+}
+
+TDateTime YMDToDate(const QString &text)
+{
+    return ParseYMD(text).value_or(0.0);
 }
 
 QString DateToYMD(TDateTime date)
@@ -183,7 +195,7 @@ QString DateTimeToYMDHMS(TDateTime dateTime)
     return DateToYMD(dateTime) + u' ' + TimeToHMS(dateTime);
 }
 
-TDateTime YMDHMSToDateTime(const QString &text)
+std::optional<TDateTime> ParseYMDHMS(const QString &text)
 {
     const TFormatSettings &settings = FormatSettings();
     const bool date = text.contains(settings.DateSeparator);
@@ -200,10 +212,17 @@ TDateTime YMDHMSToDateTime(const QString &text)
         datePart = text.left(split);
         timePart = text.mid(split);
     } else {
-        return 0.0;
+        return std::nullopt;
     }
-    const TDateTime day = YMDToDate(datePart);
-    return day == 0.0 ? 0.0 : day + HMSToTime(timePart);
+    const std::optional<TDateTime> day = ParseYMD(datePart);
+    if (!day)
+        return std::nullopt;
+    return DatePlusTime(*day, HMSToTime(timePart));
+}
+
+TDateTime YMDHMSToDateTime(const QString &text)
+{
+    return ParseYMDHMS(text).value_or(0.0);
 }
 
 QString dtos(TDateTime date)
@@ -223,10 +242,12 @@ QTime TimeOf(TDateTime dateTime)
 
 TDateTime ToDateTime(QDate date, QTime time)
 {
-    const double day = double(QDate(1899, 12, 30).daysTo(date));
-    const double fraction = time.msecsSinceStartOfDay() / double(kMsPerDay);
-    // Before 1899-12-30 the fraction counts forward into the day too (-1.25 is 29 Dec 06:00).
-    return day < 0 ? day - fraction : day + fraction;
+    return DatePlusTime(double(QDate(1899, 12, 30).daysTo(date)), time.msecsSinceStartOfDay() / double(kMsPerDay));
+}
+
+TDateTime DatePlusTime(TDateTime day, TDateTime timeOfDay)
+{
+    return day < 0 ? day - timeOfDay : day + timeOfDay;
 }
 
 namespace {
@@ -249,6 +270,13 @@ QString LooseFormat(QString format)
     for (const char *field : {"MM", "dd", "HH", "hh", "mm", "ss"})
         format.replace(QLatin1String(field), QLatin1String(field, 1));
     return format;
+}
+
+// The format without its seconds field and the separator before it.
+QString WithoutSeconds(QString format)
+{
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z']?s+(\\.z+)?"));
+    return format.remove(seconds);
 }
 
 QString Replace(QString &current, const QString &format, const QString &first)
@@ -300,7 +328,8 @@ std::optional<TDateTime> TDateTimeFormats::StrToDate(const QString &text) const
 std::optional<TDateTime> TDateTimeFormats::StrToTime(const QString &text) const
 {
     const QString trimmed = text.trimmed();
-    for (const QString &format : {longTime_, LooseFormat(longTime_)}) {
+    // The seconds may be left out ("12:34" is 12:34:00).
+    for (const QString &format : {longTime_, LooseFormat(longTime_), WithoutSeconds(LooseFormat(longTime_))}) {
         const QTime time = QTime::fromString(trimmed, format);
         if (time.isValid())
             return ToDateTime(QDate(1899, 12, 30), time);

@@ -12,11 +12,14 @@ using TDateTime = double;
 // The date of year, month and day, kept inside the year: month 0 is December, months above
 // 12 count on from January, day 0 is the last day of the month before (January's day 0 is
 // 31 December of the same year), days beyond the month run into the next. All three 0, a year
-// 0 or a year beyond 9999 give 0.0 (no date).
+// 0 or a year beyond 9999 name no date. 0.0 is also a real date (1899/12/30), so the Of / Parse
+// forms tell "no date" apart; the plain forms give 0.0 for it.
+std::optional<TDateTime> EncodedDateOf(std::uint16_t year, std::uint16_t month, std::uint16_t day);
 TDateTime EncodedDate(std::uint16_t year, std::uint16_t month, std::uint16_t day);
 
 // "yyyy/mm/dd" (also y/m/d, y/m, yyyymmdd and yymmdd; years 0..89 of a short text are 20xx,
-// 90..99 are 19xx) to a date; 0.0 when the text names no date.
+// 90..99 are 19xx) to a date.
+std::optional<TDateTime> ParseYMD(const QString &text);
 TDateTime YMDToDate(const QString &text);
 QString DateToYMD(TDateTime date);
 
@@ -34,8 +37,9 @@ TDateTime DaysToDate(std::int32_t days);
 std::int32_t TimeToSecs(TDateTime time);
 QString SecsToHMS(std::int32_t secs);
 // "yyyy/mm/dd hh:mm:ss" and back; the text may also be yymmddhhmm, yymmddhhmmss or
-// yyyymmddhhmmss. A text that names no date gives 0.0.
+// yyyymmddhhmmss.
 QString DateTimeToYMDHMS(TDateTime dateTime);
+std::optional<TDateTime> ParseYMDHMS(const QString &text);
 TDateTime YMDHMSToDateTime(const QString &text);
 // "yyyymmdd".
 QString dtos(TDateTime date);
@@ -45,6 +49,9 @@ QString dtos(TDateTime date);
 QDate DateOf(TDateTime dateTime);
 QTime TimeOf(TDateTime dateTime);
 TDateTime ToDateTime(QDate date, QTime time = QTime(0, 0));
+// A whole day count and a time of day (0 <= t < 1) as one date-time: the magnitude of the
+// fraction is the time of day, so before 1899-12-30 it is subtracted (-1.25 is 29 Dec 06:00).
+TDateTime DatePlusTime(TDateTime day, TDateTime timeOfDay);
 // Milliseconds of the day, 0..86399999.
 std::int32_t MsOfDay(TDateTime time);
 

@@ -7,6 +7,15 @@
 namespace {
 
 constexpr std::int32_t kLastMs = 86399999;
+// The widest range the box can show (its own default starts in 1752).
+QDate firstDate()
+{
+    return QDate(100, 1, 1);
+}
+QDate lastDate()
+{
+    return QDate(9999, 12, 31);
+}
 
 } // namespace
 
@@ -17,6 +26,7 @@ TDateTimeEdit::TDateTimeEdit(QWidget *parent, TDateTimeKind kind)
 {
     // Times of day are kept without a time zone, so no day lacks an hour.
     setTimeSpec(Qt::UTC);
+    setDateRange(firstDate(), lastDate());
     setCalendarPopup(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     ApplyFormat();
@@ -51,9 +61,13 @@ TDateTime TDateTimeEdit::GetDate() const
     return ToDateTime(date());
 }
 
-void TDateTimeEdit::SetDate(TDateTime date)
+bool TDateTimeEdit::SetDate(TDateTime date)
 {
-    setDate(DateOf(date));
+    const QDate day = DateOf(date);
+    if (day < firstDate() || day > lastDate())
+        return false;
+    setDate(day);
+    return true;
 }
 
 TDateTime TDateTimeEdit::GetTime() const
@@ -154,9 +168,9 @@ QString TDateTimeEdit::GetAsHMSStr() const
     return TimeToHMS(GetTime());
 }
 
-void TDateTimeEdit::SetAsDays(std::int32_t days)
+bool TDateTimeEdit::SetAsDays(std::int32_t days)
 {
-    SetDate(DaysToDate(days));
+    return SetDate(DaysToDate(days));
 }
 
 void TDateTimeEdit::SetAsSecs(std::int32_t secs)
@@ -173,18 +187,13 @@ bool TDateTimeEdit::SetAsString(const QString &text)
         return time.has_value();
     }
     const std::optional<TDateTime> date = formats_.StrToDate(text);
-    if (date)
-        SetDate(*date);
-    return date.has_value();
+    return date && SetDate(*date);
 }
 
 bool TDateTimeEdit::SetAsYMDStr(const QString &text)
 {
-    const TDateTime date = YMDToDate(text);
-    if (date == 0.0)
-        return false;
-    SetDate(date);
-    return true;
+    const std::optional<TDateTime> date = ParseYMD(text);
+    return date && SetDate(*date);
 }
 
 void TDateTimeEdit::SetAsHMSStr(const QString &text)

@@ -29,9 +29,10 @@ public:
     const TDateTimeFormats &Formats() const { return formats_; }
     void SetFormats(const TDateTimeFormats &formats);
 
-    // The whole days of the value, and its date part.
+    // The whole days of the value, and its date part. The box holds the dates from
+    // 0100/01/01 to 9999/12/31; SetDate refuses (false, value kept) a date outside them.
     TDateTime GetDate() const;
-    void SetDate(TDateTime date);
+    bool SetDate(TDateTime date);
     // The time of day of the value, and its time part.
     TDateTime GetTime() const;
     void SetTime(TDateTime time);
@@ -57,9 +58,10 @@ public:
     virtual QString GetAsString() const;
     virtual QString GetAsYMDStr() const;
     virtual QString GetAsHMSStr() const;
-    virtual void SetAsDays(std::int32_t days);
+    virtual bool SetAsDays(std::int32_t days);
     virtual void SetAsSecs(std::int32_t secs);
-    // These return false, and change nothing, for a text that names no time or date.
+    // These return false, and change nothing, for a text that names no time or date or a
+    // date the box cannot hold.
     virtual bool SetAsString(const QString &text);
     virtual bool SetAsYMDStr(const QString &text);
     virtual void SetAsHMSStr(const QString &text);

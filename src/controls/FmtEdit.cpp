@@ -350,8 +350,8 @@ QString TFmtEdit::TemplateText(const QString &text) const
         return BlankTemplate();
     if (kind_ == fkTime)
         return TimeToHMS(HMSToTime(text));
-    const TDateTime date = YMDToDate(text);
-    return date == 0.0 ? BlankTemplate() : DateToYMD(date);
+    const std::optional<TDateTime> date = ParseYMD(text);
+    return date ? DateToYMD(*date) : BlankTemplate();
 }
 
 bool TFmtEdit::ReformatText()
@@ -367,7 +367,7 @@ bool TFmtEdit::ReformatText()
         setText(QStringLiteral("N"));
     if (IsDateOrTime() && !IsSpace()) {
         // A date that names no day (year 0) is no value at all.
-        if (kind_ == fkDate && GetAsDateTime() == 0.0)
+        if (kind_ == fkDate && !ParseYMD(GetText()))
             setText(BlankTemplate());
         else
             SetAsDateTime(GetAsDateTime());

@@ -230,6 +230,13 @@ void TSelEdit::DoEnter()
     Editor()->end(false);
 }
 
+void TSelEdit::DoExit()
+{
+    if (const char key = GetKey(GetText()))
+        value_ = key;
+    TRevisedSpinEdit::DoExit();
+}
+
 void TSelEdit::KeyPress(char16_t &key)
 {
     if (key == keychar::Enter && modes_.testFlag(smEnterNext)) {

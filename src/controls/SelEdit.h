@@ -62,6 +62,8 @@ protected:
     void UpClick() override;
     void DownClick() override;
     void DoEnter() override;
+    // The key of the text that is left (a paste or cut may have changed it).
+    void DoExit() override;
     void KeyPress(char16_t &key) override;
     QString WidestText() const override;
 

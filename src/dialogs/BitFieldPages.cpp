@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <algorithm>
@@ -20,6 +21,19 @@ bool inSubset(const PageSubset &s, const PageControl &c)
         || std::any_of(s.only.begin(), s.only.end(), [&](const char *name) { return qstrcmp(name, c.field.control) == 0; });
 }
 
+// The grid of the group box titled title on the page, made below the rows so far when missing.
+QGridLayout *boxGrid(QWidget *page, QGridLayout *grid, const QString &title)
+{
+    static constexpr char kBoxTitle[] = "pageBox"; // marks the boxes among the radio groups
+    for (QGroupBox *box : page->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        if (box->property(kBoxTitle).toString() == title)
+            return static_cast<QGridLayout *>(box->layout());
+    auto *box = new QGroupBox(title, page);
+    box->setProperty(kBoxTitle, title);
+    grid->addWidget(box, grid->rowCount(), 0, 1, 3);
+    return new QGridLayout(box);
+}
+
 // Adds the control of one row to the page's grid.
 void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool extended)
 {
@@ -27,7 +41,12 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
     const QString label = QString::fromUtf8(c.label);
     const int row = grid->rowCount();
     QWidget *control = nullptr;
-    if (c.kind == Kind::Radio) {
+    if (c.kind == Kind::Radio && c.box) {
+        QGridLayout *inBox = boxGrid(page, grid, QString::fromUtf8(c.box));
+        control = NewRadioGroup(name, label, itemsOf(c, extended), inBox->parentWidget(), 2);
+        const int at = inBox->count();
+        inBox->addWidget(control, at / kBoxColumns, at % kBoxColumns);
+    } else if (c.kind == Kind::Radio) {
         control = NewRadioGroup(name, label, itemsOf(c, extended), page, 2);
         grid->addWidget(control, row, 0, 1, 3);
     } else if (c.kind == Kind::Check) {

@@ -24,7 +24,8 @@ constexpr int kNoByte = -1;     // a control that shows no field
 constexpr std::int32_t kByWidth = 0; // value range 0 .. the field's width
 
 // One control of a page: the field it shows, how, its caption or label and its items
-// (a check box shows its label as its own text).
+// (a check box shows its label as its own text). Radio groups of one box stand side by side
+// (kBoxColumns in a row) in a group box with that title.
 struct PageControl {
     BitField field;
     Kind kind;
@@ -35,7 +36,9 @@ struct PageControl {
     State state = State::Shown;
     ListItems list = nullptr;
     const char *note = nullptr;
+    const char *box = nullptr;
 };
+constexpr int kBoxColumns = 4;
 
 struct Page {
     const char *caption;

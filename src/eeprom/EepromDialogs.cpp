@@ -100,28 +100,33 @@ const PageControl kMemorySwitch3[] = {
     {{"RGMemSW46",        31,  6},         K::Radio, "Timing Register",                       {"設定しない", "設定する"}},
     {{"RGMemSW47",        31,  7},         K::Radio, "検波信号の出力",                        {"ＯＦＦ", "出力する"}},
 };
-// Bits 3, 4, 5 and 7 of byte 30 have no control.
+// Bits 3, 4, 5 and 7 of byte 30 have no control. Each port's group sits in the box of what
+// it sets: its function, its direction, its level after reset.
+constexpr const char *kPortFunctions = "ポートの機能";
+constexpr const char *kDirections = "入／出力ポート";
+constexpr const char *kDefaults = "デフォルト値";
+constexpr Items kInOut = {"入力", "出力"};
 const PageControl kIoPorts[] = {
-    {{"RGPORTSEL1",       30,  0},         K::Radio, "ポート1", {"LED", "ポート"}},
-    {{"RGPORTSEL2",       30,  1},         K::Radio, "ポート2", {"トリガー", "ポート"}},
-    {{"RGPORTSEL3",       30,  2},         K::Radio, "ポート3", {"RS485", "ポート"}},
-    {{"RGPORTSEL7",       30,  6},         K::Radio, "ポート7", {"ブザー", "ポート"}},
-    {{"RGPORTIO1",        32,  0},         K::Radio, "ポート1", {"入力", "出力"}},
-    {{"RGPORTIO2",        32,  1},         K::Radio, "ポート2", {"入力", "出力"}},
-    {{"RGPORTIO3",        32,  2},         K::Radio, "ポート3", {"入力", "出力"}},
-    {{"RGPORTIO4",        32,  3},         K::Radio, "ポート4", {"入力", "出力"}},
-    {{"RGPORTIO5",        32,  4},         K::Radio, "ポート5", {"入力", "出力"}},
-    {{"RGPORTIO6",        32,  5},         K::Radio, "ポート6", {"入力", "出力"}},
-    {{"RGPORTIO7",        32,  6},         K::Radio, "ポート7", {"入力", "出力"}},
-    {{"RGPORTIO8",        32,  7},         K::Radio, "ポート8", {"入力", "出力"}},
-    {{"RGPORTDefault1",   33,  0},         K::Radio, "ポート1", kZeroOne},
-    {{"RGPORTDefault2",   33,  1},         K::Radio, "ポート2", kZeroOne},
-    {{"RGPORTDefault3",   33,  2},         K::Radio, "ポート3", kZeroOne},
-    {{"RGPORTDefault4",   33,  3},         K::Radio, "ポート4", kZeroOne},
-    {{"RGPORTDefault5",   33,  4},         K::Radio, "ポート5", kZeroOne},
-    {{"RGPORTDefault6",   33,  5},         K::Radio, "ポート6", kZeroOne},
-    {{"RGPORTDefault7",   33,  6},         K::Radio, "ポート7", kZeroOne},
-    {{"RGPORTDefault8",   33,  7},         K::Radio, "ポート8", kZeroOne},
+    {.field = {"RGPORTSEL1",     30,  0}, .kind = K::Radio, .label = "ポート1", .items = {"LED", "ポート"},     .box = kPortFunctions},
+    {.field = {"RGPORTSEL2",     30,  1}, .kind = K::Radio, .label = "ポート2", .items = {"トリガー", "ポート"}, .box = kPortFunctions},
+    {.field = {"RGPORTSEL3",     30,  2}, .kind = K::Radio, .label = "ポート3", .items = {"RS485", "ポート"},   .box = kPortFunctions},
+    {.field = {"RGPORTSEL7",     30,  6}, .kind = K::Radio, .label = "ポート7", .items = {"ブザー", "ポート"},  .box = kPortFunctions},
+    {.field = {"RGPORTIO1",      32,  0}, .kind = K::Radio, .label = "ポート1", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO2",      32,  1}, .kind = K::Radio, .label = "ポート2", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO3",      32,  2}, .kind = K::Radio, .label = "ポート3", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO4",      32,  3}, .kind = K::Radio, .label = "ポート4", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO5",      32,  4}, .kind = K::Radio, .label = "ポート5", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO6",      32,  5}, .kind = K::Radio, .label = "ポート6", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO7",      32,  6}, .kind = K::Radio, .label = "ポート7", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTIO8",      32,  7}, .kind = K::Radio, .label = "ポート8", .items = kInOut,   .box = kDirections},
+    {.field = {"RGPORTDefault1", 33,  0}, .kind = K::Radio, .label = "ポート1", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault2", 33,  1}, .kind = K::Radio, .label = "ポート2", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault3", 33,  2}, .kind = K::Radio, .label = "ポート3", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault4", 33,  3}, .kind = K::Radio, .label = "ポート4", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault5", 33,  4}, .kind = K::Radio, .label = "ポート5", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault6", 33,  5}, .kind = K::Radio, .label = "ポート6", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault7", 33,  6}, .kind = K::Radio, .label = "ポート7", .items = kZeroOne, .box = kDefaults},
+    {.field = {"RGPORTDefault8", 33,  7}, .kind = K::Radio, .label = "ポート8", .items = kZeroOne, .box = kDefaults},
 };
 const PageControl kMemorySwitch5[] = {
     {{"RGMemSW50",        38,  0},         K::Radio, "1BlockRead/Write時リトライする（R417）", kNoYes},
@@ -151,7 +156,7 @@ const PageControl kScanMode[] = {
 
 // Area 2. Byte 0 has no control.
 const PageControl kCascade[] = {
-    {{"EdChgWaitTime",    1,   0,  8},     K::Value, "切り替え後のウエイト時間",              {},    10,   8},
+    {{"EdChgWaitTime",    1,   0,  8},     K::Value, "切り替え後のウエイト時間",              {},    10,   8, State::Shown, nullptr, "ms"},
     {{"EdANT1_SELNUM",    2,   0,  4},     K::Value, "アンテナ１出力",                        {},    10,   8},
     {{"EdANT2_SELNUM",    2,   4,  4},     K::Value, "アンテナ２出力",                        {},    10,   8},
     {{"EdANT3_SELNUM",    3,   0,  4},     K::Value, "アンテナ３出力",                        {},    10,   8},

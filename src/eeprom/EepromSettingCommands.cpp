@@ -103,7 +103,10 @@ bool writeAll(TTComXDlg &link, std::span<const WordBlock> words, std::span<const
     return std::all_of(words.begin(), words.end(), [&](const WordBlock &w) { return eeprom::WriteBlock(link, w, image); });
 }
 
-// The buzzer's frequency register for f Hz: 100 MHz / (160 f) - 1, rounded.
+// The buzzer's frequency register for f Hz: 100 MHz / (160 f) - 1, rounded. Below 10 Hz it
+// would not fit the 16-bit register.
+constexpr int kLowestBuzzerHz = 10;
+static_assert(100000000 / (160 * kLowestBuzzerHz) <= 0xFFFF && 100000000 / (160 * (kLowestBuzzerHz - 1)) > 0xFFFF);
 std::uint16_t buzzerRegister(int hz)
 {
     return static_cast<std::uint16_t>(int(100000000.0 / (160.0 * hz) - 1 + 0.5));
@@ -211,13 +214,17 @@ void EepromSettingCommands::MnEnableEAS1Click()
         return;
     Option.SysMode = sys;
     setMode(kEasMode, param, true);
+    Link()->WaitAck();
 }
 
 void EepromSettingCommands::MnBuzFreq2Click()
 {
     std::optional<std::int32_t> hz = 2000;
-    while ((hz = AskInt(Owner(), {"ブザーの周波数", "周波数を入力してください（Hz）", 10, 0, 20000}, *hz)) && *hz == 0) {
-        ShowMessage(Owner(), QStringLiteral("0Hzは設定できません。1～20000Hzの周波数を入力してください"));
+    while ((hz = AskInt(Owner(), {"ブザーの周波数", "周波数を入力してください（Hz）", 10, 0, 20000}, *hz))
+           && *hz < kLowestBuzzerHz) {
+        ShowMessage(Owner(), QStringLiteral("%1Hzは設定できません。%2～20000Hzの周波数を入力してください")
+                                 .arg(*hz)
+                                 .arg(kLowestBuzzerHz));
         hz = 2000;
     }
     if (!hz)

@@ -53,6 +53,8 @@ const Page kValuePages[] = {{"K390", kK390Values}, {"K714", kK714Values}};
 
 const char *const kGates[] = {"ゲート１", "ゲート２"};
 const char *const kPassages[] = {"通路１（入）", "通路１（出）", "通路２（入）", "通路２（出）", "通路３（入）", "通路３（出）"};
+const char *const kPassageHeadings[] = {"通路１", "通路２", "通路３"};
+const char *const kInOutHeadings[] = {"入", "出"};
 const char *const kTwoGateColumns[] = {"日付", "時刻", "人数１", "アラーム１", "人数２", "アラーム２"};
 const char *const kThreePassageColumns[] = {
     "日付", "時刻", "人数１（入）", "アラーム１（入）", "人数１（出）", "アラーム１（出）", "人数２（入）", "アラーム２（入）",
@@ -109,6 +111,9 @@ struct TGateCountWindow::Layout {
     std::span<const char *const> columns; // log header
     const char *logFile;                  // file name of an empty log path
     int recordSize;
+    // Headings beside and above the boxes, which then stand two in a row under them.
+    std::span<const char *const> rowHeadings = {};
+    std::span<const char *const> columnHeadings = {};
 };
 
 TGateCountWindow::TGateCountWindow(QWidget *owner, TTComXDlg &link, const Layout &layout, QString &logPath,
@@ -129,6 +134,12 @@ TGateCountWindow::TGateCountWindow(QWidget *owner, TTComXDlg &link, const Layout
     auto *top = new QVBoxLayout(this);
     auto *counts = new QGridLayout;
     top->addLayout(counts);
+    const int headed = layout.rowHeadings.empty() ? 0 : 1; // rows and columns taken by headings
+    for (size_t r = 0; r < layout.rowHeadings.size(); ++r)
+        counts->addWidget(new QLabel(QString::fromUtf8(layout.rowHeadings[r]), this), int(r) + headed, 0);
+    for (size_t c = 0; c < layout.columnHeadings.size(); ++c)
+        counts->addWidget(new QLabel(QString::fromUtf8(layout.columnHeadings[c]), this), 0, int(c) + headed,
+                          Qt::AlignHCenter);
     for (size_t s = 0; s < layout.sensors.size(); ++s) {
         auto *box = new QGroupBox(QString::fromUtf8(layout.sensors[s]), this);
         auto *grid = new QGridLayout(box);
@@ -142,7 +153,7 @@ TGateCountWindow::TGateCountWindow(QWidget *owner, TTComXDlg &link, const Layout
             grid->addWidget(new QLabel(QString::fromUtf8(kinds[k][1]), box), k, 2);
         }
         labels_.push_back(pair);
-        counts->addWidget(box, int(s / 2), int(s % 2));
+        counts->addWidget(box, int(s / 2) + headed, int(s % 2) + headed);
     }
     top->addWidget(RadioGroup1);
     auto *interval = new QHBoxLayout;
@@ -280,8 +291,10 @@ void TGateCountWindow::hideEvent(QHideEvent *event)
 namespace {
 const TGateCountWindow::Layout kTwoGates{
     "GateCountDlg", "人数カウントダイアログ", kGates, kTwoGateColumns, "K390LogFile.csv", gatecount::kTwoGateSize};
-const TGateCountWindow::Layout kThreePassages{"GateCount2Dlg",     "人数カウントダイアログ２", kPassages,
-                                              kThreePassageColumns, "K714LogFile.csv",          gatecount::kThreePassageSize};
+const TGateCountWindow::Layout kThreePassages{"GateCount2Dlg",        "人数カウントダイアログ２",
+                                              kPassages,              kThreePassageColumns,
+                                              "K714LogFile.csv",      gatecount::kThreePassageSize,
+                                              kPassageHeadings,       kInOutHeadings};
 } // namespace
 
 TGateCountDlg::TGateCountDlg(QWidget *owner, TTComXDlg &link, QString &logPath, const QString &folder)

@@ -5,10 +5,10 @@
 #include "link/ComXDlg.h"
 #include "dialogs/HexText.h"
 #include "commands/BlockPrompt.h"
+#include "commands/MultiBlockWrite.h"
 #include "commands/OptionSettings.h"
 #include "dialogs/ValueDialogs.h"
 #include "iso15693/WrData1Dlg.h"
-#include "protocol/FrameCodec.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -133,11 +133,8 @@ void IsoCommands::MnWriteMultiBlockClick()
         return;
     const std::uint8_t flags = RequestFlags(Option, FlagKind::Write, true);
     const int size = (Prompts.LastMBlockCount + 1) * MainFields.TagBlockSize;
-    const int room = frame::MaxDataLen - 4 - (((flags & 3) == 1) ? 8 : 0);
-    if (size < 0 || size > int(kDataArea) || size > room) {
-        AddLog(QStringLiteral("ISO15693_WriteMultiBlock: %1 バイトのデータは１回で書き込めません（最大 %2 バイト）")
-                   .arg(size)
-                   .arg(std::min<int>(kDataArea, room)));
+    if (const QString refusal = MultiBlockWriteRefusal(size, flags); !refusal.isEmpty()) {
+        LogRefusal(refusal);
         return;
     }
     std::array<std::uint8_t, kDataArea> data{};

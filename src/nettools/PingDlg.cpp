@@ -171,8 +171,10 @@ bool TPingDlg::probe(const QString &address)
     if (fDetail)
         Log(QStringLiteral("Pinging ") + address);
     IdIcmpClient1->Ping(address, WaitTime);
-    PingTickTimer(0, ReplyWaitMs);
-    const bool settled = PumpEventsUntil([this] { return fFound || fAbort; }, tick_, ReplyWaitMs);
+    // The client itself waits WaitTime for the reply; the loop waits as long and 2000 ms more.
+    const std::uint32_t waitMs = ReplyWaitMs + std::uint32_t(std::max(WaitTime, 0));
+    PingTickTimer(0, waitMs);
+    const bool settled = PumpEventsUntil([this] { return fFound || fAbort; }, tick_, waitMs);
     if (fFound)
         Log((LastStatusType == platform::EchoReply::Echo ? QStringLiteral("  Find") : QStringLiteral("  No Find"))
             + QStringLiteral(" : ") + address);

@@ -17,6 +17,7 @@ class TMemo;
 class TPingDlg : public QDialog {
     Q_OBJECT
 public:
+    // The wait for a reply beyond the Wait Time the echo client is given.
     static constexpr std::uint32_t ReplyWaitMs = 2000;
 
     explicit TPingDlg(QWidget *owner = nullptr,

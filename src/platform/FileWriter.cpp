@@ -41,17 +41,28 @@ QString failure(const QString &fileName, const QString &reason)
 
 bool FileWriter::Write(QFile &file, const QByteArray &bytes, QString &reason) const
 {
-    if (file.write(bytes) == bytes.size())
-        return true;
-    reason = file.errorString();
-    return false;
+    // A short write (the disk filled up) sets no error; the write of the rest names the cause.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 bool FileWriter::Flush(QFile &file, QString &reason) const
 {
-    if (!file.flush()) {
-        reason = file.errorString();
-        return false;
+    // Each attempt writes what it can; the one that writes nothing names the cause.
+    for (qint64 left = file.bytesToWrite(); !file.flush();) {
+        if (file.bytesToWrite() == left || file.bytesToWrite() == 0) {
+            reason = file.errorString();
+            return false;
+        }
+        left = file.bytesToWrite();
     }
     if (::fsync(file.handle()) != 0) {
         reason = errnoText();

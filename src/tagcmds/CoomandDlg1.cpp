@@ -1,6 +1,7 @@
 #include "tagcmds/CoomandDlg1.h"
 
 #include "commands/BlockPrompt.h"
+#include "commands/MultiBlockWrite.h"
 #include "controls/Memo.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
@@ -325,9 +326,12 @@ int TCoomandDlg1::sendReadMulti(std::uint8_t flags)
 int TCoomandDlg1::sendWriteMulti(std::uint8_t flags)
 {
     const int size = (CmdMBlockCount + 1) * fields_.TagBlockSize;
+    if (const QString refusal = MultiBlockWriteRefusal(size, flags); !refusal.isEmpty()) {
+        AddMemo(refusal);
+        return 0;
+    }
     const auto field = dataField(CmdDataText, size);
-    return link_.ISO15693_WriteMultiBlock(CmdMBlockNo, CmdMBlockCount,
-                                          std::span(field.data(), static_cast<size_t>(std::clamp(size, 0, int(kDataArea)))),
+    return link_.ISO15693_WriteMultiBlock(CmdMBlockNo, CmdMBlockCount, std::span(field.data(), static_cast<size_t>(size)),
                                           flags);
 }
 

@@ -43,7 +43,7 @@ bool TagCommands::fitsFrame(const QString &what, int bytes, int otherBytes)
     const int room = frame::MaxDataLen - otherBytes;
     if (bytes <= room)
         return true;
-    AddLog(QStringLiteral("%1: %2 バイトのデータは１回で書き込めません（最大 %3 バイト）").arg(what).arg(bytes).arg(room));
+    LogRefusal(QStringLiteral("%1: %2 バイトのデータは１回で書き込めません（最大 %3 バイト）").arg(what).arg(bytes).arg(room));
     return false;
 }
 
@@ -62,13 +62,15 @@ void TagCommands::MnDataWriteClick()
     dlg.EdString->setText(Option.fBarCodeReader ? QString() : Option.TagDataStr);
     if (dlg.ShowModal() != 1)
         return;
-    Option.TagDataStr = dlg.EdString->text();
-    const QByteArray text = platform::EncodeCp932(Option.TagDataStr);
+    const QString entered = dlg.EdString->text();
+    const QByteArray text = platform::EncodeCp932(entered);
     const int limit = MainFields.FourByteIdMode() ? kFourByteIdWrite : Option.TagWriteNum;
-    Option.TagDataNum = std::max(0, std::min<int>(text.size() & 0xFFFF, limit));
-    if (!fitsFrame(QStringLiteral("データ書き込み"), Option.TagDataNum, 4))
-        return;
-    std::vector<std::uint8_t> field(static_cast<size_t>(Option.TagDataNum));
+    const int count = std::max(0, std::min<int>(text.size() & 0xFFFF, limit));
+    if (!fitsFrame(QStringLiteral("データ書き込み"), count, 4))
+        return; // nothing sent, nothing stored
+    Option.TagDataStr = entered;
+    Option.TagDataNum = count;
+    std::vector<std::uint8_t> field(static_cast<size_t>(count));
     StrToFixedBuf(text, field);
     const bool acked = RunTagCommand(0, {.timed = false}, [link, &field](std::uint8_t) {
         link->DataWriteCmd(static_cast<std::uint16_t>(field.size()), field);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
 #include <QtTest>
 
@@ -38,6 +39,27 @@ private Q_SLOTS:
         mayExchange = true;
         menus.Action("MnReadSingleBlock")->trigger();
         QCOMPARE(ran, (QStringList{"Copy1", "MnReadSingleBlock"}));
+    }
+
+    void tiLightItemsCarryHints_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("password") << "MnWrLightPass" << "Liteへのパスワードの書き込み";
+        QTest::newRow("RP") << "MnSetRP" << "Password Protected Write Enabled";
+        QTest::newRow("AFI") << "MnLightAFI1" << "LiteのAFI値の設定";
+        QTest::newRow("write with password") << "WriteSingleBlockPwd1" << "パスワード付き書き込みコマンド";
+        QTest::newRow("kill") << "MnKill1" << "キルコマンド（タグの無効コマンド）";
+    }
+    void tiLightItemsCarryHints()
+    {
+        QFETCH(QString, item);
+        QMainWindow window;
+        MenuSet menus(&window, window.addToolBar(QStringLiteral("ToolBar1")));
+        QAction *action = menus.Action(item);
+        QTEST(action->toolTip(), "hint");
+        QTEST(action->statusTip(), "hint");
+        QVERIFY(qobject_cast<QMenu *>(action->parent())->toolTipsVisible());
     }
 };
 

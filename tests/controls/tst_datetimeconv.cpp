@@ -21,24 +21,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("date");
-        QTest::newRow("yyyymmdd") << "20080215" << Day(2008, 2, 15);
-        QTest::newRow("yymmdd") << "080215" << Day(2008, 2, 15);
-        QTest::newRow("y/m/d") << "2008/2/15" << Day(2008, 2, 15);
-        QTest::newRow("template") << "2008/02/15" << Day(2008, 2, 15);
-        QTest::newRow("short year 95") << "95/1/1" << Day(1995, 1, 1);
-        QTest::newRow("short year 89") << "89/1/1" << Day(2089, 1, 1);
-        QTest::newRow("short year 90") << "90/1/1" << Day(1990, 1, 1);
-        QTest::newRow("no day") << "2008/2" << Day(2008, 2, 1);
-        QTest::newRow("four-digit year in eight characters") << "2008/2/1" << Day(2008, 2, 1);
-        QTest::newRow("day past the month") << "2008/02/30" << Day(2008, 3, 1);
-        QTest::newRow("blank template") << "    /  /  " << 0.0;
-        QTest::newRow("no year") << "    /02/15" << 0.0;
-        QTest::newRow("other text") << "abc" << 0.0;
+        QTest::addColumn<bool>("named"); // false: the text names no date
+        QTest::newRow("yyyymmdd") << "20080215" << Day(2008, 2, 15) << true;
+        QTest::newRow("yymmdd") << "080215" << Day(2008, 2, 15) << true;
+        QTest::newRow("y/m/d") << "2008/2/15" << Day(2008, 2, 15) << true;
+        QTest::newRow("template") << "2008/02/15" << Day(2008, 2, 15) << true;
+        QTest::newRow("short year 95") << "95/1/1" << Day(1995, 1, 1) << true;
+        QTest::newRow("short year 89") << "89/1/1" << Day(2089, 1, 1) << true;
+        QTest::newRow("short year 90") << "90/1/1" << Day(1990, 1, 1) << true;
+        QTest::newRow("no day") << "2008/2" << Day(2008, 2, 1) << true;
+        QTest::newRow("four-digit year in eight characters") << "2008/2/1" << Day(2008, 2, 1) << true;
+        QTest::newRow("day past the month") << "2008/02/30" << Day(2008, 3, 1) << true;
+        QTest::newRow("first day of the count") << "1899/12/30" << 0.0 << true;
+        QTest::newRow("before the count starts") << "1899/12/29" << -1.0 << true;
+        QTest::newRow("blank template") << "    /  /  " << 0.0 << false;
+        QTest::newRow("no year") << "    /02/15" << 0.0 << false;
+        QTest::newRow("other text") << "abc" << 0.0 << false;
     }
     void ymdToDate()
     {
         QFETCH(QString, text);
+        QFETCH(bool, named);
         QTEST(YMDToDate(text), "date");
+        QCOMPARE(ParseYMD(text).has_value(), named);
+        if (named)
+            QTEST(*ParseYMD(text), "date");
     }
 
     void encodedDate_data()
@@ -110,24 +117,45 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("dateTime");
+        QTest::addColumn<bool>("named"); // false: the text names no date-time
         const double noonAndHalf = 45000 / 86400.0;
         const double lastSecond = 86399 / 86400.0;
-        QTest::newRow("separated, leap day") << "2008/02/29 23:59:59" << Day(2008, 2, 29) + lastSecond;
-        QTest::newRow("separated, short fields") << "2008/2/29 12:30:00" << Day(2008, 2, 29) + noonAndHalf;
-        QTest::newRow("30 February runs into March") << "2007/02/30 00:00:00" << Day(2007, 3, 2);
-        QTest::newRow("yymmddhhmm") << "0802291230" << Day(2008, 2, 29) + noonAndHalf;
-        QTest::newRow("yymmddhhmmss") << "991231235959" << Day(1999, 12, 31) + lastSecond;
-        QTest::newRow("yyyymmddhhmmss") << "20001231123000" << Day(2000, 12, 31) + noonAndHalf;
-        QTest::newRow("year end") << "9999/12/31 23:59:59" << Day(9999, 12, 31) + lastSecond;
-        QTest::newRow("date only") << "2008/02/29" << 0.0;
-        QTest::newRow("blank date part") << "    /  /   12:00:00" << 0.0;
-        QTest::newRow("other length") << "08022912" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("separated, leap day") << "2008/02/29 23:59:59" << Day(2008, 2, 29) + lastSecond << true;
+        QTest::newRow("separated, short fields") << "2008/2/29 12:30:00" << Day(2008, 2, 29) + noonAndHalf << true;
+        QTest::newRow("30 February runs into March") << "2007/02/30 00:00:00" << Day(2007, 3, 2) << true;
+        QTest::newRow("yymmddhhmm") << "0802291230" << Day(2008, 2, 29) + noonAndHalf << true;
+        QTest::newRow("yymmddhhmmss") << "991231235959" << Day(1999, 12, 31) + lastSecond << true;
+        QTest::newRow("yyyymmddhhmmss") << "20001231123000" << Day(2000, 12, 31) + noonAndHalf << true;
+        QTest::newRow("year end") << "9999/12/31 23:59:59" << Day(9999, 12, 31) + lastSecond << true;
+        QTest::newRow("noon of the first day of the count") << "1899/12/30 12:00:00" << 0.5 << true;
+        QTest::newRow("first day of the count, digits") << "18991230120000" << 0.5 << true;
+        QTest::newRow("noon of the day before the count") << "1899/12/29 12:00:00" << -1.5 << true;
+        QTest::newRow("06:00 two days before") << "1899/12/28 06:00:00" << -2.25 << true;
+        QTest::newRow("date only") << "2008/02/29" << 0.0 << false;
+        QTest::newRow("blank date part") << "    /  /   12:00:00" << 0.0 << false;
+        QTest::newRow("other length") << "08022912" << 0.0 << false;
+        QTest::newRow("empty") << "" << 0.0 << false;
     }
     void ymdhmsToDateTime()
     {
         QFETCH(QString, text);
+        QFETCH(bool, named);
         QTEST(YMDHMSToDateTime(text), "dateTime");
+        QCOMPARE(ParseYMDHMS(text).has_value(), named);
+    }
+
+    void dateTimeTextReadsBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leap day") << "2008/02/29 23:59:59";
+        QTest::newRow("noon of the first day of the count") << "1899/12/30 12:00:00";
+        QTest::newRow("noon of the day before the count") << "1899/12/29 12:00:00";
+        QTest::newRow("a minute past midnight, long before") << "1600/01/01 00:01:00";
+    }
+    void dateTimeTextReadsBack()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(DateTimeToYMDHMS(YMDHMSToDateTime(text)), text);
     }
 
     void dateTimeTexts_data()
@@ -160,11 +188,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("secs");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two-digit hours") << "" << 3600 << "01:00:00";
-        QTest::newRow("one-digit hour gets a blank") << "H:mm:ss" << 3600 << " 1:00:00";
-        QTest::newRow("two hour digits need none") << "H:mm:ss" << 36000 << "10:00:00";
-        QTest::newRow("a day or more") << "H:mm:ss" << 86400 << "23:59:59";
-        QTest::newRow("hh:mm:ss") << "" << 45296 << "12:34:56";
+        QTest::addColumn<QString>("hms"); // SecsToHMS: always hh:mm:ss
+        QTest::newRow("two-digit hours") << "" << 3600 << "01:00:00" << "01:00:00";
+        QTest::newRow("one-digit hour gets a blank") << "H:mm:ss" << 3600 << " 1:00:00" << "01:00:00";
+        QTest::newRow("two hour digits need none") << "H:mm:ss" << 36000 << "10:00:00" << "10:00:00";
+        QTest::newRow("a day or more") << "H:mm:ss" << 86400 << "23:59:59" << "23:59:59";
+        QTest::newRow("hh:mm:ss") << "" << 45296 << "12:34:56" << "12:34:56";
+        QTest::newRow("one second") << "H:m:s" << 1 << " 0:0:1" << "00:00:01";
     }
     void secsToStr()
     {
@@ -173,7 +203,7 @@ private Q_SLOTS:
         TDateTimeFormats formats;
         formats.SetLongTimeFormat(format);
         QTEST(SecsToStr(secs, formats), "text");
-        QCOMPARE(SecsToHMS(secs), TimeToHMS(SecsToTime(secs)));
+        QTEST(SecsToHMS(secs), "hms");
     }
 
     void strToSecs_data()
@@ -182,6 +212,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("secs"); // -1: no time
         QTest::newRow("hh:mm:ss") << "12:34:56" << 45296;
         QTest::newRow("short fields") << "1:2:3" << 3723;
+        QTest::newRow("no seconds") << "12:34" << 45240;
+        QTest::newRow("no seconds, short fields") << "1:2" << 3720;
+        QTest::newRow("hours only") << "12" << -1;
         QTest::newRow("blanks around") << " 23:59:59 " << 86399;
         QTest::newRow("hour 24") << "24:00:00" << -1;
         QTest::newRow("no time") << "abc" << -1;

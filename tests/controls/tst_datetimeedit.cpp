@@ -144,6 +144,40 @@ private Q_SLOTS:
         QCOMPARE(time.GetAsHMSStr(), QStringLiteral("23:59:59"));
     }
 
+    // Every date the box can show is taken as it is; one it cannot is refused, the value kept.
+    void datesAtTheEdgesOfTheRange_data()
+    {
+        QTest::addColumn<QString>("ymd");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("first day of the day count") << "1899/12/30" << true;
+        QTest::newRow("day before it") << "1899/12/29" << true;
+        QTest::newRow("before the box's own default range") << "1600/01/01" << true;
+        QTest::newRow("year 100") << "0100/01/01" << true;
+        QTest::newRow("year 99") << "0099/12/31" << false;
+        QTest::newRow("last day") << "9999/12/31" << true;
+    }
+    void datesAtTheEdgesOfTheRange()
+    {
+        QFETCH(QString, ymd);
+        QFETCH(bool, taken);
+        TDateEdit date;
+        QVERIFY(date.SetAsYMDStr(QStringLiteral("2008/02/29")));
+        QCOMPARE(date.SetAsYMDStr(ymd), taken);
+        QCOMPARE(date.GetAsYMDStr(), taken ? ymd : QStringLiteral("2008/02/29"));
+        const QDate shown = QDate::fromString(date.text(), QStringLiteral("yyyy/MM/dd"));
+        QCOMPARE(shown.toString(QStringLiteral("yyyy/MM/dd")), date.GetAsYMDStr());
+        QCOMPARE(date.SetAsDays(DateToDays(YMDToDate(ymd))), taken);
+    }
+
+    void timeWithoutSeconds()
+    {
+        TTimeEdit time;
+        QVERIFY(time.SetAsString(QStringLiteral("12:34")));
+        QCOMPARE(time.GetAsHMSStr(), QStringLiteral("12:34:00"));
+        QVERIFY(!time.SetAsString(QStringLiteral("12")));
+        QCOMPARE(time.GetAsHMSStr(), QStringLiteral("12:34:00"));
+    }
+
     void customFormat()
     {
         TDateEdit edit;

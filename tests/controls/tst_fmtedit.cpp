@@ -368,6 +368,7 @@ private Q_SLOTS:
         QTest::newRow("day past the month") << int(TFmtEdit::fkDate) << "2008/02/30" << "2008/03/01";
         QTest::newRow("month past the year") << int(TFmtEdit::fkDate) << "2008/13/01" << "2008/01/01";
         QTest::newRow("short year") << int(TFmtEdit::fkDate) << "95/1/1" << "1995/01/01";
+        QTest::newRow("first day of the day count") << int(TFmtEdit::fkDate) << "1899/12/30" << "1899/12/30";
         QTest::newRow("blank stays blank") << int(TFmtEdit::fkDate) << "    /  /  " << "    /  /  ";
         QTest::newRow("no year is no date") << int(TFmtEdit::fkDate) << "    /02/15" << "    /  /  ";
         QTest::newRow("time past the day") << int(TFmtEdit::fkTime) << "25:00:00" << "23:59:59";

@@ -150,21 +150,38 @@ private Q_SLOTS:
         QTEST(platform::BeepCount(), "beeps");
     }
 
-    void leavingWithAPastedTextSaturates()
+    // A paste or cut changes the text; leaving shows an item and Value is its key.
+    void leavingAfterAPasteOrCut_data()
     {
-        QGuiApplication::clipboard()->setText(QStringLiteral("nothing"));
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<char>("value");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("paste of no item") << "{ShiftIns}" << "nothing" << "nothing" << "Auto" << 'A' << 1;
+        QTest::newRow("paste of an item") << "{ShiftIns}" << "Manual" << "Manual" << "Manual" << 'M' << 0;
+        QTest::newRow("paste of an item with blanks") << "{CtrlV}" << " Manual " << " Manual " << " Manual " << 'M' << 0;
+        QTest::newRow("cut") << "{CtrlX}" << "" << "" << "Auto" << 'A' << 1;
+    }
+    void leavingAfterAPasteOrCut()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, clipboard);
+        QGuiApplication::clipboard()->setText(clipboard);
         ControlHost<TSelEdit> host;
         host.control->SetSelectStr(kModes);
         host.control->SetValue('O');
         QVERIFY(host.Focus());
         host.control->selectAll();
-        qv5test::Keys(host.control, QStringLiteral("{ShiftIns}"));
-        QCOMPARE(host.control->GetText(), QStringLiteral("nothing"));
+        qv5test::Keys(host.control, keys);
+        QTEST(host.control->GetText(), "typed");
         platform::ResetBeepCount();
         qv5test::Keys(host.control, QStringLiteral("{Tab}"));
         QTRY_VERIFY(host.after->hasFocus());
-        QCOMPARE(host.control->GetText(), QStringLiteral("Auto"));
-        QCOMPARE(platform::BeepCount(), 1);
+        QTEST(host.control->GetText(), "shown");
+        QTEST(host.control->Value(), "value");
+        QTEST(platform::BeepCount(), "beeps");
     }
 
     void leavingWithABlankItemTextStays()

@@ -7,6 +7,8 @@
 #include "eeprom/EepromSettingCommands.h"
 #include "eeprom/SettingDialogs.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -62,6 +64,22 @@ struct LostAnswers {
     }
     std::shared_ptr<std::unique_ptr<ExpiringWaits>> expiring_ = std::make_shared<std::unique_ptr<ExpiringWaits>>();
 };
+
+// The reader answers a mode set to mode with a NACK and stores nothing; every other request
+// as usual.
+void refuseMode(MainWindowRig &rig, quint8 mode)
+{
+    auto *transport = qobject_cast<InProcessTransport *>(rig.window->Link()->Transport());
+    qv5sim::ReaderDevice *reader = rig.reader.get();
+    QObject::disconnect(transport, &InProcessTransport::FarEndReceived, reader, nullptr);
+    QObject::connect(transport, &InProcessTransport::FarEndReceived, reader, [=](const QByteArray &b) {
+        const bool modeSet = b.size() == 14 && b[2] == 'N' && quint8(b[5]) == mode;
+        if (modeSet)
+            transport->SendToLink(Frame(0, '1', Hex("43")));
+        else
+            reader->receive(b);
+    });
+}
 
 } // namespace
 
@@ -185,6 +203,40 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.area1(), expected);
     }
 
+    // The port page groups each port's radio groups by what they set, and the dialog fits a
+    // 1366 x 768 screen with room for a title bar and a panel.
+    void antennaDialogFitsASmallScreen_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("I/O ports") << "MnSetIO1";
+        QTest::newRow("switching board") << "MnSelAnt2";
+    }
+    void antennaDialogFitsASmallScreen()
+    {
+        QFETCH(QString, item);
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        QSize size;
+        QMap<QString, QString> boxOf;
+        QVERIFY(rig.run(qPrintable(item), {[&](qv5test::ModalDialog &d) {
+            size = d.Widget()->size().expandedTo(d.Widget()->minimumSizeHint());
+            for (const char *prefix : {"RGPORTSEL", "RGPORTIO", "RGPORTDefault"})
+                for (int port = 1; port <= 8; ++port)
+                    if (auto *group = d.Find<QGroupBox>(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(port))) {
+                        const auto *box = qobject_cast<QGroupBox *>(group->parentWidget());
+                        boxOf[group->objectName()] = (box ? box->title() : QString()) + u'/' + group->title();
+                    }
+            d.PressCancel();
+        }}));
+        QVERIFY2(size.width() <= 1366 && size.height() <= 768 - 60, qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QCOMPARE(boxOf.value("RGPORTSEL1"), QStringLiteral("ポートの機能/ポート1"));
+        QCOMPARE(boxOf.value("RGPORTSEL7"), QStringLiteral("ポートの機能/ポート7"));
+        QCOMPARE(boxOf.value("RGPORTIO1"), QStringLiteral("入／出力ポート/ポート1"));
+        QCOMPARE(boxOf.value("RGPORTIO8"), QStringLiteral("入／出力ポート/ポート8"));
+        QCOMPARE(boxOf.value("RGPORTDefault1"), QStringLiteral("デフォルト値/ポート1"));
+        QCOMPARE(boxOf.value("RGPORTDefault8"), QStringLiteral("デフォルト値/ポート8"));
+    }
+
     void cascadeShowsTheNibbles()
     {
         MainWindowRig rig;
@@ -201,6 +253,36 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.reader->eepromArea2(), expected);
     }
 
+    // The wait after switching is in ms; the cascade button's dialog hides it with both labels.
+    void changeWaitTimeHasItsUnit()
+    {
+        const auto labelsOf = [](QWidget *root, bool visibleOnly) {
+            QWidget *edit = root->findChild<QWidget *>(QStringLiteral("EdChgWaitTime"));
+            QStringList texts;
+            for (QLabel *l : root->findChildren<QLabel *>())
+                if (edit && l->buddy() == edit && (!visibleOnly || l->isVisibleTo(root)))
+                    texts.append(l->text());
+            texts.sort();
+            return texts;
+        };
+        TSetEEPROM2Dlg dlg(nullptr);
+        QCOMPARE(labelsOf(&dlg, true), (QStringList{"ms", "切り替え後のウエイト時間"}));
+
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        auto *settings = rig.window->findChild<EepromSettingCommands *>();
+        QVERIFY(settings);
+        QStringList shown{"none yet"};
+        qv5test::ModalDriver driver;
+        driver.Next([&](qv5test::ModalDialog &d) {
+            shown = labelsOf(d.Widget(), true);
+            d.PressCancel();
+        });
+        settings->SetCascade();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QCOMPARE(shown, QStringList());
+    }
+
     void buzzerFrequency()
     {
         MainWindowRig rig;
@@ -210,20 +292,37 @@ private Q_SLOTS:
         QVERIFY(logShows(rig, QStringLiteral("BUZ: 30Hz")));
     }
 
-    void buzzerFrequencyZeroIsRefused()
+    // Below 10 Hz the register would not hold the value (9 Hz would wrap to 3907).
+    void buzzerFrequencyBelowTenIsRefused_data()
     {
+        QTest::addColumn<int>("hz");
+        QTest::newRow("0 Hz") << 0;
+        QTest::newRow("1 Hz") << 1;
+        QTest::newRow("9 Hz") << 9;
+    }
+    void buzzerFrequencyBelowTenIsRefused()
+    {
+        QFETCH(int, hz);
         MainWindowRig rig;
         QVERIFY(rig.start());
         const QByteArray before = rig.reader->eepromArea2();
         QString message;
-        QVERIFY(rig.run("MnBuzFreq2", {Expect({}, {{"IntEd", 0}}),
+        QVERIFY(rig.run("MnBuzFreq2", {Expect({}, {{"IntEd", hz}}),
                                        [&](qv5test::ModalDialog &d) {
                                            message = d.MessageText();
                                            d.PressOk();
                                        },
                                        Cancel()}));
-        QVERIFY(message.contains(QStringLiteral("0Hz")));
+        QVERIFY2(message.contains(QStringLiteral("%1Hz").arg(hz)), qPrintable(message));
         QCOMPARE(rig.reader->eepromArea2(), before);
+    }
+
+    void buzzerFrequencyTenIsTheLowest()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        QVERIFY(rig.run("MnBuzFreq2", {Expect({}, {{"IntEd", 10}})}));
+        QTRY_COMPARE(rig.reader->eepromArea2().mid(16, 2), QByteArray::fromHex("23F4")); // 62499
     }
 
     void tagInspectionOn()
@@ -248,9 +347,10 @@ private Q_SLOTS:
         QByteArray area2 = rig.reader->eepromArea2();
         area1[5] = char(0x77);
         area2[18] = char(0x03 | 0x04);
+        area2[6] = char(9);
         QVERIFY(rig.run("MnTagTest1Para", {Expect({{"EdRdStAddr", 1}, {"EdDataLen", 4}},
                                                   {{"EdAFIValue", 0x77}, {"RGCheckMode", 3}, {"RGWriteData", 1},
-                                                   {"EdRdStAddr", 1}})}));
+                                                   {"EdRdStAddr", 9}})}));
         rig.takeRequestTexts(8);
         QCOMPARE(rig.area1(), area1);
         QCOMPARE(rig.reader->eepromArea2(), area2);
@@ -265,6 +365,18 @@ private Q_SLOTS:
         QTRY_COMPARE(quint8(rig.area1()[9]), quint8('$'));
         QCOMPARE(quint8(rig.area1()[5]), quint8(0x42));
         QCOMPARE(rig.window->Option.EAS_ON_VALUE, 0x42);
+    }
+
+    // The handler waits for the answer to the EAS mode, so a refusal is told before it ends.
+    void easModeRefusalIsTold()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        refuseMode(rig, '$');
+        rig.takeHandlerLog();
+        QVERIFY(rig.run("MnEnableEAS1", {Expect({}, {})}));
+        QVERIFY(rig.takeHandlerLog().contains(QStringLiteral("NACK 受信")));
+        QVERIFY(quint8(rig.area1()[9]) != quint8('$'));
     }
 
     // ---- R/W parameter dialog -----------------------------------------------------------------

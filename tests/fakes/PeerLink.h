@@ -54,12 +54,16 @@ struct PeerLink {
         return got;
     }
 
+    // LastCmdCode before each request of expectSent: no builder records it, so a builder
+    // that leaves the code in place leaves this one.
+    static constexpr char kEarlierCode = '?';
+
     // Runs call; checks that the far end got frame, that the label and hex lines were
     // logged, and that RespKind was cleared and LastCmdCode became lastCode.
     void expectSent(const std::function<void(TTComXDlg &)> &call, const QString &label, const QByteArray &frame,
                     char lastCode)
     {
-        link->LastCmdCode = 'x';
+        link->LastCmdCode = kEarlierCode;
         link->RespKind = rkAck;
         memo.Clear();
         call(*link);

@@ -109,6 +109,47 @@ private Q_SLOTS:
         QCOMPARE(rig.window->Gate().fDispCountDlg + rig.window->Gate().fDispCount2Dlg, 0);
     }
 
+    // The three-passage window heads its rows with the passages and its columns with in / out.
+    void passageHeadingsStandBesideTheirBoxes()
+    {
+        GateRig rig;
+        QVERIFY(rig.startGate("fK714=1"));
+        QVERIFY(rig.run("MnK714GCount", {[&](qv5test::ModalDialog &d) {
+            QWidget *dlg = d.Widget();
+            const auto heading = [dlg](const QString &text) -> QLabel * {
+                for (QLabel *l : dlg->findChildren<QLabel *>())
+                    if (l->text() == text)
+                        return l;
+                return nullptr;
+            };
+            const auto box = [dlg](const QString &title) -> QGroupBox * {
+                for (QGroupBox *b : dlg->findChildren<QGroupBox *>())
+                    if (b->title() == title)
+                        return b;
+                return nullptr;
+            };
+            const auto centre = [dlg](QWidget *w) { return w->mapTo(dlg, w->rect().center()); };
+            const auto span = [dlg](QWidget *w) { return QRect(w->mapTo(dlg, QPoint(0, 0)), w->size()); };
+            for (const char *p : {"１", "２", "３"}) {
+                QLabel *row = heading(QStringLiteral("通路") + QString::fromUtf8(p));
+                QGroupBox *in = box(QStringLiteral("通路%1（入）").arg(QString::fromUtf8(p)));
+                QVERIFY(row && row->isVisible() && in);
+                const QRect area = span(in);
+                QVERIFY(centre(row).y() >= area.top() && centre(row).y() <= area.bottom());
+                QVERIFY(centre(row).x() < area.left());
+            }
+            for (const char *side : {"入", "出"}) {
+                QLabel *column = heading(QString::fromUtf8(side));
+                QGroupBox *first = box(QStringLiteral("通路１（%1）").arg(QString::fromUtf8(side)));
+                QVERIFY(column && column->isVisible() && first);
+                const QRect area = span(first);
+                QVERIFY(centre(column).x() >= area.left() && centre(column).x() <= area.right());
+                QVERIFY(centre(column).y() < area.top());
+            }
+            d.PressCancel();
+        }}));
+    }
+
     void gatePushReachesTheOpenWindow()
     {
         GateRig rig;

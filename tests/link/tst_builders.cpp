@@ -39,11 +39,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<char>("lastCode");
         QTest::newRow("quit") << BuilderCall([](TTComXDlg &l) { l.QUIT_command(0); }) << 0 << "QUIT_command: "
-                              << Hex("02 00 51 01 00 03 57 0D") << 'x';
+                              << Hex("02 00 51 01 00 03 57 0D") << kEarlierCode;
         QTest::newRow("quit, reader 5") << BuilderCall([](TTComXDlg &l) { l.QUIT_command(2); }) << 5 << "QUIT_command: "
-                                        << Frame(5, 'Q', Hex("02")) << 'x';
+                                        << Frame(5, 'Q', Hex("02")) << kEarlierCode;
         QTest::newRow("buzzer") << BuilderCall([](TTComXDlg &l) { l.BuzzerCommand(1, 0); }) << 0 << "Buzzer Command: "
-                                << Frame(0, 'B', Hex("00 01")) << 'x';
+                                << Frame(0, 'B', Hex("00 01")) << kEarlierCode;
         QTest::newRow("simple read") << BuilderCall([](TTComXDlg &l) { l.SimpleReadCommand(); }) << 0
                                      << "Simple Read Command: " << Hex("02 00 52 00 03 57 0D") << 'R';
         QTest::newRow("rom version") << BuilderCall([](TTComXDlg &l) { l.GetRomVerCmd(); }) << 0 << "ＲＯＭのバージョン情報"
@@ -54,13 +54,13 @@ private Q_SLOTS:
                                   << "RAM Read Command: " << Frame(0, 'O', Hex("91 12 34 04 00 00 00 00 00 00")) << 'O';
         QTest::newRow("ram write 2 bytes") << BuilderCall([](TTComXDlg &l) { l.RAMWriteCommand(0x0010, 2, 0xAABBCCDD); })
                                            << 0 << "RAM Write Command: "
-                                           << Frame(0, 'N', Hex("92 00 10 02 AA BB 00 00 00 00")) << 'x';
+                                           << Frame(0, 'N', Hex("92 00 10 02 AA BB 00 00 00 00")) << kEarlierCode;
         QTest::newRow("ram write 4 bytes") << BuilderCall([](TTComXDlg &l) { l.RAMWriteCommand(0xFFFF, 4, 0x01020304); })
                                            << 0 << "RAM Write Command: "
-                                           << Frame(0, 'N', Hex("92 FF FF 04 01 02 03 04 00 00")) << 'x';
+                                           << Frame(0, 'N', Hex("92 FF FF 04 01 02 03 04 00 00")) << kEarlierCode;
         QTest::newRow("ram write 0 bytes") << BuilderCall([](TTComXDlg &l) { l.RAMWriteCommand(0x0001, 0, 0xFFFFFFFF); })
                                            << 0 << "RAM Write Command: "
-                                           << Frame(0, 'N', Hex("92 00 01 00 00 00 00 00 00 00")) << 'x';
+                                           << Frame(0, 'N', Hex("92 00 01 00 00 00 00 00 00 00")) << kEarlierCode;
         QTest::newRow("port write") << BuilderCall([](TTComXDlg &l) { l.PortWriteCommand(0x12, 0x34); }) << 0
                                     << "Port Write Command: " << Frame(0, 'N', Hex("9F 12 34")) << 'N';
         QTest::newRow("data write") << BuilderCall([](TTComXDlg &l) { l.DataWriteCmd(3, Bytes(kData3)); }) << 0
@@ -149,7 +149,7 @@ private Q_SLOTS:
         // The same request without the transmit log.
         memo.Clear();
         link->fDispTxInfo = 0;
-        link->LastCmdCode = 'x';
+        link->LastCmdCode = kEarlierCode;
         call(*link);
         QCOMPARE(received(int(frame.size())), frame);
         QVERIFY(memo.Lines().isEmpty());
@@ -180,12 +180,12 @@ private Q_SLOTS:
     {
         QFETCH(BuilderCall, call);
         QFETCH(QString, labelStart);
-        link->LastCmdCode = 'x';
+        link->LastCmdCode = kEarlierCode;
         link->RespKind = rkAck;
         call(*link);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
-        QCOMPARE(char(link->LastCmdCode), 'x');
+        QCOMPARE(char(link->LastCmdCode), kEarlierCode);
         QCOMPARE(int(link->RespKind), int(rkAck));
         QCOMPARE(traffic->Sent(), qint64(0));
         // The next request is the first thing the reader gets.

@@ -283,11 +283,11 @@ private Q_SLOTS:
     {
         QFETCH(BuilderCall, call);
         QFETCH(QString, labelStart);
-        link->LastCmdCode = 'x';
+        link->LastCmdCode = kEarlierCode;
         call(*link);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
-        QCOMPARE(char(link->LastCmdCode), 'x');
+        QCOMPARE(char(link->LastCmdCode), kEarlierCode);
         // The next request is the first thing the reader gets.
         link->GetModeCmd(0x00);
         QCOMPARE(received(8), Frame(0, 'O', Hex("00")));

@@ -148,6 +148,26 @@ private Q_SLOTS:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Pingの実行..."));
     }
 
+    // A Wait Time above 2000 ms is waited for: a reply 2500 ms after the request still counts.
+    void replyWithinALongWaitTime()
+    {
+        TPingDlg dlg(nullptr, &rawOnly);
+        if (!dlg.IdIcmpClient1->IsAvailable())
+            QSKIP("needs an ICMP socket to start the sweep");
+        dlg.IdIcmpClient1->disconnect(&dlg); // only the reply below reaches the dialog
+        dlg.EdTime->SetValue(5000);
+        QTimer late;
+        int step = 0;
+        QObject::connect(&late, &QTimer::timeout, [&] {
+            if (step++ == 0)
+                platform::SetTickOffsetForTest(2500);
+            else
+                dlg.IdIcmpClient1Reply({platform::EchoReply::Echo, 64, QStringLiteral("127.0.0.1"), 1, 64, 2500});
+        });
+        late.start(1);
+        QCOMPARE(sweep(dlg, 1, 1), QStringList{QStringLiteral("  Find : 127.0.0.1")});
+    }
+
     void replyLines_data()
     {
         QTest::addColumn<int>("status");

@@ -7,11 +7,46 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <sys/mount.h>
+#include <sys/resource.h>
+
+// A 64 KiB file system in memory on a temporary folder, gone at the end (mounting needs root).
+class SmallTmpfs {
+public:
+    SmallTmpfs()
+        : point_(QFile::encodeName(folder_.path())),
+          mounted_(::mount("tmpfs", point_.constData(), "tmpfs", 0, "size=64k") == 0)
+    {
+    }
+    ~SmallTmpfs()
+    {
+        if (mounted_)
+            ::umount2(point_.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    QString FilePath(const QString &name) const { return folder_.filePath(name); }
+    // Fills it with a file of whole pages, leaving room bytes (whole pages) free.
+    bool Fill(qint64 room = 0)
+    {
+        QFile filler(FilePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        while (filler.write(QByteArray(4096, 'x')) > 0) {
+        }
+        return filler.resize(filler.size() - room);
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray point_;
+    bool mounted_;
+};
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -157,6 +192,48 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), QByteArray("a,b\r\n"));
     }
 
+    // A write cut short by a file size limit names its cause, for both ways of writing, and
+    // leaves the file as it was.
+    void shortWriteNamesTheCause_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("append a row") << true;
+        QTest::newRow("replace the file") << false;
+    }
+    void shortWriteNamesTheCause()
+    {
+        QFETCH(bool, append);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("log.csv");
+        ::writeFile(path, "a,b\r\n");
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 64;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const QByteArray row(200, 'x');
+        const QString error = append ? platform::AppendToFile(path, row) : platform::ReplaceFile(path, row);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldSignal);
+        QVERIFY2(error.contains(path) && error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+        QCOMPARE(readFile(path), QByteArray("a,b\r\n"));
+    }
+
+    // On a real full file system a row cut short says so.
+    void rowCutShortByAFullDisk()
+    {
+        SmallTmpfs disk;
+        if (!disk.Mounted())
+            QSKIP("no tmpfs can be mounted here");
+        const QString path = disk.FilePath("log.csv");
+        ::writeFile(path, "a,b\r\n");
+        QVERIFY(disk.Fill(4096)); // one page free: the row fits in part
+        const QString error = platform::AppendToFile(path, QByteArray(3 * 4096, 'y'));
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        QCOMPARE(readFile(path), QByteArray("a,b\r\n"));
+    }
+
     void appendToAnUnwritablePathSaysWhich()
     {
         QTemporaryDir folder;
@@ -165,21 +242,16 @@ private Q_SLOTS:
         QVERIFY2(error.contains(path), qPrintable(error));
     }
 
-    // A real full file system, where one can be mounted (needs root).
+    // A real full file system.
     void fullDiskKeepsTheOldFile()
     {
-        QTemporaryDir folder;
-        const QByteArray mountPoint = QFile::encodeName(folder.path());
-        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        SmallTmpfs disk;
+        if (!disk.Mounted())
             QSKIP("no tmpfs can be mounted here");
-        const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
-        const QString path = folder.filePath("full.ini");
+        const QString path = disk.FilePath("full.ini");
         const QByteArray original = "[Option]\r\nComPort=3\r\n";
         ::writeFile(path, original);
-        QFile filler(folder.filePath("filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        while (filler.write(QByteArray(4096, 'x')) > 0) {
-        }
+        QVERIFY(disk.Fill());
         IniFile ini(path);
         ini.WriteString("Option", "TagDataStr", QString(8192, QChar('z')));
         QString error;

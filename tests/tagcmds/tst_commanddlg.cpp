@@ -153,6 +153,31 @@ private Q_SLOTS:
         QVERIFY2(memo.contains("data(Hex): 00 00 00 00 "), qPrintable(memo.join("|"))); // the link's own lines
     }
 
+    // Data beyond what one request carries is refused with the limit named; nothing is sent.
+    void writeMultiBlockBeyondOneRequest_data()
+    {
+        QTest::addColumn<int>("uid");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("256 blocks of 4 bytes")
+            << 0 << 255 << "ISO15693_WriteMultiBlock: 1024 バイトのデータは１回で書き込めません（最大 251 バイト）";
+        QTest::newRow("64 blocks, addressed")
+            << 1 << 63 << "ISO15693_WriteMultiBlock: 256 バイトのデータは１回で書き込めません（最大 243 バイト）";
+    }
+    void writeMultiBlockBeyondOneRequest()
+    {
+        QFETCH(int, uid);
+        QFETCH(int, count);
+        DialogRig rig;
+        QVERIFY(rig.open());
+        rig.dlg->CBUidFlag->setCurrentIndex(uid);
+        rig.choose("WriteMultiBlock");
+        QVERIFY(rig.pressOk(fields({{"IntEd1", 0}, {"IntEd2", count}})));
+        QFETCH(QString, refusal);
+        QCOMPARE(rig.memo(), (QStringList{"WriteMultiBlock", refusal, "command NG"}));
+        QCOMPARE(rig.traffic->Sent(), qint64(0));
+    }
+
     void cancelledPromptRunsNothing()
     {
         DialogRig rig;

@@ -84,15 +84,32 @@ private Q_SLOTS:
         QTRY_VERIFY2(rig.window->Memo1->Lines().contains(result), qPrintable(rig.window->Memo1->Lines().join('|')));
     }
 
+    // A refusal is told whatever the log state, and neither the text nor its length is kept.
+    void dataWriteTooLongForAFrameIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("logOff");
+        QTest::newRow("TagWriteNum 300") << QByteArray("TagWriteNum=300") << 300 << false;
+        QTest::newRow("TagWriteNum 255") << QByteArray("TagWriteNum=255") << 255 << false;
+        QTest::newRow("TagWriteNum 255, log off") << QByteArray("TagWriteNum=255") << 255 << true;
+    }
     void dataWriteTooLongForAFrameIsRefused()
     {
+        QFETCH(QByteArray, limit);
+        QFETCH(int, length);
+        QFETCH(bool, logOff);
         MainWindowRig rig;
-        QVERIFY(rig.StartedWindow::start("TagWriteNum=300", kTag));
-        QVERIFY(rig.run("MnDataWrite", {typeText(QString(300, QChar('c')))}));
+        QVERIFY(rig.StartedWindow::start(limit + "\nTagDataNum=5\nTagDataStr=HELLO", kTag));
+        if (logOff)
+            rig.window->LogOff();
+        QVERIFY(rig.run("MnDataWrite", {typeText(QString(length, QChar('c')))}));
         const QStringList log = rig.takeHandlerLog();
         QCOMPARE(log.size(), 1);
-        QVERIFY2(log[0].contains("300"), qPrintable(log[0]));
+        QVERIFY2(log[0].contains(QString::number(length)), qPrintable(log[0]));
         QCOMPARE(rig.traffic->Sent(), qint64(0));
+        QCOMPARE(rig.window->Option.TagDataNum, 5);
+        QCOMPARE(rig.window->Option.TagDataStr, QStringLiteral("HELLO"));
     }
 
     void dataWriteTextStart_data()

@@ -5,7 +5,9 @@
 #include "controls/IntEdit.h"
 #include "tagic/TagIcCommands.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QLineEdit>
 
 using DialogStep = std::function<void(qv5test::ModalDialog &)>;
 Q_DECLARE_METATYPE(DialogStep)
@@ -135,16 +137,41 @@ private Q_SLOTS:
                                  "MnSetRP", "MnKill1"})
             QTest::newRow(item) << QString::fromLatin1(item);
     }
+    // Every field of the prompt is changed first; after Cancel nothing is sent or kept.
     void cancelSendsAndStoresNothing()
     {
         QFETCH(QString, item);
         StartedWindow rig;
         QVERIFY(rig.start(QByteArray(), {kLight}));
-        run(rig, item, {[](qv5test::ModalDialog &d) { d.PressCancel(); }});
-        QVERIFY(!QTest::qWaitFor([&rig] { return !rig.requests.isEmpty(); }, 100));
-        QCOMPARE(int(rig.window->Prompts.LastBlockNo), 0);
-        QCOMPARE(rig.window->TagIc().LastCustAFI, 0);
-        QCOMPARE(int(rig.window->TagIc().SIDMaskLen), 4);
+        const PromptMemory prompts = rig.window->Prompts;
+        const TagIcCommands &ic = rig.window->TagIc();
+        const int afi = ic.LastCustAFI;
+        const int maskLength = ic.SIDMaskLen;
+        const std::uint32_t mask = ic.SIDMask;
+        run(rig, item, {[](qv5test::ModalDialog &d) {
+            for (TIntEdit *edit : d.Widget()->findChildren<TIntEdit *>()) {
+                if (!edit->isVisibleTo(d.Widget()))
+                    continue;
+                const std::int32_t before = edit->GetValue();
+                for (std::int32_t other : {before + 1, before - 1})
+                    if (edit->GetValue() == before)
+                        edit->SetValue(other);
+                QVERIFY(edit->GetValue() != before);
+            }
+            for (QLineEdit *text : d.Widget()->findChildren<QLineEdit *>())
+                if (text->isVisibleTo(d.Widget()) && !qobject_cast<QAbstractSpinBox *>(text->parentWidget()))
+                    text->setText(text->text() + QStringLiteral("01"));
+            d.PressCancel();
+        }});
+        QCOMPARE(rig.traffic->Sent(), qint64(0));
+        QCOMPARE(rig.window->Prompts.LastBlockNo, prompts.LastBlockNo);
+        QCOMPARE(rig.window->Prompts.LastMBlockNo, prompts.LastMBlockNo);
+        QCOMPARE(rig.window->Prompts.LastMBlockCount, prompts.LastMBlockCount);
+        QCOMPARE(rig.window->Prompts.LastAfiDsfid, prompts.LastAfiDsfid);
+        QCOMPARE(rig.window->Prompts.LastDataText, prompts.LastDataText);
+        QCOMPARE(ic.LastCustAFI, afi);
+        QCOMPARE(int(ic.SIDMaskLen), maskLength);
+        QCOMPARE(ic.SIDMask, mask);
     }
 
     void sidPollRemembersItsMask()
