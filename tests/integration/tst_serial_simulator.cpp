@@ -73,6 +73,7 @@ private Q_SLOTS:
     void missingDeviceShowsTheMessage();
     void inventoryOverTheSerialLink();
     void unpluggedLineClosesThePortAndReopens();
+    void portNumberAbove255();
 };
 
 void SerialSimulatorTest::requestAndAnswer()
@@ -161,6 +162,19 @@ void SerialSimulatorTest::unpluggedLineClosesThePortAndReopens()
     QCOMPARE(rig.link->fConnected, 1);
     QVERIFY(rig.askRomVersion());
     QCOMPARE(rig.memo.Lines().count(lostLine), 1);
+}
+
+void SerialSimulatorTest::portNumberAbove255()
+{
+    SerialRig rig;
+    QFile f(rig.ini);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(QStringLiteral("COM300=%1\n").arg(rig.pty.devicePath()).toUtf8());
+    f.close();
+    rig.link->ReOpenPort(300);
+    QCOMPARE(rig.link->CommX1->PortNo, 300);
+    QVERIFY(rig.link->IsPortOpen());
+    QVERIFY(rig.askRomVersion());
 }
 
 QTEST_GUILESS_MAIN(SerialSimulatorTest)

@@ -146,10 +146,12 @@ void turnEventQueue(int rounds)
 void CommXTest::portNamesMapToDevices()
 {
     const MappedPort map(QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(platform::ComPortDevice(1, map.ini), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(platform::ComPortDevice(10, map.ini), QStringLiteral("/dev/ttyS9"));
-    QCOMPARE(platform::ComPortDevice(5, map.ini), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(platform::ComPortDevice(0, map.ini), QString());
+    platform::SerialRoots roots; // no adapters of this machine
+    roots.dev = map.dir.filePath("dev");
+    QCOMPARE(platform::ComPortDevice(1, map.ini, roots), roots.dev + "/ttyS0");
+    QCOMPARE(platform::ComPortDevice(10, map.ini, roots), roots.dev + "/ttyS9");
+    QCOMPARE(platform::ComPortDevice(5, map.ini, roots), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(platform::ComPortDevice(0, map.ini, roots), QString());
     QCOMPARE(platform::ComPortNumber(QStringLiteral("COM12")), 12);
     QCOMPARE(platform::ComPortNumber(QStringLiteral("COMx")), 0);
 }
@@ -162,7 +164,8 @@ void CommXTest::listsMappedDevicesThatExist()
     f.write("[SerialPorts]\nCOM7=/dev/null\nCOM8=/dev/no-such-tty\nCOM3=/dev/null\n");
     f.close();
     platform::SerialRoots roots;
-    roots.sysTty = dir.filePath("sys"); // no standard port has a UART here
+    roots.dev = dir.filePath("dev"); // no standard port and no adapter here
+    roots.sysTty = dir.filePath("sys");
     QCOMPARE(platform::ComPortNames(f.fileName(), roots), (QStringList{"COM3", "COM7"}));
 }
 
