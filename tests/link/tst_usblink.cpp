@@ -6,12 +6,14 @@
 #include "link/ComXDlg.h"
 #include "link/UsbTransport.h"
 #include "platform/LogMemo.h"
+#include "platform/TickCount.h"
 
 #include "PtyTransport.h"
 #include "ReaderDevice.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -303,6 +305,41 @@ private Q_SLOTS:
         rig.link->ReceiveFrame();
         QCOMPARE(ends->receives, receives); // a closed device is not polled
         QCOMPARE(asked, 1);
+    }
+
+    // Unplugged while a wait runs: the choice comes once the wait is over, not inside it.
+    void lossDuringAnExchangeAsksAfterIt()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug(&reader);
+        bool askedInsideAWait = false;
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            askedInsideAWait |= rig.link->ExchangeRunning();
+            return int(ILinkHost::PortCheckCancel);
+        };
+        rig.link->OpenLink();
+        ReceiveTick tick(*rig.link);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        ends->unplugged = true; // before the answer is read
+        QTimer expire; // the wait ends once the loss was seen, without waiting its 2000 ms
+        std::uint32_t offset = 0;
+        connect(&expire, &QTimer::timeout, [&] {
+            if (!rig.link->IsPortOpen())
+                platform::SetTickOffsetForTest(offset += 2500);
+        });
+        expire.start(1);
+        QVERIFY(!rig.link->WaitAck());
+        expire.stop();
+        platform::SetTickOffsetForTest(0);
+        QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+        QVERIFY(!askedInsideAWait);
+        QCOMPARE(rig.host.endPrograms, 1);
     }
 
     // The device says which it is and why it was taken, right after its name.
