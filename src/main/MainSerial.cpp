@@ -292,7 +292,9 @@ void TQV5AppForm::MnSetCOMPortClick()
 {
     if (!TComXDlg)
         return;
-    TPortSetDlg dlg(CheckedPorts() << TComXDlg->CommX1->PortNo, this);
+    QList<int> ports = CheckedPorts();
+    ports.append(TComXDlg->CommX1->PortNo); // also when it is not listed
+    TPortSetDlg dlg(ports, this);
     dlg.SetPort(TComXDlg->CommX1->PortNo);
     if (dlg.ShowModal() == 1)
         TComXDlg->ReOpenPort(dlg.Port(TComXDlg->CommX1->PortNo));
