@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -86,17 +87,34 @@ void TOpenCom1Dlg::Button1Click()
                                  QStringLiteral("デバイスの一覧を表示するツールが見つかりません。"));
 }
 
-TPortSetDlg::TPortSetDlg(QWidget *owner) : TValueDialog(owner)
+TPortSetDlg::TPortSetDlg(const QList<int> &morePorts, QWidget *owner) : TValueDialog(owner)
 {
     setObjectName(QStringLiteral("TPortSetDlg"));
     setWindowTitle(QStringLiteral("COMポートの設定"));
     RGSetPort = named(new TRadioGroup(QStringLiteral("ポートの指定"), this), "RGSetPort");
-    QStringList ports;
     for (int n = 1; n <= 10; ++n)
-        ports.append(QStringLiteral("COM%1").arg(n));
-    RGSetPort->SetItems(ports, 2);
+        ports_.append(n);
+    for (int n : morePorts)
+        if (n > 0 && !ports_.contains(n))
+            ports_.append(n);
+    std::sort(ports_.begin(), ports_.end());
+    QStringList items;
+    for (int n : ports_)
+        items.append(QStringLiteral("COM%1").arg(n));
+    RGSetPort->SetItems(items, 2);
     Content()->addWidget(RGSetPort);
     OKBtn->setText(QStringLiteral("設定"));
+}
+
+void TPortSetDlg::SetPort(int portNo)
+{
+    RGSetPort->SetItemIndex(int(ports_.indexOf(portNo)));
+}
+
+int TPortSetDlg::Port(int keep) const
+{
+    const int index = RGSetPort->ItemIndex();
+    return index >= 0 && index < ports_.size() ? ports_[index] : keep;
 }
 
 TPortCheck1::TPortCheck1(QWidget *owner) : QDialog(owner)

@@ -31,12 +31,19 @@ private:
     void Button1Click();
 };
 
-// "COMポートの設定": COM1 .. COM10.
+// "COMポートの設定": COM1 .. COM10 and the further port numbers given.
 class TPortSetDlg : public TValueDialog {
     Q_OBJECT
 public:
-    explicit TPortSetDlg(QWidget *owner = nullptr);
+    explicit TPortSetDlg(const QList<int> &morePorts = {}, QWidget *owner = nullptr);
     TRadioGroup *RGSetPort;
+    // Selects the item of port number portNo (none when it has no item).
+    void SetPort(int portNo);
+    // The chosen port number, or keep when no item is chosen.
+    int Port(int keep) const;
+
+private:
+    QList<int> ports_; // port number of each item
 };
 
 // The USB device did not open: retry (1), use a COM port (5) or cancel (2).

@@ -45,7 +45,7 @@ Enum enumFromIni(int value, Enum last, Enum fallback)
 
 } // namespace
 
-TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
+TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, int comPort, TLinkMode linkMode,
                      const QString &hostAddr, int clientPort, int fServerArg, int serverPort, QObject *parent)
     : QObject(parent), Host(host), CommX1(new TCommX(this)), LogMemo(logMemo), LinkMode(linkMode),
       receiveSoon_(new QTimer(this))
@@ -57,9 +57,14 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8
         if (Receiver.Unread() > 0)
             ReceiveFrame();
     });
+    connect(this, &TTComXDlg::ExchangeRunningChanged, this, [this](bool running) {
+        if (!running)
+            offerUsbChoiceWhenIdle();
+    });
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
     CommX1->DeviceMapFile = Host.IniFileName();
+    CommX1->DeviceRoots = Host.SerialDeviceRoots();
     LoadIni();
     CommX1->PortNo = comPort;
     CommX1->BitRate = bitRateForSelector(baudSel);

@@ -54,7 +54,7 @@ public:
     static constexpr std::uint32_t ResponseWaitMs = 2000;
     static constexpr std::uint32_t ConnectWaitMs = 5000;
 
-    TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, std::uint8_t comPort, TLinkMode linkMode,
+    TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, int comPort, TLinkMode linkMode,
               const QString &hostAddr, int clientPort, int fServer, int serverPort, QObject *parent = nullptr);
     ~TTComXDlg() override;
 
@@ -66,7 +66,7 @@ public:
     // run by its owner right after construction.
     void OpenLink();
     void OpenPort();
-    void ReOpenPort(std::uint8_t comPort);
+    void ReOpenPort(int comPort);
     void ClosePort();
     // The serial parameters through the main window's dialog; the port reopens after.
     void SetComParam();
@@ -382,6 +382,9 @@ private:
     void replaceTransport(std::unique_ptr<LinkTransport> transport);
     void attachTransport();
     void usbNotOpened();
+    void askAfterUsbFailure();
+    void lineLost();
+    void offerUsbChoiceWhenIdle();
     void takeReadEvent();
     void receiveSoon();
     bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);
@@ -389,6 +392,7 @@ private:
 
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening
+    bool usbChoicePending_ = false; // the USB device went away: the user chooses when idle
     std::uint32_t waitStartTick_ = 0;
     int waitDepth_ = 0;
     QTimer *receiveSoon_; // a receive pass at the next turn of the event loop

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -104,17 +105,40 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+// Errors of a device that went away (a hung-up terminal, an unplugged adapter).
+bool isLineGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+void signalEvent(int fd)
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void drainEvent(int fd)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
+}
+
 } // namespace
 
 // What the component shares with its threads while the port is open.
 struct TCommX::Port {
     int fd = -1;
-    int wakeFd = -1; // signalled once at close, never read: every wait of the threads ends
+    int wakeFd = -1;  // signalled once at close, never read: every wait of the threads ends
+    int purgeFd = -1; // signalled while a purge runs: the transmit thread's wait ends
     TCommX *owner = nullptr;
     unsigned generation = 0;
-    TCommFlowCtrls flow = cfcNone;
-    int timeOutTrans = 3000;
-    int rtsDelayMs = 2;
+    std::atomic<TCommFlowCtrls> flow = cfcNone;
+    std::atomic<int> timeOutTrans = 3000;
+    std::atomic<int> rtsDelayMs = 2;
+    std::atomic<bool> clearing = false; // a purge runs: no chunk is written meanwhile
+    std::atomic<bool> lost = false;     // the line went away
 
     std::mutex writeLock; // writes and purges of the port
     std::mutex lock;      // everything below
@@ -122,10 +146,10 @@ struct TCommX::Port {
     std::deque<std::vector<std::uint8_t>> chunks;
     int pendingBytes = 0;
     int pendingChunks = 0;
-    bool clearing = false;
     bool stop = false;
     bool receiveArmed = true;
 
+    std::mutex counterLock; // the line-error counters, read by all three threads
     bool countersWork = true;
     serial_icounter_struct counters{};
 
@@ -134,8 +158,9 @@ struct TCommX::Port {
 
     ~Port()
     {
-        if (wakeFd >= 0)
-            ::close(wakeFd);
+        for (int efd : {wakeFd, purgeFd})
+            if (efd >= 0)
+                ::close(efd);
         if (fd >= 0) {
             ::ioctl(fd, TIOCNXCL); // the device may outlive this use (a pseudo-terminal)
             ::close(fd);
@@ -156,21 +181,30 @@ struct TCommX::Port {
         QMetaObject::invokeMethod(o, [o, g, bits] { o->deliverError(g, bits); }, Qt::QueuedConnection);
     }
 
-    // Waits for the port (events) or the close; false once the port closes.
-    bool waitPort(short events, int timeoutMs, short &revents)
+    // Waits for the port (events) or the close, and with purgeWakes also for a purge;
+    // false when one of those ended the wait.
+    bool waitPort(short events, int timeoutMs, short &revents, bool purgeWakes = false)
     {
-        pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[3] = {{fd, events, 0}, {wakeFd, POLLIN, 0}, {purgeFd, POLLIN, 0}};
         int r;
         do
-            r = ::poll(fds, 2, timeoutMs);
+            r = ::poll(fds, purgeWakes ? 3 : 2, timeoutMs);
         while (r < 0 && errno == EINTR);
         revents = r > 0 ? fds[0].revents : 0;
-        return !(fds[1].revents & POLLIN);
+        return !(fds[1].revents & POLLIN) && !(purgeWakes && (fds[2].revents & POLLIN));
+    }
+
+    // The line went away: the owner hears it once.
+    void lineLost()
+    {
+        if (!lost.exchange(true))
+            post(&TCommX::deliverLost);
     }
 
     // New line errors and breaks since the last look, from the driver's counters.
     void checkCounters()
     {
+        std::lock_guard g(counterLock);
         if (!countersWork)
             return;
         serial_icounter_struct now{};
@@ -212,26 +246,38 @@ struct TCommX::Port {
     bool clearingOrStopping()
     {
         std::lock_guard g(lock);
-        return clearing || stop;
+        return clearing || stop || lost;
     }
 
     // Writes one chunk; a partial write goes on with the rest. A line that takes nothing
-    // for the transmit time-out, a purge or the close gives the chunk up.
+    // for the transmit time-out, a purge, the close or the loss of the line gives the
+    // chunk up.
     void writeChunk(const std::vector<std::uint8_t> &chunk)
     {
         size_t done = 0;
         while (done < chunk.size() && !clearingOrStopping()) {
             short revents = 0;
-            if (!waitPort(POLLOUT, timeOutTrans, revents) || !(revents & POLLOUT))
+            if (!waitPort(POLLOUT, timeOutTrans, revents, true))
+                return;
+            if (revents & kHangUp) {
+                lineLost();
+                return;
+            }
+            if (!(revents & POLLOUT))
                 return;
             ssize_t n;
             {
                 std::lock_guard g(writeLock);
+                if (clearing) // purged while this thread waited
+                    return;
                 n = ::write(fd, chunk.data() + done, chunk.size() - done);
             }
             if (n > 0)
                 done += size_t(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            else if (n < 0 && isLineGone(errno)) {
+                lineLost();
+                return;
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 checkCounters();
                 return;
             }
@@ -285,6 +331,14 @@ struct TCommX::Port {
             short revents = 0;
             if (!waitPort(POLLIN | POLLPRI, -1, revents))
                 return;
+            // A hung-up terminal also reports POLLIN, with nothing to read: watching it
+            // further would only spin.
+            if ((revents & kHangUp) || lost) {
+                lineLost();
+                std::unique_lock lk(lock);
+                changed.wait(lk, [this] { return stop; });
+                return;
+            }
             checkCounters();
             if (revents & POLLIN) {
                 {
@@ -292,10 +346,6 @@ struct TCommX::Port {
                     receiveArmed = false; // until the owner has read
                 }
                 post(&TCommX::deliverReceive);
-            } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                std::unique_lock lk(lock); // the line is gone: wait for the close
-                changed.wait(lk, [this] { return stop; });
-                return;
             }
         }
     }
@@ -310,7 +360,7 @@ TCommX::~TCommX()
 
 QString TCommX::DeviceName() const
 {
-    return platform::ComPortDevice(PortNo, DeviceMapFile);
+    return platform::ComPortDevice(PortNo, DeviceMapFile, DeviceRoots);
 }
 
 bool TCommX::IsOpen() const
@@ -323,9 +373,9 @@ int TCommX::RtsDelayMs() const
     return BitRate >= 10 ? 1000 / (BitRate / 10) + 1 : 1;
 }
 
-const std::vector<int> &TCommX::ChunkLog() const
+bool TCommX::LineLost() const
 {
-    return chunkLog_;
+    return port_ && port_->lost;
 }
 
 void TCommX::checkSettings() const
@@ -392,7 +442,6 @@ void TCommX::ApplySettings()
     setLine(fd, TIOCM_DTR, lines.dtr);
     if (FlowCtrl != cfcRtsCts)
         setLine(fd, TIOCM_RTS, lines.rts);
-    std::lock_guard g(port_->lock);
     port_->flow = FlowCtrl;
     port_->timeOutTrans = TimeOutTrans;
     port_->rtsDelayMs = RtsDelayMs();
@@ -415,7 +464,6 @@ void TCommX::PortOpen()
     port_->fd = fd;
     port_->owner = this;
     port_->generation = ++generation_;
-    chunkLog_.clear();
     try {
         checkSettings();
         ::tcflush(fd, TCIOFLUSH);
@@ -432,7 +480,8 @@ void TCommX::PortOpen()
 void TCommX::startThreads()
 {
     port_->wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    if (port_->wakeFd < 0)
+    port_->purgeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (port_->wakeFd < 0 || port_->purgeFd < 0)
         throw ECommError(text(kNoTransThread));
     Port *p = port_.get();
     try {
@@ -460,10 +509,8 @@ void TCommX::PortClose()
         port_->stop = true;
     }
     port_->changed.notify_all();
-    if (port_->wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(port_->wakeFd, &one, sizeof one);
-    }
+    if (port_->wakeFd >= 0)
+        signalEvent(port_->wakeFd);
     for (std::thread *t : {&port_->transmitter, &port_->receiver})
         if (t->joinable())
             t->join();
@@ -475,7 +522,7 @@ bool TCommX::TransBlock(const std::uint8_t *buf, int len)
 {
     int done = 0;
     while (done < len) {
-        if (!port_ || !port_->transmitter.joinable())
+        if (!port_ || !port_->transmitter.joinable() || port_->lost)
             return false;
         Port &p = *port_;
         std::unique_lock lk(p.lock);
@@ -495,7 +542,8 @@ bool TCommX::TransBlock(const std::uint8_t *buf, int len)
         p.pendingBytes += size;
         p.pendingChunks += 1;
         p.changed.notify_all();
-        chunkLog_.push_back(size);
+        lk.unlock();
+        Q_EMIT ChunkQueued(size);
         done += size;
     }
     return true;
@@ -519,8 +567,17 @@ int TCommX::ReceiveBlock(std::uint8_t *buf, int len)
     do
         n = ::read(port_->fd, buf, size_t(len));
     while (n < 0 && errno == EINTR);
+    if (n < 0 && isLineGone(errno)) {
+        port_->lineLost();
+        return -1;
+    }
     if (n < 0 && errno != EAGAIN) {
         port_->checkCounters();
+        return -1;
+    }
+    int waiting = 0;
+    if (n == 0 && len > 0 && !bytesWaiting(waiting)) { // a hung-up terminal reads as empty
+        port_->lineLost();
         return -1;
     }
     if (n > 0)
@@ -539,18 +596,22 @@ void TCommX::ClearTransBuf()
     if (!port_)
         return;
     Port &p = *port_;
-    std::unique_lock lk(p.lock);
     p.clearing = true;
+    if (p.purgeFd >= 0)
+        signalEvent(p.purgeFd); // a write waiting for room gives its chunk up
     {
         std::lock_guard g(p.writeLock);
         ::tcflush(p.fd, TCOFLUSH);
     }
+    std::unique_lock lk(p.lock);
     // Chunks still queued are given up by the thread; wait until it has passed them all.
     p.changed.wait(lk, [&p] { return p.pendingBytes == 0 || !p.transmitter.joinable() || p.stop; });
     if (!p.transmitter.joinable()) {
         p.chunks.clear();
         p.pendingBytes = p.pendingChunks = 0;
     }
+    if (p.purgeFd >= 0)
+        drainEvent(p.purgeFd);
     p.clearing = false;
 }
 
@@ -574,7 +635,13 @@ int TCommX::GetTransLength() const
 int TCommX::GetReceiveLength() const
 {
     int n = 0;
-    return port_ && ::ioctl(port_->fd, FIONREAD, &n) == 0 ? n : 0;
+    return bytesWaiting(n) ? n : 0;
+}
+
+bool TCommX::bytesWaiting(int &n) const
+{
+    n = 0;
+    return port_ && ::ioctl(port_->fd, FIONREAD, &n) == 0;
 }
 
 void TCommX::SetRtsSignal(bool on)
@@ -630,7 +697,11 @@ void TCommX::deliverReceive(unsigned generation)
 {
     if (!port_ || generation != port_->generation)
         return;
-    const int waiting = GetReceiveLength();
+    int waiting = 0;
+    if (!bytesWaiting(waiting)) {
+        port_->lineLost();
+        return;
+    }
     if (waiting > 0)
         Q_EMIT OnReceive(waiting);
     // Bytes left unread wait for the next ReceiveBlock, which wakes the thread again.
@@ -648,4 +719,10 @@ void TCommX::deliverError(unsigned generation, int bits)
 {
     if (port_ && generation == port_->generation)
         Q_EMIT OnError(bits);
+}
+
+void TCommX::deliverLost(unsigned generation)
+{
+    if (port_ && generation == port_->generation)
+        Q_EMIT OnLineLost();
 }

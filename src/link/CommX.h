@@ -1,10 +1,11 @@
 #pragma once
 #include <QObject>
+#include "platform/SerialPorts.h"
+
 #include <QString>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <vector>
 
 enum TCommParityBits { cpbNone, cpbOdd, cpbEven };
 enum TCommStopBits { csb1, csb1p5, csb2 };
@@ -27,6 +28,8 @@ private:
 // watches the port. Both hand their events to the owner's thread: OnReceive, OnBreak
 // and OnError are emitted there, never on a thread of the component.
 // The settings take effect at PortOpen (or at once with ApplySettings while open).
+// A line that goes away (a hang-up: an unplugged adapter, a closed pseudo-terminal) is
+// reported once by OnLineLost; the threads then stop watching it until PortClose.
 class TCommX : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +55,10 @@ public:
     char XoffChar = 19;
     int BufLenTrans = 2048;
     int BufLenReceive = 2048;
-    // INI file whose port map names the device of PortNo (empty: the standard devices).
+    // INI file whose port map names the device of PortNo (empty: the standard devices),
+    // and where the devices are.
     QString DeviceMapFile;
+    platform::SerialRoots DeviceRoots;
 
     // The device PortNo stands for.
     QString DeviceName() const;
@@ -63,6 +68,7 @@ public:
     // Applies the settings to the open port; throws ECommError.
     void ApplySettings();
 
+    // False when the port is closed or its line was lost.
     bool TransBlock(const std::uint8_t *buf, int len);
     bool TransChar(std::uint8_t c);
     bool TransString(const QByteArray &s);
@@ -85,13 +91,17 @@ public:
 
     // The half-duplex pause around a burst: 1000 / (BitRate / 10) + 1 ms.
     int RtsDelayMs() const;
-    // Chunk sizes of every TransBlock since the port opened (for tests).
-    const std::vector<int> &ChunkLog() const;
+    // The line went away and has not been closed yet.
+    bool LineLost() const;
 
 Q_SIGNALS:
     void OnReceive(int receiveSize);
     void OnBreak();
     void OnError(int errorState);
+    // The line went away; emitted once per open, the port stays open until PortClose.
+    void OnLineLost();
+    // TransBlock handed one chunk of size bytes to the transmit thread.
+    void ChunkQueued(int size);
 
 private:
     struct Port;
@@ -100,9 +110,11 @@ private:
     void deliverReceive(unsigned generation);
     void deliverBreak(unsigned generation);
     void deliverError(unsigned generation, int bits);
+    void deliverLost(unsigned generation);
     void rearmReceive();
+    // Bytes the driver holds; false when the line no longer answers.
+    bool bytesWaiting(int &n) const;
 
     std::unique_ptr<Port> port_;
     unsigned generation_ = 0;
-    std::vector<int> chunkLog_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/FileWriter.h"
+#include "platform/SerialPorts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,6 +53,8 @@ public:
     // How the INI file is written out.
     virtual const platform::FileWriter &IniFileWriter() const { return platform::DefaultFileWriter(); }
     virtual MainFormFields &Fields() = 0;
+    // Where the serial devices are.
+    virtual platform::SerialRoots SerialDeviceRoots() const { return {}; }
     // The main window's LastBlockNo: the block number of the continuous-write test mode.
     virtual std::uint8_t LastBlockNumber() const = 0;
     // A message box of the link (the serial port that would not open).

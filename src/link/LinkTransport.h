@@ -39,4 +39,7 @@ Q_SIGNALS:
     void EventLog(const QString &line);
     // Open could not open the device; reason is the transport's own text.
     void OpenFailed(const QString &reason);
+    // The device went away (unplugged, hung up): the transport has logged it and closed
+    // itself; it stays closed until the next Open.
+    void LineLost();
 };

@@ -23,6 +23,11 @@ void TTComXDlg::usbNotOpened()
 {
     Host.ShowMessage(QStringLiteral("NG : TSPTUsbC1"));
     closeTransport();
+    askAfterUsbFailure();
+}
+
+void TTComXDlg::askAfterUsbFailure()
+{
     switch (Host.PortCheck()) {
     case ILinkHost::PortCheckRetry:
         if (transport_)
@@ -40,6 +45,29 @@ void TTComXDlg::usbNotOpened()
     }
 }
 
+// The device went away and its transport closed it. The serial port waits for the user
+// to reopen it; a USB reader offers the choice of the start once no exchange runs.
+void TTComXDlg::lineLost()
+{
+    fConnected = 0;
+    if (LinkMode != lmUSB)
+        return;
+    usbChoicePending_ = true;
+    offerUsbChoiceWhenIdle();
+}
+
+void TTComXDlg::offerUsbChoiceWhenIdle()
+{
+    if (!usbChoicePending_ || ExchangeRunning())
+        return; // the end of the exchange asks again
+    QTimer::singleShot(0, this, [this] {
+        if (!usbChoicePending_ || ExchangeRunning() || LinkMode != lmUSB)
+            return;
+        usbChoicePending_ = false;
+        askAfterUsbFailure();
+    });
+}
+
 // The USB device stays open from the link's start to its close: reopening and closing
 // the port leave it alone.
 void TTComXDlg::OpenPort()
@@ -50,7 +78,7 @@ void TTComXDlg::OpenPort()
         openTransport();
 }
 
-void TTComXDlg::ReOpenPort(std::uint8_t comPort)
+void TTComXDlg::ReOpenPort(int comPort)
 {
     if (LinkMode == lmCOM)
         CommX1->PortNo = comPort;
@@ -156,6 +184,7 @@ void TTComXDlg::attachTransport()
     connect(t, &LinkTransport::BytesReady, this, &TTComXDlg::takeReadEvent);
     connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
     connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
+    connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
     connect(t, &LinkTransport::OpenFailed, this, [this] {
         fConnected = 0;

@@ -8,6 +8,7 @@ SerialTransport::SerialTransport(TCommX &port, QObject *parent) : LinkTransport(
 {
     connect(&port_, &TCommX::OnReceive, this, &SerialTransport::CommX1Receive);
     connect(&port_, &TCommX::OnError, this, &LinkTransport::LineError);
+    connect(&port_, &TCommX::OnLineLost, this, &SerialTransport::CommX1LineLost);
 }
 
 void SerialTransport::Open()
@@ -55,4 +56,11 @@ bool SerialTransport::IsOpen() const
 void SerialTransport::CommX1Receive(int)
 {
     Q_EMIT BytesReady();
+}
+
+void SerialTransport::CommX1LineLost()
+{
+    Q_EMIT EventLog(QStringLiteral("COM%1 が切断されました").arg(port_.PortNo));
+    Close();
+    Q_EMIT LineLost();
 }

@@ -23,6 +23,7 @@ public:
 
 private:
     void CommX1Receive(int receiveSize);
+    void CommX1LineLost();
 
     TCommX &port_;
     bool stalled_ = false; // the ring was full: bytes wait in the driver

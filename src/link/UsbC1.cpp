@@ -36,6 +36,7 @@ TSPTUsbC1::~TSPTUsbC1()
 int TSPTUsbC1::Open()
 {
     opened = 0;
+    lost_ = false;
     OpenDevice();
     readPipe = OpenPipe("PIPE01", UsbPipe::In);
     writePipe = OpenPipe("PIPE00", UsbPipe::Out);
@@ -58,9 +59,11 @@ bool TSPTUsbC1::OpenDevice()
     UsbError err;
     device = FindDevice(name, err);
     openedPath_ = device ? name : QString();
-    if (device)
+    if (device) {
         log_(QStringLiteral("DeviceName = (%1)").arg(name));
-    else
+        if (const QString choice = device->Choice(); !choice.isEmpty())
+            log_(choice);
+    } else
         log_(failedToOpen(name, err));
     openError_ = err;
     return device != nullptr;
@@ -117,7 +120,13 @@ bool TSPTUsbC1::Write(const std::uint8_t *buf, int count, int &written)
         return false;
     UsbError err;
     written = std::max(device->Send(buf, count, WriteTimeoutMs, err), 0);
+    lost_ = lost_ || platform::UsbDeviceGone(err);
     return err.code == 0 && written == count;
+}
+
+int TSPTUsbC1::ReadSize(int minimum) const
+{
+    return platform::UsbReadSize(device ? device->InPacketSize() : 0, minimum);
 }
 
 int TSPTUsbC1::Read(std::uint8_t *buf, int count)
@@ -126,5 +135,7 @@ int TSPTUsbC1::Read(std::uint8_t *buf, int count)
         return 0;
     UsbError err;
     // Bytes that came before a failure are kept, never dropped.
-    return std::clamp(device->Receive(buf, count, ReadTimeoutMs, err), 0, count);
+    const int n = std::clamp(device->Receive(buf, count, ReadTimeoutMs, err), 0, count);
+    lost_ = lost_ || platform::UsbDeviceGone(err);
+    return n;
 }

@@ -28,7 +28,12 @@ public:
     // True when all count bytes went out; written receives the bytes sent.
     bool Write(const std::uint8_t *buf, int count, int &written);
     // The bytes read (0 when none came within the time-out, on failure, or when closed).
+    // count should be a multiple of the read pipe's packet size (ReadSize).
     int Read(std::uint8_t *buf, int count);
+    // The size of one read: whole packets of the read pipe, at least minimum bytes.
+    int ReadSize(int minimum) const;
+    // A transfer found the device gone (unplugged); cleared by Open.
+    bool Lost() const { return lost_; }
 
     bool IsOpened() const { return opened != 0; }
     QString DevicePath() const { return devicePath; }
@@ -51,6 +56,7 @@ private:
     int writePipe = -1;
     QString devicePath;
     int opened = 0;
+    bool lost_ = false;
     QString openedPath_;            // the device that opened
     platform::UsbError openError_; // why it did not
 };

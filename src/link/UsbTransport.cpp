@@ -34,16 +34,25 @@ int UsbTransport::Write(std::span<const std::uint8_t> bytes)
         return 0;
     int written = 0;
     UsbDev->Write(bytes.data(), int(bytes.size()), written);
+    checkLost();
     return written;
+}
+
+int UsbTransport::ReadCap() const
+{
+    return UsbDev ? UsbDev->ReadSize(MinReadSize) : MinReadSize;
 }
 
 int UsbTransport::PollUsb()
 {
-    if (!UsbDev)
+    if (!UsbDev || !UsbDev->IsOpened())
         return 0;
-    const int room = UsbStageSize - UsbRestCnt; // a full stage waits for the ring to take some
-    const int n = UsbDev->Read(UsbStage.data() + UsbRestCnt, std::min(UsbReadSize, room));
-    if (n <= 0)
+    const int size = UsbDev->ReadSize(MinReadSize);
+    if (UsbStageSize - UsbRestCnt < size)
+        return 0; // a full stage waits for the ring to take some
+    const int n = UsbDev->Read(UsbStage.data() + UsbRestCnt, size);
+    checkLost();
+    if (n <= 0 || !UsbDev->IsOpened())
         return 0;
     UsbRestCnt += n;
     FillRing();
@@ -64,6 +73,15 @@ int UsbTransport::ReadData(std::uint8_t *buf, int n)
 void UsbTransport::ResumeReads()
 {
     FillRing();
+}
+
+void UsbTransport::checkLost()
+{
+    if (!UsbDev || !UsbDev->Lost() || !UsbDev->IsOpened())
+        return;
+    Q_EMIT EventLog(QStringLiteral("USBデバイス (%1) が切断されました").arg(UsbDev->DevicePath()));
+    Close();
+    Q_EMIT LineLost();
 }
 
 void UsbTransport::FillRing()

@@ -6,12 +6,13 @@
 #include <memory>
 
 // The link over a USB reader's bulk endpoints. The device is polled at the start of each
-// receive pass: at most UsbReadSize bytes a poll go into UsbStage, and from there to the
-// receive ring, never more than the ring has room for.
+// receive pass: one read of whole packets (at least MinReadSize bytes) a poll goes into
+// UsbStage when it has room for it, and from there to the receive ring, never more than
+// the ring has room for. A device found gone is logged and closed (LineLost).
 class UsbTransport : public LinkTransport {
     Q_OBJECT
 public:
-    static constexpr int UsbReadSize = 64;
+    static constexpr int MinReadSize = 64;
     static constexpr int UsbStageSize = 4096;
 
     UsbTransport(std::unique_ptr<platform::UsbBus> bus, const platform::UsbIds &ids, QObject *parent = nullptr);
@@ -23,7 +24,7 @@ public:
     // The bytes written, 0 when the device is not open or the write failed.
     int Write(std::span<const std::uint8_t> bytes) override;
     int Read(std::uint8_t *buf, int cap) override { return ReadData(buf, cap); }
-    int ReadCap() const override { return UsbReadSize; }
+    int ReadCap() const override;
     void ResumeReads() override;
     void Poll() override { PollUsb(); }
     bool IsOpen() const override { return UsbDev && UsbDev->IsOpened(); }
@@ -36,6 +37,8 @@ public:
 
 private:
     void FillRing();
+    // A transfer found the device gone.
+    void checkLost();
 
     std::unique_ptr<platform::UsbBus> bus_;
     platform::UsbIds ids_;

@@ -85,7 +85,20 @@ const QString kCheckTitle = QStringLiteral("------- Check QV5 R/W ----------");
 
 void TQV5AppForm::GetComPortList(QStringList &list) const
 {
-    list.append(platform::ComPortNames(IniPath));
+    list.append(platform::ComPortNames(IniPath, SerialDevices));
+}
+
+QList<int> TQV5AppForm::CheckedPorts() const
+{
+    QList<int> numbers;
+    for (int n = 1; n <= 10; ++n)
+        numbers.append(n);
+    QStringList listed;
+    GetComPortList(listed);
+    for (const QString &name : listed)
+        if (const int n = platform::ComPortNumber(name); n > 10)
+            numbers.append(n);
+    return numbers;
 }
 
 int FirstEntryContaining(const QStringList &entries, const QString &text)
@@ -98,7 +111,7 @@ int FirstEntryContaining(const QStringList &entries, const QString &text)
 
 void TQV5AppForm::createLink()
 {
-    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, static_cast<std::uint8_t>(Option.ComPort),
+    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, Option.ComPort,
                                            static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
                                            Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
     attachLink();
@@ -143,7 +156,7 @@ int TQV5AppForm::OpenSerialPort()
                 createLink();
             } else {
                 TComXDlg->CommX1->BitRate = speedOfCode(Option.ComSpeed).rate;
-                TComXDlg->ReOpenPort(static_cast<std::uint8_t>(Option.ComPort));
+                TComXDlg->ReOpenPort(Option.ComPort);
             }
         }
     } else {
@@ -171,7 +184,7 @@ bool TQV5AppForm::findReader(const QList<int> &ports, const std::function<void(c
                 createLink();
             }
             TComXDlg->CommX1->BitRate = s.rate;
-            TComXDlg->ReOpenPort(static_cast<std::uint8_t>(n));
+            TComXDlg->ReOpenPort(n);
             Timer1->start();
             if (!TComXDlg->IsPortOpen())
                 break;
@@ -215,8 +228,7 @@ void TQV5AppForm::SearchReader(const QStringList *ports)
         setEnabled(false);
         fLogOn = 0;
     } else {
-        for (int n = 1; n <= 10; ++n)
-            numbers.append(n);
+        numbers = CheckedPorts();
     }
     const bool found = findReader(numbers, [&box](const QString &step) { box.Label1->setText(step); });
     if (ports) {
@@ -255,7 +267,7 @@ void TQV5AppForm::BtReOpenClick()
     const Speed &s = speedOfIndex(CBSpeed->currentIndex());
     Option.ComSpeed = s.code;
     TComXDlg->CommX1->BitRate = s.rate;
-    TComXDlg->ReOpenPort(static_cast<std::uint8_t>(Option.ComPort));
+    TComXDlg->ReOpenPort(Option.ComPort);
     setEnabled(false);
     LogOff();
     const QString message = probeReader();
@@ -280,10 +292,12 @@ void TQV5AppForm::MnSetCOMPortClick()
 {
     if (!TComXDlg)
         return;
-    TPortSetDlg dlg(this);
-    dlg.RGSetPort->SetItemIndex(TComXDlg->CommX1->PortNo - 1);
+    QList<int> ports = CheckedPorts();
+    ports.append(TComXDlg->CommX1->PortNo); // also when it is not listed
+    TPortSetDlg dlg(ports, this);
+    dlg.SetPort(TComXDlg->CommX1->PortNo);
     if (dlg.ShowModal() == 1)
-        TComXDlg->ReOpenPort(static_cast<std::uint8_t>(dlg.RGSetPort->ItemIndex() + 1));
+        TComXDlg->ReOpenPort(dlg.Port(TComXDlg->CommX1->PortNo));
     Option.ComPort = TComXDlg->CommX1->PortNo;
     SetComPanel(Option.ComPort, Option.ComSpeed);
 }
@@ -362,10 +376,7 @@ int TQV5AppForm::CheckPortRS232C()
     if (!TComXDlg)
         return 0;
     logCheckStart();
-    QList<int> numbers;
-    for (int n = 1; n <= 10; ++n)
-        numbers.append(n);
-    const bool found = findReader(numbers, [](const QString &) {});
+    const bool found = findReader(CheckedPorts(), [](const QString &) {});
     logFound(found);
     if (found) {
         Option.ComPort = TComXDlg->CommX1->PortNo;

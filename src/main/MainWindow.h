@@ -54,6 +54,7 @@ public:
     QString IniFileName() const override { return IniPath; }
     const platform::FileWriter &IniFileWriter() const override { return *IniWriter; }
     MainFormFields &Fields() override { return MainFields; }
+    platform::SerialRoots SerialDeviceRoots() const override { return SerialDevices; }
     std::uint8_t LastBlockNumber() const override { return Prompts.LastBlockNo; }
     void SetStatusText(int panel, const QString &text);
     // A gate count record the link received (tag 10 or 11).
@@ -99,8 +100,10 @@ public:
     // The serial side of the connection set-up (MainSerial.cpp).
     void GetComPortList(QStringList &list) const;
     int OpenSerialPort();
-    // Tries the listed ports ("COMn"), or COM1 .. COM10 without a list.
+    // Tries the listed ports ("COMn"), or without a list the ports of the port check.
     void SearchReader(const QStringList *ports);
+    // The port check's ports: COM1 .. COM10 and the listed ports above them.
+    QList<int> CheckedPorts() const;
     void SetComPanel(int port, int speedCode);
     void CBReOpenClick();
     void BtReOpenClick();
@@ -141,6 +144,8 @@ public:
     MenuSet &Menus() const { return *Menus_; }
 
     QString IniPath;
+    // Where the serial devices are (tests give a tree of their own).
+    platform::SerialRoots SerialDevices;
     // Writes the INI file out (for the settings and the link's section); tests replace it.
     const platform::FileWriter *IniWriter = &platform::DefaultFileWriter();
     OptionSettings Option;

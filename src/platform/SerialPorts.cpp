@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <map>
+#include <QRegularExpression>
+#include <algorithm>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace platform {
 
@@ -53,6 +55,71 @@ bool hasUart(int portNo, const SerialRoots &roots)
     return ok && value != 0;
 }
 
+bool isStandardPortWithUart(int portNo, const SerialRoots &roots)
+{
+    return portNo <= kStandardPorts && isCharDevice(standardDevice(portNo, roots)) && hasUart(portNo, roots);
+}
+
+// The device a name leads to, every link followed; empty when there is none.
+QString deviceBehind(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The USB serial adapters present, ttyACM before ttyUSB, each by its number.
+QStringList usbSerialDevices(const SerialRoots &roots)
+{
+    static const QRegularExpression name(QStringLiteral("^tty(ACM|USB)(\\d+)$"));
+    struct Found {
+        QString kind;
+        int number;
+        QString path;
+    };
+    std::vector<Found> found;
+    const QDir dev(roots.dev);
+    for (const QString &entry : dev.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const auto m = name.match(entry);
+        if (m.hasMatch() && isCharDevice(dev.filePath(entry)))
+            found.push_back({m.captured(1), m.captured(2).toInt(), dev.filePath(entry)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found &a, const Found &b) { return std::tie(a.kind, a.number) < std::tie(b.kind, b.number); });
+    QStringList paths;
+    for (const Found &f : found)
+        paths.append(f.path);
+    return paths;
+}
+
+// The name that stays with an adapter across replugging: its /dev/serial/by-id link,
+// else its device.
+QString adapterName(const QString &device, const SerialRoots &roots)
+{
+    const QString target = deviceBehind(device);
+    const QDir byId(roots.dev + QStringLiteral("/serial/by-id"));
+    for (const QString &entry : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (deviceBehind(byId.filePath(entry)) == target)
+            return byId.filePath(entry);
+    return device;
+}
+
+int lowestFreeNumber(const std::map<int, QString> &map, const SerialRoots &roots)
+{
+    int n = 1;
+    while (map.count(n) || isStandardPortWithUart(n, roots))
+        ++n;
+    return n;
+}
+
+void remember(const QString &iniPath, const std::map<int, QString> &added)
+{
+    if (iniPath.isEmpty() || added.empty())
+        return;
+    WriteIniKeys(iniPath, [&added](IniFile &ini) {
+        for (const auto &[n, device] : added)
+            ini.WriteString(QLatin1String(SerialPortSection), QStringLiteral("COM%1").arg(n), device);
+    });
+}
+
 } // namespace
 
 int ComPortNumber(const QString &name)
@@ -62,21 +129,39 @@ int ComPortNumber(const QString &name)
     return ok && n > 0 ? n : 0;
 }
 
+std::map<int, QString> ComPortMap(const QString &iniPath, const SerialRoots &roots)
+{
+    std::map<int, QString> map = mappedDevices(iniPath);
+    QStringList known;
+    for (const auto &entry : map)
+        known.append(deviceBehind(entry.second));
+    std::map<int, QString> added;
+    for (const QString &device : usbSerialDevices(roots)) {
+        if (known.contains(deviceBehind(device)))
+            continue;
+        const int n = lowestFreeNumber(map, roots);
+        map[n] = added[n] = adapterName(device, roots);
+        known.append(deviceBehind(device));
+    }
+    remember(iniPath, added);
+    return map;
+}
+
 QString ComPortDevice(int portNo, const QString &iniPath, const SerialRoots &roots)
 {
     if (portNo < 1)
         return {};
-    const auto map = mappedDevices(iniPath);
+    const auto map = ComPortMap(iniPath, roots);
     const auto it = map.find(portNo);
     return it != map.end() ? it->second : standardDevice(portNo, roots);
 }
 
 QStringList ComPortNames(const QString &iniPath, const SerialRoots &roots)
 {
-    const auto map = mappedDevices(iniPath);
+    const auto map = ComPortMap(iniPath, roots);
     std::map<int, bool> present;
     for (int n = 1; n <= kStandardPorts; ++n)
-        if (!map.count(n) && isCharDevice(standardDevice(n, roots)) && hasUart(n, roots))
+        if (!map.count(n) && isStandardPortWithUart(n, roots))
             present[n] = true;
     for (const auto &[n, device] : map)
         if (isCharDevice(device))

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 
+#include <algorithm>
 #include <libusb.h>
 #include <set>
 
@@ -33,6 +34,7 @@ std::optional<UsbPipes> bulkPair(const UsbInterfaceDesc &itf)
         if (e.address & 0x80) {
             ++ins;
             pipes.in = e.address;
+            pipes.inPacketSize = e.maxPacketSize;
         } else {
             ++outs;
             pipes.out = e.address;
@@ -80,8 +82,10 @@ std::vector<UsbInterfaceDesc> interfacesOf(libusb_device *d)
         for (int a = 0; a < itf.num_altsetting; ++a) {
             const libusb_interface_descriptor &alt = itf.altsetting[a];
             UsbInterfaceDesc desc{alt.bInterfaceNumber, alt.bAlternateSetting, alt.bInterfaceClass, {}};
-            for (int e = 0; e < alt.bNumEndpoints; ++e)
-                desc.endpoints.push_back({alt.endpoint[e].bEndpointAddress, alt.endpoint[e].bmAttributes});
+            for (int e = 0; e < alt.bNumEndpoints; ++e) {
+                const libusb_endpoint_descriptor &ep = alt.endpoint[e];
+                desc.endpoints.push_back({ep.bEndpointAddress, ep.bmAttributes, ep.wMaxPacketSize & 0x7FF});
+            }
             list.push_back(std::move(desc));
         }
     }
@@ -99,10 +103,38 @@ std::optional<UsbPipes> readerPipes(libusb_device *d, const UsbIds &ids)
     return PickReaderInterface(interfacesOf(d), ids.Given());
 }
 
+bool driverActive(libusb_device_handle *handle, int interfaceNumber)
+{
+    return libusb_kernel_driver_active(handle, interfaceNumber) == 1;
+}
+
+// Whether a kernel driver serves the interface; a device that does not open counts as served.
+bool driverBound(libusb_device *d, int interfaceNumber)
+{
+    libusb_device_handle *handle = nullptr;
+    if (libusb_open(d, &handle) != 0)
+        return true;
+    const bool bound = driverActive(handle, interfaceNumber);
+    libusb_close(handle);
+    return bound;
+}
+
+QString choiceLine(libusb_device *d, const UsbIds &ids)
+{
+    libusb_device_descriptor dd{};
+    libusb_get_device_descriptor(d, &dd);
+    return QStringLiteral("%1 %2:%3 %4")
+        .arg(pathOf(d))
+        .arg(dd.idVendor, 4, 16, QLatin1Char('0'))
+        .arg(dd.idProduct, 4, 16, QLatin1Char('0'))
+        .arg(UsbChoiceReason(ids));
+}
+
 class LibUsbDevice : public UsbDevice {
 public:
-    LibUsbDevice(std::shared_ptr<Session> session, libusb_device_handle *handle, const UsbPipes &pipes)
-        : session_(std::move(session)), handle_(handle), pipes_(pipes)
+    LibUsbDevice(std::shared_ptr<Session> session, libusb_device_handle *handle, const UsbPipes &pipes,
+                 QString choice)
+        : session_(std::move(session)), handle_(handle), pipes_(pipes), choice_(std::move(choice))
     {
     }
     ~LibUsbDevice() override
@@ -112,6 +144,8 @@ public:
     }
 
     bool HasPipe(UsbPipe pipe) const override { return (pipe == UsbPipe::In ? pipes_.in : pipes_.out) != 0; }
+    int InPacketSize() const override { return pipes_.inPacketSize; }
+    QString Choice() const override { return choice_; }
 
     int Send(const std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err) override
     {
@@ -139,6 +173,7 @@ private:
     std::shared_ptr<Session> session_;
     libusb_device_handle *handle_;
     UsbPipes pipes_;
+    QString choice_;
 };
 
 class LibUsbBus : public UsbBus {
@@ -147,14 +182,18 @@ public:
 
     QStringList FindDevices(const UsbIds &ids, UsbError &err) override
     {
-        QStringList paths;
+        std::vector<UsbCandidate> candidates;
         err = forEachDevice([&](libusb_device *d) {
-            if (readerPipes(d, ids))
-                paths.append(pathOf(d));
+            if (const auto pipes = readerPipes(d, ids))
+                candidates.push_back({pathOf(d), !ids.Given() && driverBound(d, pipes->interfaceNumber)});
             return false;
         });
-        if (err.code == 0 && paths.isEmpty())
+        if (err.code == 0 && candidates.empty())
             err = libusbError(LIBUSB_ERROR_NO_DEVICE);
+        OrderUsbCandidates(candidates, ids);
+        QStringList paths;
+        for (const UsbCandidate &c : candidates)
+            paths.append(c.path);
         return paths;
     }
 
@@ -168,7 +207,7 @@ public:
             if (!pipes)
                 return false;
             seen = true;
-            opened = open(d, *pipes, openError);
+            opened = open(d, *pipes, ids, openError);
             return true;
         });
         err = busError.code != 0 ? busError : !seen ? libusbError(LIBUSB_ERROR_NO_DEVICE) : openError;
@@ -193,14 +232,25 @@ private:
         return {};
     }
 
-    std::unique_ptr<UsbDevice> open(libusb_device *d, const UsbPipes &pipes, UsbError &err)
+    std::unique_ptr<UsbDevice> open(libusb_device *d, const UsbPipes &pipes, const UsbIds &ids, UsbError &err)
     {
         libusb_device_handle *handle = nullptr;
         if (const int rc = libusb_open(d, &handle); rc != 0) {
             err = libusbError(rc);
             return nullptr;
         }
-        libusb_set_auto_detach_kernel_driver(handle, 1); // not every system has it; a claim says so
+        switch (DriverActionFor(ids, driverActive(handle, pipes.interfaceNumber))) {
+        case UsbDriverAction::Refuse:
+            err = {LIBUSB_ERROR_BUSY, QStringLiteral("a kernel driver serves this device; VendorID in the INI "
+                                                     "file names the reader")};
+            libusb_close(handle);
+            return nullptr;
+        case UsbDriverAction::Detach:
+            libusb_set_auto_detach_kernel_driver(handle, 1); // not every system has it; a claim says so
+            break;
+        case UsbDriverAction::Claim:
+            break;
+        }
         int rc = libusb_claim_interface(handle, pipes.interfaceNumber);
         if (rc == 0 && pipes.altSetting != 0) {
             rc = libusb_set_interface_alt_setting(handle, pipes.interfaceNumber, pipes.altSetting);
@@ -213,7 +263,7 @@ private:
             return nullptr;
         }
         err = {};
-        return std::make_unique<LibUsbDevice>(session_, handle, pipes);
+        return std::make_unique<LibUsbDevice>(session_, handle, pipes, choiceLine(d, ids));
     }
 
     std::shared_ptr<Session> session_;
@@ -254,6 +304,42 @@ std::optional<UsbPipes> PickReaderInterface(const std::vector<UsbInterfaceDesc> 
 UsbError UsbPipeMissing()
 {
     return libusbError(LIBUSB_ERROR_NOT_FOUND);
+}
+
+bool UsbDeviceGone(const UsbError &err)
+{
+    return err.code == LIBUSB_ERROR_NO_DEVICE;
+}
+
+int UsbReadSize(int packetSize, int minimum)
+{
+    if (packetSize <= 0)
+        return minimum;
+    return (std::max(minimum, 1) + packetSize - 1) / packetSize * packetSize;
+}
+
+void OrderUsbCandidates(std::vector<UsbCandidate> &candidates, const UsbIds &ids)
+{
+    if (ids.Given())
+        return;
+    std::stable_partition(candidates.begin(), candidates.end(), [](const UsbCandidate &c) { return !c.driverBound; });
+}
+
+UsbDriverAction DriverActionFor(const UsbIds &ids, bool driverBound)
+{
+    if (!driverBound)
+        return UsbDriverAction::Claim;
+    return ids.Given() ? UsbDriverAction::Detach : UsbDriverAction::Refuse;
+}
+
+QString UsbChoiceReason(const UsbIds &ids)
+{
+    if (ids.Given() && ids.product >= 0)
+        return QStringLiteral("taken: VendorID and ProductID of the INI file");
+    if (ids.Given())
+        return QStringLiteral("taken: VendorID of the INI file");
+    return QStringLiteral("taken without VendorID in the INI file: the first device with one vendor-specific "
+                          "interface of one bulk IN and one bulk OUT endpoint that no kernel driver serves");
 }
 
 std::unique_ptr<UsbBus> MakeLibUsbBus()

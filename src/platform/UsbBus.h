@@ -11,7 +11,8 @@ namespace platform {
 // Which USB device is the reader: vendor and product ID from section "USB" of the INI
 // file (hexadecimal, as lsusb shows them: "VendorID=04b8"). Without a vendor ID the first
 // device with one vendor-specific interface holding one bulk IN and one bulk OUT
-// endpoint is taken.
+// endpoint is taken, preferring devices no kernel driver serves; a device a driver
+// serves is never taken from it on such a guess.
 inline constexpr char UsbSection[] = "USB";
 
 struct UsbIds {
@@ -33,6 +34,7 @@ struct UsbError {
 struct UsbEndpointDesc {
     std::uint8_t address = 0;    // bit 7 set: IN
     std::uint8_t attributes = 0; // bits 1-0: transfer type, 2 = bulk
+    int maxPacketSize = 0;       // 0: not known
 };
 
 struct UsbInterfaceDesc {
@@ -48,7 +50,30 @@ struct UsbPipes {
     int altSetting = 0;
     std::uint8_t in = 0;
     std::uint8_t out = 0;
+    int inPacketSize = 0; // the IN endpoint's maximum packet size; 0: not known
 };
+
+// The size of a bulk IN read: the smallest whole number of the endpoint's packets that
+// holds minimum bytes (a read of part of a packet would lose the packet's rest).
+int UsbReadSize(int packetSize, int minimum);
+
+// A device that could be the reader, as the bus lists it.
+struct UsbCandidate {
+    QString path;
+    bool driverBound = false; // a kernel driver serves its reader interface (or that is not known)
+};
+
+// The order in which the candidates are tried: with IDs the bus order; without, the
+// devices no kernel driver serves first.
+void OrderUsbCandidates(std::vector<UsbCandidate> &candidates, const UsbIds &ids);
+
+// What opening does about a kernel driver on the reader interface: claim at once (none
+// bound), detach it first (the user named the device), or refuse (only a guess).
+enum class UsbDriverAction { Claim, Detach, Refuse };
+UsbDriverAction DriverActionFor(const UsbIds &ids, bool driverBound);
+
+// Why the opened device was taken, for the log.
+QString UsbChoiceReason(const UsbIds &ids);
 
 // The reader's interface among a device's interfaces: one holding exactly one bulk IN and
 // one bulk OUT endpoint. Without IDs it must be vendor-specific and the only such one;
@@ -62,6 +87,10 @@ class UsbDevice {
 public:
     virtual ~UsbDevice() = default;
     virtual bool HasPipe(UsbPipe pipe) const = 0;
+    // The IN endpoint's maximum packet size.
+    virtual int InPacketSize() const = 0;
+    // Which device this is and why it was taken (a line for the log).
+    virtual QString Choice() const = 0;
     // One bulk transfer on the OUT endpoint; the bytes sent, err.code 0 on success.
     virtual int Send(const std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err) = 0;
     // One bulk transfer of at most len bytes on the IN endpoint, ending after timeoutMs at
@@ -82,6 +111,8 @@ public:
 
 // The error of a pipe the opened device does not have.
 UsbError UsbPipeMissing();
+// The error says the device is gone (unplugged).
+bool UsbDeviceGone(const UsbError &err);
 
 // The machine's USB bus through libusb-1.0.
 std::unique_ptr<UsbBus> MakeLibUsbBus();

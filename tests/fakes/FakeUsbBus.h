@@ -6,6 +6,7 @@
 #include "Device.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <algorithm>
 #include <cstring>
@@ -19,17 +20,30 @@ struct FakeUsbEndpoints {
     platform::UsbError openError; // code != 0: the device does not open
     qv5sim::Device *reader = nullptr;
     int receives = 0; // transfers on the IN endpoint
+    QList<int> readSizes; // the size asked for by each IN transfer
+    // The IN endpoint's packet size. A transfer asking for less than a waiting packet
+    // overflows and the packet is lost, as on a real bus.
+    int packetSize = 64;
+    bool unplugged = false; // every transfer fails: the device is gone
+    QString choice;         // what the device says about why it was taken
 };
 
 class FakeUsbDevice : public platform::UsbDevice {
 public:
     explicit FakeUsbDevice(std::shared_ptr<FakeUsbEndpoints> ends) : ends_(std::move(ends)) {}
+    static constexpr int NoDevice = -4;
+    static constexpr int Overflow = -8;
+
     bool HasPipe(platform::UsbPipe pipe) const override
     {
         return pipe == platform::UsbPipe::In ? ends_->hasIn : ends_->hasOut;
     }
+    int InPacketSize() const override { return ends_->packetSize; }
+    QString Choice() const override { return ends_->choice; }
     int Send(const std::uint8_t *buf, int len, unsigned, platform::UsbError &err) override
     {
+        if (gone(err))
+            return 0;
         err = {};
         const QByteArray bytes(reinterpret_cast<const char *>(buf), len);
         ends_->fromHost += bytes;
@@ -37,17 +51,42 @@ public:
             ends_->reader->receive(bytes);
         return len;
     }
+    // Packets of packetSize bytes (the last one shorter) until len is reached or a short
+    // packet ends the transfer.
     int Receive(std::uint8_t *buf, int len, unsigned, platform::UsbError &err) override
     {
-        err = {};
         ++ends_->receives;
-        const int n = std::min(len, int(ends_->toHost.size()));
-        std::memcpy(buf, ends_->toHost.constData(), size_t(n));
-        ends_->toHost.remove(0, n);
+        ends_->readSizes.append(len);
+        if (gone(err))
+            return 0;
+        err = {};
+        int n = 0;
+        while (!ends_->toHost.isEmpty()) {
+            const int packet = std::min(ends_->packetSize, int(ends_->toHost.size()));
+            if (packet > len - n) {
+                if (n == 0) { // the packet does not fit: it is lost
+                    ends_->toHost.remove(0, packet);
+                    err = {Overflow, QStringLiteral("Overflow")};
+                }
+                break;
+            }
+            std::memcpy(buf + n, ends_->toHost.constData(), size_t(packet));
+            ends_->toHost.remove(0, packet);
+            n += packet;
+            if (packet < ends_->packetSize)
+                break;
+        }
         return n;
     }
 
 private:
+    bool gone(platform::UsbError &err) const
+    {
+        if (ends_->unplugged)
+            err = {NoDevice, QStringLiteral("No such device (it may have been disconnected)")};
+        return ends_->unplugged;
+    }
+
     std::shared_ptr<FakeUsbEndpoints> ends_;
 };
 
@@ -71,13 +110,14 @@ public:
 
     QStringList FindDevices(const platform::UsbIds &, platform::UsbError &err) override
     {
-        err = ends ? platform::UsbError{} : platform::UsbError{-4, QStringLiteral("No such device")};
-        return ends ? QStringList{Path} : QStringList{};
+        const bool present = ends && !ends->unplugged;
+        err = present ? platform::UsbError{} : platform::UsbError{-4, QStringLiteral("No such device")};
+        return present ? QStringList{Path} : QStringList{};
     }
     std::unique_ptr<platform::UsbDevice> OpenDevice(const QString &path, const platform::UsbIds &,
                                                     platform::UsbError &err) override
     {
-        if (!ends || path != Path) {
+        if (!ends || ends->unplugged || path != Path) {
             err = {-4, QStringLiteral("No such device")};
             return nullptr;
         }

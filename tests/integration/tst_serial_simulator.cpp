@@ -34,13 +34,17 @@ struct SerialRig {
         return o;
     }
 
-    // baudSel as the main window passes ComSpeed: 0 19200, 1 9600, 2 38400.
-    explicit SerialRig(int baudSel = 0, const QString &device = QString())
+    // baudSel as the main window passes ComSpeed: 0 19200, 1 9600, 2 38400. COM5 is
+    // device, or else the pty under the link name linkName, or else the pty's device.
+    explicit SerialRig(int baudSel = 0, const QString &device = QString(), const QString &linkName = QString())
     {
         pty.open();
+        if (!linkName.isEmpty())
+            pty.addLink(linkName);
+        const QString port = !device.isEmpty() ? device : !linkName.isEmpty() ? linkName : pty.devicePath();
         QFile f(ini);
         if (f.open(QIODevice::WriteOnly))
-            f.write(QStringLiteral("[SerialPorts]\nCOM5=%1\n").arg(device.isEmpty() ? pty.devicePath() : device).toUtf8());
+            f.write(QStringLiteral("[SerialPorts]\nCOM5=%1\n").arg(port).toUtf8());
         f.close();
         link = std::make_unique<TTComXDlg>(host, &memo, baudSel, 5, lmCOM, QString(), 0, 0, 0);
         host.attach(*link);
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void readerRestartsAtTheNewSpeed();
     void missingDeviceShowsTheMessage();
     void inventoryOverTheSerialLink();
+    void unpluggedLineClosesThePortAndReopens();
+    void portNumberAbove255();
 };
 
 void SerialSimulatorTest::requestAndAnswer()
@@ -132,6 +138,43 @@ void SerialSimulatorTest::inventoryOverTheSerialLink()
     rig.link->ISO15693_Inventory(0x26);
     QVERIFY(QTest::qWaitFor([&] { return rig.link->TagRecCnt > 0 || rig.link->RespKind != rkNone; }, 5000));
     QVERIFY(rig.link->RespKind != rkNone);
+}
+
+// The reader's adapter is unplugged: the link says so once, closes the port and sends
+// nothing; plugged in again under the same name, the same port reopens and answers.
+void SerialSimulatorTest::unpluggedLineClosesThePortAndReopens()
+{
+    QTemporaryDir dir;
+    SerialRig rig(0, QString(), dir.filePath(QStringLiteral("usb-QV5_reader-if00-port0")));
+    QVERIFY(rig.askRomVersion());
+    const QString lostLine = QStringLiteral("COM5 が切断されました");
+
+    rig.pty.hangUp();
+    QVERIFY(QTest::qWaitFor([&] { return !rig.link->IsPortOpen(); }, 5000));
+    QCOMPARE(rig.link->fConnected, 0);
+    QCOMPARE(rig.link->SendData(reinterpret_cast<const std::uint8_t *>("x"), 1), 0);
+    QVERIFY(!rig.askRomVersion());
+    QCOMPARE(rig.memo.Lines().count(lostLine), 1);
+
+    QVERIFY(rig.pty.plugIn());
+    rig.link->ReOpenPort(5);
+    QVERIFY(rig.link->IsPortOpen());
+    QCOMPARE(rig.link->fConnected, 1);
+    QVERIFY(rig.askRomVersion());
+    QCOMPARE(rig.memo.Lines().count(lostLine), 1);
+}
+
+void SerialSimulatorTest::portNumberAbove255()
+{
+    SerialRig rig;
+    QFile f(rig.ini);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(QStringLiteral("COM300=%1\n").arg(rig.pty.devicePath()).toUtf8());
+    f.close();
+    rig.link->ReOpenPort(300);
+    QCOMPARE(rig.link->CommX1->PortNo, 300);
+    QVERIFY(rig.link->IsPortOpen());
+    QVERIFY(rig.askRomVersion());
 }
 
 QTEST_GUILESS_MAIN(SerialSimulatorTest)

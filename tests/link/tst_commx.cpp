@@ -1,4 +1,5 @@
 // The serial port component on a pseudo-terminal: this test holds the far (master) end.
+#include "PostedEvents.h"
 #include "link/CommX.h"
 #include "platform/SerialPorts.h"
 
@@ -9,7 +10,9 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <future>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,8 +38,21 @@ struct Pty {
     }
     ~Pty()
     {
-        ::close(master);
+        hangUp();
         ::close(slave);
+    }
+    // The far end goes away, as an unplugged adapter does.
+    void hangUp()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    // Bytes the far end has not read yet.
+    int unread() const
+    {
+        int n = 0;
+        return ::ioctl(master, FIONREAD, &n) == 0 ? n : -1;
     }
     QByteArray readAll() const
     {
@@ -107,15 +123,35 @@ private Q_SLOTS:
     void closeAndReopen();
     void rtsDelay_data();
     void rtsDelay();
+    void lostLineIsReportedOnceAndReopens();
+    void purgeWakesAWriteTheLineRefuses();
 };
+
+namespace {
+
+// Lets the owner's event queue turn over rounds times: whatever the threads keep posting
+// meanwhile is run.
+void turnEventQueue(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        bool ran = false;
+        QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+        while (!ran)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
 
 void CommXTest::portNamesMapToDevices()
 {
     const MappedPort map(QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(platform::ComPortDevice(1, map.ini), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(platform::ComPortDevice(10, map.ini), QStringLiteral("/dev/ttyS9"));
-    QCOMPARE(platform::ComPortDevice(5, map.ini), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(platform::ComPortDevice(0, map.ini), QString());
+    platform::SerialRoots roots; // no adapters of this machine
+    roots.dev = map.dir.filePath("dev");
+    QCOMPARE(platform::ComPortDevice(1, map.ini, roots), roots.dev + "/ttyS0");
+    QCOMPARE(platform::ComPortDevice(10, map.ini, roots), roots.dev + "/ttyS9");
+    QCOMPARE(platform::ComPortDevice(5, map.ini, roots), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(platform::ComPortDevice(0, map.ini, roots), QString());
     QCOMPARE(platform::ComPortNumber(QStringLiteral("COM12")), 12);
     QCOMPARE(platform::ComPortNumber(QStringLiteral("COMx")), 0);
 }
@@ -128,7 +164,8 @@ void CommXTest::listsMappedDevicesThatExist()
     f.write("[SerialPorts]\nCOM7=/dev/null\nCOM8=/dev/no-such-tty\nCOM3=/dev/null\n");
     f.close();
     platform::SerialRoots roots;
-    roots.sysTty = dir.filePath("sys"); // no standard port has a UART here
+    roots.dev = dir.filePath("dev"); // no standard port and no adapter here
+    roots.sysTty = dir.filePath("sys");
     QCOMPARE(platform::ComPortNames(f.fileName(), roots), (QStringList{"COM3", "COM7"}));
 }
 
@@ -222,8 +259,10 @@ void CommXTest::bigBlockGoesInChunks()
     QByteArray block(5000, '\0');
     for (int i = 0; i < block.size(); ++i)
         block[i] = char(i * 7);
+    QList<int> chunks;
+    connect(&port, &TCommX::ChunkQueued, this, [&](int size) { chunks.append(size); });
     QVERIFY(port.TransString(block));
-    QCOMPARE(port.ChunkLog(), (std::vector<int>{2048, 2048, 904}));
+    QCOMPARE(chunks, (QList<int>{2048, 2048, 904}));
     QByteArray seen;
     QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).size() >= block.size(); }, 5000));
     QCOMPARE(seen, block); // each byte once, in order
@@ -338,6 +377,72 @@ void CommXTest::rtsDelay()
     TCommX port;
     port.BitRate = rate;
     QCOMPARE(port.RtsDelayMs(), ms);
+}
+
+// The far end hangs up under the open port: one report, no further events, writes
+// refused; once a device is back under the same name the port opens again.
+void CommXTest::lostLineIsReportedOnceAndReopens()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("ttyUSB-by-id");
+    auto pty = std::make_unique<Pty>();
+    QVERIFY(QFile::link(pty->path, name));
+    const MappedPort map(name);
+    TCommX port;
+    map.onto(port);
+    int lost = 0, received = 0;
+    connect(&port, &TCommX::OnLineLost, this, [&] { ++lost; });
+    connect(&port, &TCommX::OnReceive, this, [&] { ++received; });
+    QCOMPARE(openError(port), QString());
+    PostedEvents posted(&port);
+
+    pty->hangUp();
+    QVERIFY(QTest::qWaitFor([&] { return lost == 1; }, 5000));
+    QVERIFY(port.LineLost());
+    const int postedAtLoss = posted.count;
+    turnEventQueue(200);
+    QCOMPARE(posted.count, postedAtLoss);
+    QCOMPARE(lost, 1);
+    QCOMPARE(received, 0);
+    QVERIFY(!port.TransString("x"));
+
+    port.PortClose();
+    pty = std::make_unique<Pty>(); // plugged in again
+    QVERIFY(QFile::remove(name) && QFile::link(pty->path, name));
+    QCOMPARE(openError(port), QString());
+    QVERIFY(!port.LineLost());
+    QVERIFY(port.TransString("back"));
+    QVERIFY(QTest::qWaitFor([&] { return pty->readAll() == "back"; }, 5000));
+}
+
+// The far end stops reading: a purge ends the write that waits for room at once (not
+// after TimeOutTrans) and nothing of the purged bytes goes out afterwards.
+void CommXTest::purgeWakesAWriteTheLineRefuses()
+{
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    port.TimeOutTrans = 600000;
+    port.BufLenTrans = 65536;
+    QCOMPARE(openError(port), QString());
+    QVERIFY(port.TransString(QByteArray(16 * 65536, 'p')));
+    QVERIFY(QTest::qWaitFor([&] { return pty.unread() > 0; }, 5000));
+    const int before = pty.unread(); // the far end's buffer is full: the writer waits
+
+    auto purge = std::async(std::launch::async, [&port] { port.ClearTransBuf(); });
+    const bool woke = QTest::qWaitFor(
+        [&] { return purge.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
+    if (!woke)
+        pty.hangUp(); // frees the waiting writer so that the test can end
+    purge.wait();
+    QVERIFY(woke);
+    QCOMPARE(port.GetTransLength(), 0);
+
+    QVERIFY(port.TransString("END"));
+    QByteArray seen;
+    QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).endsWith("END"); }, 5000));
+    QVERIFY2(seen.size() - 3 <= before, qPrintable(QString::number(seen.size())));
 }
 
 QTEST_GUILESS_MAIN(CommXTest)

@@ -6,12 +6,14 @@
 #include "link/ComXDlg.h"
 #include "link/UsbTransport.h"
 #include "platform/LogMemo.h"
+#include "platform/TickCount.h"
 
 #include "PtyTransport.h"
 #include "ReaderDevice.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -233,6 +235,123 @@ private Q_SLOTS:
         QVERIFY(!ends->fromHost.isEmpty());
         QVERIFY(rig.link->WaitAck());
         QVERIFY(rig.link->RomVersion.contains(QLatin1String("125")));
+    }
+
+    // A high-speed endpoint sends packets of 512 bytes: each read asks for whole packets,
+    // so a packet longer than 64 bytes arrives whole instead of overflowing.
+    void readsWholePackets()
+    {
+        auto fake = std::make_unique<FakeUsbBus>();
+        auto ends = fake->plug();
+        ends->packetSize = 512;
+        UsbTransport t(std::move(fake), {});
+        t.Open();
+        QByteArray stream(700, '\0');
+        for (int i = 0; i < stream.size(); ++i)
+            stream[i] = char(i * 3);
+        ends->toHost = stream;
+        QCOMPARE(t.ReadCap(), 512);
+        QCOMPARE(t.PollUsb(), 512);
+        QCOMPARE(t.PollUsb(), 188);
+        QByteArray taken(700, '\0');
+        QCOMPARE(t.ReadData(reinterpret_cast<std::uint8_t *>(taken.data()), 700), 700);
+        QCOMPARE(taken, stream);
+        for (int size : ends->readSizes)
+            QCOMPARE(size % 512, 0);
+    }
+
+    // The reader is unplugged: the loss is logged once, the device closed, polling ends,
+    // and the user gets the choice of the start; "再試行" with the reader back opens it
+    // again, "キャンセル" ends the program.
+    void unpluggedReaderOffersTheChoice_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("再試行, reader back") << int(ILinkHost::PortCheckRetry);
+        QTest::newRow("キャンセル") << int(ILinkHost::PortCheckCancel);
+    }
+    void unpluggedReaderOffersTheChoice()
+    {
+        QFETCH(int, choice);
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug(&reader);
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            ends->unplugged = choice != ILinkHost::PortCheckRetry;
+            return choice;
+        };
+        rig.link->OpenLink();
+        ReceiveTick tick(*rig.link);
+        QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
+
+        ends->unplugged = true;
+        QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+        const QString lost = QStringLiteral("USBデバイス (%1) が切断されました").arg(kPath);
+        QCOMPARE(rig.memo.Lines().count(lost), 1);
+        QCOMPARE(rig.link->fConnected, 0);
+        if (choice == ILinkHost::PortCheckRetry) {
+            QVERIFY(rig.link->IsPortOpen());
+            QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
+            return;
+        }
+        QCOMPARE(rig.host.endPrograms, 1);
+        QVERIFY(!rig.link->IsPortOpen());
+        const int receives = ends->receives;
+        rig.link->ReceiveFrame();
+        rig.link->ReceiveFrame();
+        QCOMPARE(ends->receives, receives); // a closed device is not polled
+        QCOMPARE(asked, 1);
+    }
+
+    // Unplugged while a wait runs: the choice comes once the wait is over, not inside it.
+    void lossDuringAnExchangeAsksAfterIt()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug(&reader);
+        bool askedInsideAWait = false;
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            askedInsideAWait |= rig.link->ExchangeRunning();
+            return int(ILinkHost::PortCheckCancel);
+        };
+        rig.link->OpenLink();
+        ReceiveTick tick(*rig.link);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        ends->unplugged = true; // before the answer is read
+        QTimer expire; // the wait ends once the loss was seen, without waiting its 2000 ms
+        std::uint32_t offset = 0;
+        connect(&expire, &QTimer::timeout, [&] {
+            if (!rig.link->IsPortOpen())
+                platform::SetTickOffsetForTest(offset += 2500);
+        });
+        expire.start(1);
+        QVERIFY(!rig.link->WaitAck());
+        expire.stop();
+        platform::SetTickOffsetForTest(0);
+        QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+        QVERIFY(!askedInsideAWait);
+        QCOMPARE(rig.host.endPrograms, 1);
+    }
+
+    // The device says which it is and why it was taken, right after its name.
+    void deviceChoiceIsLogged()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        rig.bus->plug()->choice = QStringLiteral("/dev/bus/usb/001/002 abcd:1234 taken: VendorID of the INI file");
+        rig.link->OpenLink();
+        const QStringList lines = rig.memo.Lines();
+        QCOMPARE(lines.value(0), "DeviceName = (" + kPath + ")");
+        QCOMPARE(lines.value(1), QStringLiteral("/dev/bus/usb/001/002 abcd:1234 taken: VendorID of the INI file"));
     }
 
     void writeGivesTheBytesWritten()

@@ -2,12 +2,16 @@
 // the INI file maps as a COM port: the start dialog and the reader search, the tool-bar
 // panel, the reader's speed and the port check; and the start in USB mode without a device.
 #include "MainWindowRig.h"
+#include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
+#include "platform/IniFile.h"
 
 #include "PtyTransport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -18,6 +22,8 @@ const QString kFound = QStringLiteral("Find QV5 R/W");
 const QString kNotFound = QStringLiteral("Not Find QV5 R/W");
 
 // The port COM5 is the simulated reader; "PTY" in the port map stands for its device.
+// The serial devices are looked for in a /dev tree of the test, so the machine's own
+// ports stay out.
 struct SerialWindow {
     QTemporaryDir dir;
     std::unique_ptr<qv5sim::ReaderDevice> reader;
@@ -35,22 +41,19 @@ struct SerialWindow {
         pty = std::make_unique<qv5sim::PtyTransport>(reader.get());
         if (!pty->open())
             qFatal("no pseudo-terminal");
-        writeIni("[Option]\n" + option + "[SerialPorts]\n" + hideMachinePorts(ports)
+        writeIni("[Option]\n" + option + "[SerialPorts]\n"
                  + QByteArray(ports).replace("PTY", pty->devicePath().toUtf8()));
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
+        window->SerialDevices = {dir.filePath(QStringLiteral("dev")), dir.filePath(QStringLiteral("sys"))};
+        QDir().mkpath(window->SerialDevices.dev + QStringLiteral("/serial/by-id"));
     }
 
-    // The machine's own serial ports stay out of the tests: every standard port the test
-    // does not map is mapped to a device that does not exist.
-    static QByteArray hideMachinePorts(const QByteArray &ports)
+    // The simulated reader as a USB serial adapter: /dev/ttyUSB0 with its by-id name.
+    void plugAsUsbAdapter()
     {
-        QByteArray hidden;
-        for (int n = 1; n <= 32; ++n) {
-            const QByteArray key = "COM" + QByteArray::number(n) + "=";
-            if (!ports.startsWith(key) && !ports.contains("\n" + key))
-                hidden += key + "/nonexistent/tty\n";
-        }
-        return hidden;
+        const QString dev = window->SerialDevices.dev;
+        pty->addLink(dev + QStringLiteral("/ttyUSB0"));
+        QFile::link(QStringLiteral("../../ttyUSB0"), dev + QStringLiteral("/serial/by-id/usb-QV5_Reader_0001-if00-port0"));
     }
 
     void writeIni(const QByteArray &text)
@@ -361,6 +364,83 @@ private Q_SLOTS:
         QCOMPARE(w.takeSetupLog(), expected);
         QCOMPARE(w.window->CBSpeed->currentIndex(), -1);
         QCOMPARE(w.window->CBCOMPort->currentIndex(), -1);
+    }
+
+    // A USB serial adapter is listed without any INI entry and remembered there; when it
+    // is unplugged the link says so once and closes the port, and "再接続" opens it again
+    // once it is back.
+    void usbAdapterListedAndReopenedAfterUnplug()
+    {
+        SerialWindow w("ComPort=1\nComSpeed=0\n", "");
+        w.plugAsUsbAdapter();
+        QStringList names;
+        QVERIFY(w.start({[&](qv5test::ModalDialog &d) {
+            names = listed(d);
+            d.PressOk();
+        }}));
+        QCOMPARE(names, QStringList{"COM1"});
+        QCOMPARE(w.takeSetupLog(), QStringList{kFound});
+        QCOMPARE(IniFile(w.window->IniPath).ReadString("SerialPorts", "COM1", QString()),
+                 w.window->SerialDevices.dev + "/serial/by-id/usb-QV5_Reader_0001-if00-port0");
+        TQV5AppForm &win = *w.window;
+
+        w.pty->hangUp();
+        QVERIFY(QTest::qWaitFor([&] { return !win.Link()->IsPortOpen(); }, 5000));
+        QCOMPARE(win.Link()->fConnected, 0);
+        const QString lost = QStringLiteral("COM1 が切断されました");
+        QCOMPARE(win.Memo1->Lines().count(lost), 1);
+
+        QVERIFY(w.pty->plugIn());
+        win.CBReOpen->setChecked(true);
+        win.CBCOMPort->setCurrentIndex(win.CBCOMPort->findText(QStringLiteral("COM1")));
+        win.CBSpeed->setCurrentIndex(1);
+        win.BtReOpen->click();
+        QCOMPARE(w.takeSetupLog(), QStringList{kFound});
+        QVERIFY(win.Link()->IsPortOpen());
+        QVERIFY(w.askRomVersion());
+    }
+
+    // A port above COM10: "COMポートの設定..." shows and keeps it, "ポートチェック" reaches it.
+    void portsAboveTen()
+    {
+        SerialWindow w("ComPort=12\nComSpeed=0\n", "COM12=PTY\n");
+        QVERIFY(w.startOnTheIniPort());
+        w.takeSetupLog();
+        QString chosen;
+        QVERIFY(w.run("MnSetCOMPort", {[&](qv5test::ModalDialog &d) {
+            const auto *group = d.Find<TRadioGroup>(QStringLiteral("RGSetPort"));
+            chosen = group->Button(group->ItemIndex())->text();
+            d.PressOk();
+        }}));
+        QCOMPARE(chosen, QStringLiteral("COM12"));
+        QCOMPARE(w.window->Link()->CommX1->PortNo, 12);
+        QCOMPARE(w.window->Option.ComPort, 12);
+        QVERIFY(w.askRomVersion());
+
+        QList<DialogStep> boxes;
+        QStringList expected{"------- Check QV5 R/W ---------- ", "------- しばらくお待ちください ---------- "};
+        for (int n = 1; n <= 10; ++n) {
+            boxes.append(PortNotOpen(n));
+            expected.append(QStringLiteral("Check PORT:%1").arg(n));
+        }
+        expected << "Check PORT:12" << "Find QV5 R/W " << "PORT:12" << "Speed:19200";
+        QVERIFY(w.run("MnChkPort", boxes));
+        QCOMPARE(w.takeSetupLog(), expected);
+        QCOMPARE(w.window->Option.ComPort, 12);
+    }
+
+    // Nothing chosen in "COMポートの設定" keeps the port (no COM0).
+    void portDialogWithoutChoiceKeepsThePort()
+    {
+        SerialWindow w("ComPort=5\nComSpeed=0\n", "COM5=PTY\n");
+        QVERIFY(w.startOnTheIniPort());
+        QVERIFY(w.run("MnSetCOMPort", {[&](qv5test::ModalDialog &d) {
+            d.Find<TRadioGroup>(QStringLiteral("RGSetPort"))->SetItemIndex(-1);
+            d.PressOk();
+        }}));
+        QCOMPARE(w.window->Link()->CommX1->PortNo, 5);
+        QCOMPARE(w.window->Option.ComPort, 5);
+        QVERIFY(w.askRomVersion());
     }
 
     // Started in USB mode with no device: the TCP/IP settings, "NG : TSPTUsbC1", then the

@@ -89,6 +89,63 @@ private Q_SLOTS:
         QTEST(ids.product, "product");
     }
 
+    // Reads of whole packets, at least the minimum.
+    void readSize_data()
+    {
+        QTest::addColumn<int>("packet");
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("size");
+        QTest::newRow("full speed") << 64 << 64 << 64;
+        QTest::newRow("small packets") << 8 << 64 << 64;
+        QTest::newRow("high speed") << 512 << 64 << 512;
+        QTest::newRow("super speed") << 1024 << 64 << 1024;
+        QTest::newRow("two packets") << 512 << 600 << 1024;
+        QTest::newRow("packet size not known") << 0 << 64 << 64;
+    }
+    void readSize()
+    {
+        QFETCH(int, packet);
+        QFETCH(int, minimum);
+        QTEST(UsbReadSize(packet, minimum), "size");
+    }
+
+    // Without IDs, devices no kernel driver serves come first; with IDs the bus order stays.
+    void candidateOrder_data()
+    {
+        QTest::addColumn<bool>("idsGiven");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("guess") << false << QStringList{"b", "c", "a", "d"};
+        QTest::newRow("named device") << true << QStringList{"a", "b", "c", "d"};
+    }
+    void candidateOrder()
+    {
+        QFETCH(bool, idsGiven);
+        std::vector<UsbCandidate> candidates{{"a", true}, {"b", false}, {"c", false}, {"d", true}};
+        OrderUsbCandidates(candidates, idsGiven ? UsbIds{0x1234, -1} : UsbIds{});
+        QStringList order;
+        for (const UsbCandidate &c : candidates)
+            order.append(c.path);
+        QTEST(order, "order");
+    }
+
+    // A kernel driver is detached only from a device the user named.
+    void driverAction_data()
+    {
+        QTest::addColumn<bool>("idsGiven");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("action");
+        QTest::newRow("guess, no driver") << false << false << int(UsbDriverAction::Claim);
+        QTest::newRow("guess, driver bound") << false << true << int(UsbDriverAction::Refuse);
+        QTest::newRow("named, no driver") << true << false << int(UsbDriverAction::Claim);
+        QTest::newRow("named, driver bound") << true << true << int(UsbDriverAction::Detach);
+    }
+    void driverAction()
+    {
+        QFETCH(bool, idsGiven);
+        QFETCH(bool, bound);
+        QTEST(int(DriverActionFor(idsGiven ? UsbIds{0x1234, 0x0001} : UsbIds{}, bound)), "action");
+    }
+
     // This machine has no reader: the bus is read and finds none, with libusb's text.
     void noReaderOnThisMachine()
     {

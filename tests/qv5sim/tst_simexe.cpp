@@ -67,6 +67,7 @@ private Q_SLOTS:
     void serverStopsCleanlyOnSignal();
     void clientConnectsToTheProgram();
     void ptyDeviceAndLink();
+    void ptyLineDropsAndComesBackOnSignals();
     void tagsFromStdinWhileRunning();
     void badArgumentsAreRefused_data();
     void badArgumentsAreRefused();
@@ -151,6 +152,26 @@ void SimExeTest::ptyDeviceAndLink()
     QVERIFY(sim.stopWith(SIGTERM));
     QCOMPARE(sim.process.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+// SIGUSR1 drops the line (the link goes), SIGUSR2 brings a new one under the same link.
+void SimExeTest::ptyLineDropsAndComesBackOnSignals()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyQV5"));
+    SimProcess sim({"-t", "pty", "--pty-link", link});
+    QVERIFY(!sim.waitForLine(QStringLiteral("pty (\\S+) link")).isEmpty());
+    ::kill(pid_t(sim.process.processId()), SIGUSR1);
+    sim.waitForLine(QStringLiteral("(hung up)"));
+    QVERIFY2(sim.out.contains(QLatin1String("qv5sim: hung up")), qPrintable(sim.out));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    sim.out.clear();
+    ::kill(pid_t(sim.process.processId()), SIGUSR2);
+    const QString device = sim.waitForLine(QStringLiteral("pty (\\S+) link"));
+    QVERIFY2(device.startsWith(QLatin1String("/dev/")), qPrintable(sim.out));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), device);
+    QVERIFY(sim.stopWith(SIGTERM));
+    QCOMPARE(sim.process.exitCode(), 0);
 }
 
 // Tag data given in hex on standard input reach the host byte for byte, also bytes

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void answersOnTheSlaveDevice();
     void deviceOutlivesTheProgramClosingIt();
     void linkNamesTheDeviceUntilClosed();
+    void lineHangsUpAndComesBack();
 };
 
 void SimPtyTest::answersOnTheSlaveDevice()
@@ -119,6 +121,33 @@ void SimPtyTest::linkNamesTheDeviceUntilClosed()
     pty.close();
     QVERIFY(!QFileInfo::exists(link));
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+// An unplugged adapter: the program's end hangs up and the link goes; plugged in again,
+// the same link names a new device that answers.
+void SimPtyTest::lineHangsUpAndComesBack()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-adapter"));
+    ReaderDevice reader;
+    PtyTransport pty(&reader);
+    QVERIFY(pty.open());
+    QVERIFY(pty.addLink(link));
+    SerialEnd before(link);
+    QCOMPARE(before.ask('O', "93"), QStringLiteral("0 93 51 56 35 2D 53 49 4D"));
+
+    pty.hangUp();
+    QVERIFY(!pty.isConnected());
+    QVERIFY(!QFileInfo(link).isSymLink());
+    pollfd p{before.fd(), POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 0), 1);
+    QVERIFY(p.revents & POLLHUP);
+
+    QVERIFY(pty.plugIn());
+    QVERIFY(pty.isConnected());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), pty.devicePath());
+    SerialEnd after(link);
+    QCOMPARE(after.ask('O', "93"), QStringLiteral("0 93 51 56 35 2D 53 49 4D"));
 }
 
 QTEST_GUILESS_MAIN(SimPtyTest)

@@ -104,6 +104,20 @@ bool PtyTransport::addLink(const QString &linkPath, QString *error)
     return true;
 }
 
+void PtyTransport::hangUp()
+{
+    const QString link = m_link;
+    close();
+    m_unpluggedLink = link;
+}
+
+bool PtyTransport::plugIn(QString *error)
+{
+    const QString link = m_unpluggedLink;
+    m_unpluggedLink.clear();
+    return open(error) && (link.isEmpty() || addLink(link, error));
+}
+
 void PtyTransport::readMaster()
 {
     char buf[1024];

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,31 +33,60 @@ void onSignal(int signo)
     errno = saved;
 }
 
-// SIGINT and SIGTERM end the event loop: the handler only writes to a socket
-// pair that the loop watches.
-bool quitOnSignals(QCoreApplication &app)
+// SIGINT and SIGTERM end the event loop, SIGUSR1 and SIGUSR2 go to onLineSignal: the
+// handler only writes to a socket pair that the loop watches.
+bool watchSignals(QCoreApplication &app, const std::function<void(int)> &onLineSignal)
 {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return false;
     g_signalFd = fds[0];
     auto *notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd = fds[1]] {
-        char b;
-        [[maybe_unused]] const auto n = ::read(fd, &b, 1);
-        QCoreApplication::quit();
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd = fds[1], onLineSignal] {
+        char b = 0;
+        if (::read(fd, &b, 1) == 1 && (b == SIGUSR1 || b == SIGUSR2))
+            onLineSignal(b);
+        else
+            QCoreApplication::quit();
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
+    for (int signo : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
+        if (::sigaction(signo, &sa, nullptr) != 0)
+            return false;
+    return true;
 }
 
 void say(const QString &line)
 {
     std::fprintf(stdout, "qv5sim: %s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+void sayPty(const PtyTransport &pty)
+{
+    say(QStringLiteral("pty %1").arg(pty.devicePath())
+        + (pty.linkPath().isEmpty() ? QString() : QStringLiteral(" link %1").arg(pty.linkPath())));
+}
+
+// SIGUSR1 drops the pty's line as an unplugged adapter does, SIGUSR2 brings it back.
+void controlLine(Transport *transport, int signo)
+{
+    auto *pty = qobject_cast<PtyTransport *>(transport);
+    if (!pty)
+        return;
+    QString problem;
+    if (signo == SIGUSR1 && pty->isConnected()) {
+        pty->hangUp();
+        say(QStringLiteral("hung up"));
+    } else if (signo == SIGUSR2 && !pty->isConnected()) {
+        if (pty->plugIn(&problem))
+            sayPty(*pty);
+        else
+            std::fprintf(stderr, "qv5sim: %s\n", qPrintable(problem));
+    }
 }
 
 [[noreturn]] void fail(const QString &problem)
@@ -136,7 +166,8 @@ Options parseOptions(const QCoreApplication &app)
         "data=<hex> or text=<ASCII>, locked=<blocks, e.g. 0-3+7>, lockafi=1, lockdsfid=1.\n"
         "With --tags-stdin, each line on standard input is a tag description that is put\n"
         "into the field while the simulator runs, replacing a tag with the same UID.\n"
-        "SIGINT or SIGTERM stops the simulator."));
+        "SIGINT or SIGTERM stops the simulator. pty: SIGUSR1 drops the line as an unplugged\n"
+        "adapter does, SIGUSR2 brings a new one up under the same link."));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
@@ -252,8 +283,7 @@ std::unique_ptr<Transport> makeTransport(const Options &o, Device *reader)
         QString problem;
         if (!pty->open(&problem) || (!o.ptyLink.isEmpty() && !pty->addLink(o.ptyLink, &problem)))
             fail(problem);
-        say(QStringLiteral("pty %1").arg(pty->devicePath())
-            + (o.ptyLink.isEmpty() ? QString() : QStringLiteral(" link %1").arg(o.ptyLink)));
+        sayPty(*pty);
         return pty;
     }
     if (o.transport == QLatin1String("client")) {
@@ -322,8 +352,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("qv5sim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QV5_VERSION));
     const Options options = parseOptions(app);
-    if (!quitOnSignals(app))
-        fail(QStringLiteral("cannot install signal handlers"));
 
     ReaderDevice reader(options.reader);
     GateDevice gate(options.gateOptions);
@@ -332,6 +360,8 @@ int main(int argc, char *argv[])
                      : options.device == QLatin1String("board") ? static_cast<Device *>(&board)
                                                                 : &reader;
     std::unique_ptr<Transport> transport = makeTransport(options, device);
+    if (!watchSignals(app, [t = transport.get()](int signo) { controlLine(t, signo); }))
+        fail(QStringLiteral("cannot install signal handlers"));
     if (options.tagsFromStdin && device == &reader)
         readTagsFromStdin(app, reader);
     if (options.verbose) {
