@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace {
@@ -82,8 +83,25 @@ BitFieldBinder::BitFieldBinder(QWidget *root, std::span<const BitField> fields)
         QWidget *control = root->findChild<QWidget *>(QString::fromLatin1(f.control));
         Q_ASSERT_X(control, "BitFieldBinder", f.control);
         if (control)
-            bound_.append({f, control});
+            bound_.push_back({f, control});
     }
+    for (size_t i = 0; i < bound_.size(); ++i)
+        WatchUser(i);
+}
+
+void BitFieldBinder::WatchUser(size_t index)
+{
+    QWidget *control = bound_[index].control;
+    const auto touch = [this, index] { bound_[index].touched = true; };
+    if (auto *group = qobject_cast<TRadioGroup *>(control))
+        QObject::connect(group, &TRadioGroup::Click, &watcher_, touch);
+    else if (auto *combo = qobject_cast<QComboBox *>(control))
+        QObject::connect(combo, &QComboBox::activated, &watcher_, touch);
+    else if (auto *check = qobject_cast<QCheckBox *>(control))
+        QObject::connect(check, &QCheckBox::clicked, &watcher_, touch);
+    else if (auto *edit = qobject_cast<TIntEdit *>(control))
+        if (auto *line = edit->findChild<QLineEdit *>())
+            QObject::connect(line, &QLineEdit::textEdited, &watcher_, touch);
 }
 
 void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
@@ -98,8 +116,23 @@ void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
         edit->SetValue(static_cast<std::int32_t>(value));
 }
 
+qint64 BitFieldBinder::State(const Bound &b)
+{
+    if (auto *group = qobject_cast<TRadioGroup *>(b.control))
+        return group->ItemIndex();
+    if (auto *combo = qobject_cast<QComboBox *>(b.control))
+        return combo->currentIndex();
+    if (auto *check = qobject_cast<QCheckBox *>(b.control))
+        return check->checkState();
+    if (auto *edit = qobject_cast<TIntEdit *>(b.control))
+        return static_cast<std::uint32_t>(edit->GetValue());
+    return 0;
+}
+
 std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
 {
+    if (b.filled && !b.touched && State(b) == b.filledState)
+        return b.filled;
     std::optional<std::uint32_t> value = 0;
     if (auto *group = qobject_cast<TRadioGroup *>(b.control))
         value = valueOf(b.field, group->ItemIndex());
@@ -114,10 +147,14 @@ std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
     return value;
 }
 
-void BitFieldBinder::Fill(std::span<const std::uint8_t> image) const
+void BitFieldBinder::Fill(std::span<const std::uint8_t> image)
 {
-    for (const Bound &b : bound_)
-        Show(b, FieldValue(image, b.field));
+    for (Bound &b : bound_) {
+        b.filled = FieldValue(image, b.field);
+        Show(b, *b.filled);
+        b.filledState = State(b);
+        b.touched = false;
+    }
 }
 
 void BitFieldBinder::Pack(std::span<std::uint8_t> image) const
@@ -128,7 +165,7 @@ void BitFieldBinder::Pack(std::span<std::uint8_t> image) const
 }
 
 bool BitFieldBinder::Compare(std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected,
-                             const QColor &same, const QColor &differs) const
+                             const QColor &same, const QColor &differs)
 {
     Fill(shown);
     bool all = true;

@@ -120,8 +120,8 @@ bool EepromCommands::editParameters()
         return false;
 
     TParamSet3Dlg dlg(Owner(), hasArea2 ? 1 : 0);
-    const BitFieldBinder fields1(&dlg, TParamSet3Dlg::Area1Fields());
-    const BitFieldBinder fields2(&dlg, TParamSet3Dlg::Area2Fields());
+    BitFieldBinder fields1(&dlg, TParamSet3Dlg::Area1Fields());
+    BitFieldBinder fields2(&dlg, TParamSet3Dlg::Area2Fields());
     auto *preset = dlg.findChild<QCheckBox *>(QStringLiteral("CBSelTag1"));
     preset->setChecked(false);
     dlg.CBSelTag1Click();

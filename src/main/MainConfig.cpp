@@ -101,7 +101,7 @@ void TQV5AppForm::MnConfig1Click()
     TConfig1Dlg dlg(this);
     for (const char *page : {"EASの設定", "フラグ設定"})
         bitpages::SetPageVisible(dlg.PageControl1, page, false);
-    const BitFieldBinder binder(&dlg, TConfig1Dlg::Fields());
+    BitFieldBinder binder(&dlg, TConfig1Dlg::Fields());
     D::Image image = configImage(Option, MainFields, Link());
     binder.Fill(image);
     dlg.CBUseInOutFormatClick();
