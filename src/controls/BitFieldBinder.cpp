@@ -2,10 +2,10 @@
 
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
+#include "controls/UserEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <algorithm>
 
 namespace {
@@ -86,22 +86,7 @@ BitFieldBinder::BitFieldBinder(QWidget *root, std::span<const BitField> fields)
             bound_.push_back({f, control});
     }
     for (size_t i = 0; i < bound_.size(); ++i)
-        WatchUser(i);
-}
-
-void BitFieldBinder::WatchUser(size_t index)
-{
-    QWidget *control = bound_[index].control;
-    const auto touch = [this, index] { bound_[index].touched = true; };
-    if (auto *group = qobject_cast<TRadioGroup *>(control))
-        QObject::connect(group, &TRadioGroup::Click, &watcher_, touch);
-    else if (auto *combo = qobject_cast<QComboBox *>(control))
-        QObject::connect(combo, &QComboBox::activated, &watcher_, touch);
-    else if (auto *check = qobject_cast<QCheckBox *>(control))
-        QObject::connect(check, &QCheckBox::clicked, &watcher_, touch);
-    else if (auto *edit = qobject_cast<TIntEdit *>(control))
-        if (auto *line = edit->findChild<QLineEdit *>())
-            QObject::connect(line, &QLineEdit::textEdited, &watcher_, touch);
+        WatchUserEdits(bound_[i].control, &watcher_, [this, i] { bound_[i].touched = true; });
 }
 
 void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
@@ -116,22 +101,9 @@ void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
         edit->SetValue(static_cast<std::int32_t>(value));
 }
 
-qint64 BitFieldBinder::State(const Bound &b)
-{
-    if (auto *group = qobject_cast<TRadioGroup *>(b.control))
-        return group->ItemIndex();
-    if (auto *combo = qobject_cast<QComboBox *>(b.control))
-        return combo->currentIndex();
-    if (auto *check = qobject_cast<QCheckBox *>(b.control))
-        return check->checkState();
-    if (auto *edit = qobject_cast<TIntEdit *>(b.control))
-        return static_cast<std::uint32_t>(edit->GetValue());
-    return 0;
-}
-
 std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
 {
-    if (b.filled && !b.touched && State(b) == b.filledState)
+    if (b.filled && !b.touched && ShownState(b.control) == b.filledState)
         return b.filled;
     std::optional<std::uint32_t> value = 0;
     if (auto *group = qobject_cast<TRadioGroup *>(b.control))
@@ -152,7 +124,7 @@ void BitFieldBinder::Fill(std::span<const std::uint8_t> image)
     for (Bound &b : bound_) {
         b.filled = FieldValue(image, b.field);
         Show(b, *b.filled);
-        b.filledState = State(b);
+        b.filledState = ShownState(b.control);
         b.touched = false;
     }
 }

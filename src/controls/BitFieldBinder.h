@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,13 +54,10 @@ private:
         BitField field;
         QWidget *control;
         std::optional<std::uint32_t> filled; // the value given by Fill
-        qint64 filledState = 0;              // what the control showed right after
+        QString filledState;                 // what the control showed right after
         bool touched = false;                // the user acted on it since
     };
-    void WatchUser(size_t index);
     static void Show(const Bound &b, std::uint32_t value);
-    // What the control shows: item index, check state or value.
-    static qint64 State(const Bound &b);
     // The field's value to pack; nothing for a field left as read.
     static std::optional<std::uint32_t> Read(const Bound &b);
 
