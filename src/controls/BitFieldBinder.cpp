@@ -119,6 +119,14 @@ std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
     return value;
 }
 
+std::vector<BitField> BitFieldBinder::Fields() const
+{
+    std::vector<BitField> fields;
+    for (const Bound &b : bound_)
+        fields.push_back(b.field);
+    return fields;
+}
+
 void BitFieldBinder::Fill(std::span<const std::uint8_t> image)
 {
     for (Bound &b : bound_) {

@@ -41,6 +41,9 @@ class BitFieldBinder {
 public:
     BitFieldBinder(QWidget *root, std::span<const BitField> fields);
 
+    // The fields bound, in table order.
+    std::vector<BitField> Fields() const;
+
     void Fill(std::span<const std::uint8_t> image);
     // Replaces the bits of every field; bits without a control keep what image holds.
     void Pack(std::span<std::uint8_t> image) const;
