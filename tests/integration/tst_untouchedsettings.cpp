@@ -60,6 +60,17 @@ std::unique_ptr<D> make(Args &&...args)
     return std::make_unique<D>(std::forward<Args>(args)...);
 }
 
+// A gate dialog with its own binder, made with args after the owner.
+template <typename D, typename... Args>
+MakeSubject gateDialog(Args... args)
+{
+    return [=](TQV5AppForm &) {
+        auto dlg = make<D>(nullptr, args...);
+        BitFieldBinder &binder = dlg->Binder();
+        return withBinder(std::move(dlg), binder);
+    };
+}
+
 // Image bytes the fields reach, and two more for bits beyond every field.
 size_t imageSize(const std::vector<BitField> &fields)
 {
@@ -142,37 +153,17 @@ private Q_SLOTS:
         row("環境設定", [](TQV5AppForm &) { return withFields(make<TConfig1Dlg>(nullptr), TConfig1Dlg::Fields()); });
         for (const bool k714 : {false, true}) {
             const char *suffix = k714 ? ", K714" : "";
-            row(qPrintable(QStringLiteral("gate memory switches%1").arg(suffix)), [k714](TQV5AppForm &) {
-                auto dlg = make<TGEEPROMDlg>(nullptr, k714);
-                BitFieldBinder &binder = dlg->Binder();
-                return withBinder(std::move(dlg), binder);
-            });
-            row(qPrintable(QStringLiteral("count modes%1").arg(suffix)), [k714](TQV5AppForm &) {
-                auto dlg = make<TMCountSetDlg>(nullptr, k714);
-                BitFieldBinder &binder = dlg->Binder();
-                return withBinder(std::move(dlg), binder);
-            });
+            row(qPrintable(QStringLiteral("gate memory switches%1").arg(suffix)), gateDialog<TGEEPROMDlg>(k714));
+            row(qPrintable(QStringLiteral("count modes%1").arg(suffix)), gateDialog<TMCountSetDlg>(k714));
             row(qPrintable(QStringLiteral("count record%1").arg(suffix)), [k714](TQV5AppForm &) {
                 auto dlg = make<TMCountValue>(nullptr);
                 BitFieldBinder &binder = dlg->Binder(k714);
                 return withBinder(std::move(dlg), binder);
             });
         }
-        row("gate mode", [](TQV5AppForm &) {
-            auto dlg = make<TGDousaModeDlg>(nullptr);
-            BitFieldBinder &binder = dlg->Binder();
-            return withBinder(std::move(dlg), binder);
-        });
-        row("gate display and outputs", [](TQV5AppForm &) {
-            auto dlg = make<TGDispOutStateDlg>(nullptr);
-            BitFieldBinder &binder = dlg->Binder();
-            return withBinder(std::move(dlg), binder);
-        });
-        row("gate melody and lamp", [](TQV5AppForm &) {
-            auto dlg = make<TGBuzLedDlg>(nullptr);
-            BitFieldBinder &binder = dlg->Binder();
-            return withBinder(std::move(dlg), binder);
-        });
+        row("gate mode", gateDialog<TGDousaModeDlg>());
+        row("gate display and outputs", gateDialog<TGDispOutStateDlg>());
+        row("gate melody and lamp", gateDialog<TGBuzLedDlg>());
         row("EEPROM image editor, area 1", [](TQV5AppForm &w) {
             auto dlg = make<TAllSetRom1Dlg>(w.Eeprom());
             BitFieldBinder &binder = dlg->Area1();
