@@ -3,7 +3,6 @@
 
 #include <QStringList>
 #include <array>
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -87,7 +86,7 @@ protected:
 
 private:
     struct ItemRow {
-        QWidget *caption;
+        QWidget *caption = nullptr;
         QList<QWidget *> controls;
         QString captionText;
         QStringList filledState; // what the controls showed after Fill
