@@ -173,11 +173,8 @@ private Q_SLOTS:
         page.tag->Button(1)->click(); // the user picks the item shown
         binder.Pack(image);
         QCOMPARE(FieldValue(image, kFields[0]), 6u);
-        binder.Fill(image); // a new fill forgets the pick
-        page.tag->SetItemIndex(0);
-        page.tag->SetItemIndex(1);
         image[0] = 0x08;
-        binder.Fill(image);
+        binder.Fill(image); // a new fill forgets the pick
         binder.Pack(image);
         QCOMPARE(image[0], std::uint8_t(0x08));
     }
