@@ -2,6 +2,7 @@
 
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
+#include "controls/UserEdits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,8 +83,10 @@ BitFieldBinder::BitFieldBinder(QWidget *root, std::span<const BitField> fields)
         QWidget *control = root->findChild<QWidget *>(QString::fromLatin1(f.control));
         Q_ASSERT_X(control, "BitFieldBinder", f.control);
         if (control)
-            bound_.append({f, control});
+            bound_.push_back({f, control});
     }
+    for (size_t i = 0; i < bound_.size(); ++i)
+        WatchUserEdits(bound_[i].control, &watcher_, [this, i] { bound_[i].touched = true; });
 }
 
 void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
@@ -100,6 +103,8 @@ void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
 
 std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
 {
+    if (b.filled && !b.touched && ShownState(b.control) == b.filledState)
+        return b.filled;
     std::optional<std::uint32_t> value = 0;
     if (auto *group = qobject_cast<TRadioGroup *>(b.control))
         value = valueOf(b.field, group->ItemIndex());
@@ -114,10 +119,22 @@ std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)
     return value;
 }
 
-void BitFieldBinder::Fill(std::span<const std::uint8_t> image) const
+std::vector<BitField> BitFieldBinder::Fields() const
 {
+    std::vector<BitField> fields;
     for (const Bound &b : bound_)
-        Show(b, FieldValue(image, b.field));
+        fields.push_back(b.field);
+    return fields;
+}
+
+void BitFieldBinder::Fill(std::span<const std::uint8_t> image)
+{
+    for (Bound &b : bound_) {
+        b.filled = FieldValue(image, b.field);
+        Show(b, *b.filled);
+        b.filledState = ShownState(b.control);
+        b.touched = false;
+    }
 }
 
 void BitFieldBinder::Pack(std::span<std::uint8_t> image) const
@@ -128,7 +145,7 @@ void BitFieldBinder::Pack(std::span<std::uint8_t> image) const
 }
 
 bool BitFieldBinder::Compare(std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected,
-                             const QColor &same, const QColor &differs) const
+                             const QColor &same, const QColor &differs)
 {
     Fill(shown);
     bool all = true;

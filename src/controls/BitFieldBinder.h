@@ -1,9 +1,11 @@
 #pragma once
 #include <QColor>
-#include <QList>
+#include <QObject>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 class QWidget;
 
@@ -32,26 +34,36 @@ void SetFieldValue(std::span<std::uint8_t> image, const BitField &field, std::ui
 
 // Fills a table of controls from a byte image, packs them back and compares them with another
 // image. The controls are found by objectName under root when the binder is made.
+// A control still showing what Fill gave it packs the value it was filled with, also one that
+// no item shows or that lies outside the control's range; a control changed since, or one the
+// user picked or typed in (even the value shown), packs what it shows.
 class BitFieldBinder {
 public:
     BitFieldBinder(QWidget *root, std::span<const BitField> fields);
 
-    void Fill(std::span<const std::uint8_t> image) const;
+    // The fields bound, in table order.
+    std::vector<BitField> Fields() const;
+
+    void Fill(std::span<const std::uint8_t> image);
     // Replaces the bits of every field; bits without a control keep what image holds.
     void Pack(std::span<std::uint8_t> image) const;
     // Shows shown, then colours every control same or differs by whether its field agrees
     // with expected. True when all agree.
     bool Compare(std::span<const std::uint8_t> shown, std::span<const std::uint8_t> expected, const QColor &same,
-                 const QColor &differs) const;
+                 const QColor &differs);
 
 private:
     struct Bound {
         BitField field;
         QWidget *control;
+        std::optional<std::uint32_t> filled; // the value given by Fill
+        QString filledState;                 // what the control showed right after
+        bool touched = false;                // the user acted on it since
     };
     static void Show(const Bound &b, std::uint32_t value);
-    // The field's value shown; nothing for a field left as read.
+    // The field's value to pack; nothing for a field left as read.
     static std::optional<std::uint32_t> Read(const Bound &b);
 
-    QList<Bound> bound_;
+    std::vector<Bound> bound_;
+    QObject watcher_; // context of the user-action connections: they end with the binder
 };

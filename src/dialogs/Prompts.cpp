@@ -1,6 +1,7 @@
 #include "dialogs/Prompts.h"
 
 #include "controls/IntEdit.h"
+#include "controls/UserEdits.h"
 #include "dialogs/ValueDialogs.h"
 
 #include <QLabel>
@@ -11,7 +12,12 @@ std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, std::int3
     dlg.setWindowTitle(QString::fromUtf8(p.caption));
     dlg.STTitle->setText(QString::fromUtf8(p.prompt));
     SetIntField(dlg.IntEd, p.radix, p.min, p.max, start);
+    const QString shown = ShownState(dlg.IntEd);
+    bool typed = false;
+    WatchUserEdits(dlg.IntEd, &dlg, [&typed] { typed = true; });
     if (dlg.ShowModal() != 1)
         return std::nullopt;
+    if (!typed && ShownState(dlg.IntEd) == shown)
+        return start; // as given, also outside the range
     return dlg.IntEd->GetValue();
 }

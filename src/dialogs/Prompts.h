@@ -14,7 +14,8 @@ struct IntPrompt {
     std::int32_t max;
 };
 
-// The value entered, starting at start; nothing on Cancel.
+// The value entered, starting at start; start itself (also one outside the range, which
+// shows saturated) when the user left the field as it was shown; nothing on Cancel.
 std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, std::int32_t start);
 
 // A value chosen by the menu item or button that ran a handler.

@@ -77,7 +77,7 @@ bool EepromCommands::askRawWords()
         (dlg.*r.prompt)->setText(QString::fromUtf8(r.text));
     }
     const std::vector<BitField> fields = rawFields();
-    const BitFieldBinder binder(&dlg, fields);
+    BitFieldBinder binder(&dlg, fields);
     auto image = rawImage(Eeprom2Address, Eeprom2Count, Eeprom2Data);
     binder.Fill(image);
     if (dlg.ShowModal() != 1)
@@ -127,7 +127,7 @@ void EepromCommands::EEPROM21Click()
         return;
     std::copy_n(area2.begin(), Eeprom2Copy.size(), Eeprom2Copy.begin());
     TSetEEPROM2Dlg dlg(Owner());
-    const BitFieldBinder binder(&dlg, TSetEEPROM2Dlg::Fields());
+    BitFieldBinder binder(&dlg, TSetEEPROM2Dlg::Fields());
     binder.Fill(Eeprom2Copy);
     if (dlg.ShowModal() != 1)
         return;
@@ -144,7 +144,7 @@ void EepromCommands::MnRDLoop1Click()
     TSetEEPROM2Dlg dlg(Owner());
     dlg.setWindowTitle(QStringLiteral("RDLoopのパラメータの設定"));
     dlg.ShowOnlyPage(TSetEEPROM2Dlg::RfLoopPage);
-    const BitFieldBinder binder(&dlg, TSetEEPROM2Dlg::RfLoopFields());
+    BitFieldBinder binder(&dlg, TSetEEPROM2Dlg::RfLoopFields());
     binder.Fill(Eeprom2Copy);
     if (dlg.ShowModal() != 1)
         return;

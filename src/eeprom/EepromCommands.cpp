@@ -157,7 +157,7 @@ void EepromCommands::SetRomByDialog()
         if (!eeprom::ReadBlock(*Link(), block, image))
             return;
     TSetRom1Dlg dlg(Owner());
-    const BitFieldBinder binder(&dlg, TSetRom1Dlg::Fields());
+    BitFieldBinder binder(&dlg, TSetRom1Dlg::Fields());
     binder.Fill(image);
     if (showModal(dlg) != kAccepted)
         return;

@@ -39,8 +39,8 @@ public:
     explicit TAllSetRom1Dlg(EepromCommands &owner);
 
     // The area-1 and area-2 controls.
-    const BitFieldBinder &Area1() const { return *area1_; }
-    const BitFieldBinder &Area2() const { return *area2_; }
+    BitFieldBinder &Area1() { return *area1_; }
+    BitFieldBinder &Area2() { return *area2_; }
     static const std::vector<BitField> &Area1Fields();
     static const std::vector<BitField> &Area2Fields();
     void HideArea2Pages();

@@ -197,7 +197,7 @@ void EepromSettingCommands::MnBuzFreq5KHzClick(const QString &sender) { setSwitc
 void EepromSettingCommands::MnEnableEAS1Click()
 {
     TSetEAS1Dlg dlg(Owner());
-    const BitFieldBinder binder(&dlg, TSetEAS1Dlg::Fields());
+    BitFieldBinder binder(&dlg, TSetEAS1Dlg::Fields());
     std::array<std::uint8_t, 2> values{static_cast<std::uint8_t>(Option.EAS_ON_VALUE),
                                        static_cast<std::uint8_t>(Option.EAS_OFF_VALUE)};
     binder.Fill(values);
@@ -249,7 +249,7 @@ void EepromSettingCommands::editAntenna(const AntennaUse &use)
         bitpages::SetPageVisible(dlg.PageControl1, use.hiddenPage, false);
     for (const auto &[control, state] : use.rows)
         bitpages::SetRowState(&dlg, control, state);
-    const BitFieldBinder binder(&dlg, TSetAnt1Rom1Dlg::Fields());
+    BitFieldBinder binder(&dlg, TSetAnt1Rom1Dlg::Fields());
     binder.Fill(image);
     dlg.RGMemSW65Click();
     dlg.OnCascade = [this] { SetCascade(); };
@@ -286,7 +286,7 @@ void EepromSettingCommands::SetCascade()
     for (const char *page : {TSetEEPROM2Dlg::RfLoopPage, TSetEEPROM2Dlg::MemSw7Page, TSetEEPROM2Dlg::MemSw8Page})
         bitpages::SetPageVisible(dlg.PageControl1, page, false);
     bitpages::SetRowState(&dlg, "EdChgWaitTime", State::Hidden);
-    const BitFieldBinder binder(&dlg, TSetEEPROM2Dlg::AntennaFields());
+    BitFieldBinder binder(&dlg, TSetEEPROM2Dlg::AntennaFields());
     binder.Fill(image);
     if (dlg.ShowModal() != 1)
         return;
@@ -344,8 +344,8 @@ void EepromSettingCommands::MnTagTest1ParaClick()
     if (!readAll(*Link(), area1Words, area1) || !readAll(*Link(), area2Words, area2))
         return; // the reader stays in command mode
     TKensaParaDlg dlg(Owner());
-    const BitFieldBinder fields1(&dlg, TKensaParaDlg::Area1Fields());
-    const BitFieldBinder fields2(&dlg, TKensaParaDlg::Area2Fields());
+    BitFieldBinder fields1(&dlg, TKensaParaDlg::Area1Fields());
+    BitFieldBinder fields2(&dlg, TKensaParaDlg::Area2Fields());
     fields1.Fill(area1);
     fields2.Fill(area2);
     if (dlg.ShowModal() == 1) {

@@ -120,15 +120,16 @@ bool EepromCommands::editParameters()
         return false;
 
     TParamSet3Dlg dlg(Owner(), hasArea2 ? 1 : 0);
-    const BitFieldBinder fields1(&dlg, TParamSet3Dlg::Area1Fields());
-    const BitFieldBinder fields2(&dlg, TParamSet3Dlg::Area2Fields());
+    BitFieldBinder fields1(&dlg, TParamSet3Dlg::Area1Fields());
+    BitFieldBinder fields2(&dlg, TParamSet3Dlg::Area2Fields());
     auto *preset = dlg.findChild<QCheckBox *>(QStringLiteral("CBSelTag1"));
     preset->setChecked(false);
     dlg.CBSelTag1Click();
     fields1.Fill(area1);
+    const int anticShown = anticIndex(area1);
     if (hasArea2) {
         fields2.Fill(area2);
-        group(&dlg, "RGAntic")->SetItemIndex(anticIndex(area1));
+        group(&dlg, "RGAntic")->SetItemIndex(anticShown);
     } else {
         for (const char *name : {"EdRdStAddr", "EdDataLen", "RGAntic"})
             dlg.findChild<QWidget *>(QString::fromLatin1(name))->setEnabled(false);
@@ -144,7 +145,8 @@ bool EepromCommands::editParameters()
         return false;
 
     fields1.Pack(area1);
-    if (hasArea2)
+    // The two anticollision bits change only with the choice: a pair no item shows stays as read.
+    if (hasArea2 && group(&dlg, "RGAntic")->ItemIndex() != anticShown)
         packAntic(area1, group(&dlg, "RGAntic")->ItemIndex());
     const bool withPreset = preset->isChecked();
     const bool fujitsu = group(&dlg, "RGTagSel")->ItemIndex() == kFujitsu;

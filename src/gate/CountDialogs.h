@@ -26,7 +26,7 @@ public:
     // Shows the page of the three-passage record (k714) or of the two-gate record.
     void ShowPage(bool k714);
     // Fills and packs the record of a page.
-    const BitFieldBinder &Binder(bool k714) const { return *binders_[k714 ? 1 : 0]; }
+    BitFieldBinder &Binder(bool k714) { return *binders_[k714 ? 1 : 0]; }
 
     QTabWidget *PageControl1;
 

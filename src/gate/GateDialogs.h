@@ -14,7 +14,7 @@ class TTComXDlg;
 class TGateBitsDlg : public TValueDialog {
     Q_OBJECT
 public:
-    const BitFieldBinder &Binder() const { return *binder_; }
+    BitFieldBinder &Binder() { return *binder_; }
     QTabWidget *PageControl1;
 
 protected:

@@ -18,47 +18,56 @@ using D = TConfig1Dlg;
 
 constexpr Items kUidItems = {"指定しない", "コマンドで指定", "カレントのＵＩＤを使用する"};
 constexpr Items kZeroOne = {"0", "1"};
+constexpr int kByteMax = 0xFF;
+
+// The field of a setting's whole word.
+constexpr BitField word(const char *control, D::Slot slot)
+{
+    return {control, slot * D::SlotBytes, 0, D::SlotBytes * 8};
+}
 
 // clang-format off
+// Every setting is a whole 32-bit word; the flag page shows the bits of Prog15693FLAG.
 const PageControl kEnvironment[] = {
-    // control             byte                  bit width  kind      label / items
-    {{"CBEnabLockBlock",   D::sEnabLockBlock},             K::Check, "ロックブロック機能有効"},
-    {{"CBSelUID",          D::sUidFlag,          0,  8},   K::List,  "ＵＩＤの指定",                 kUidItems},
-    {{"RGReadOption",      D::sReadOptionFlag},            K::Radio, "リード関係のコマンド：オプションフラグ", kZeroOne},
-    {{"CBReadSelUID",      D::sReadUidFlag,      0,  8},   K::List,  "リード関係のコマンド：ＵＩＤの指定", kUidItems},
-    {{"RGWriteOption",     D::sWriteOptionFlag},           K::Radio, "ライト関係のコマンド：オプションフラグ", kZeroOne},
-    {{"CBWriteSelUID",     D::sWriteUidFlag,     0,  8},   K::List,  "ライト関係のコマンド：ＵＩＤの指定", kUidItems},
-    {{"CBProgSetFlag",     D::sUSESetOption},              K::Check, "各フラグ設定", {}, 10, kByWidth, State::Hidden},
+    // control             word                        kind      label / items
+    {word("CBEnabLockBlock",  D::sEnabLockBlock),   K::Check, "ロックブロック機能有効"},
+    {word("CBSelUID",         D::sUidFlag),         K::List,  "ＵＩＤの指定",                 kUidItems},
+    {word("RGReadOption",     D::sReadOptionFlag),  K::Radio, "リード関係のコマンド：オプションフラグ", kZeroOne},
+    {word("CBReadSelUID",     D::sReadUidFlag),     K::List,  "リード関係のコマンド：ＵＩＤの指定", kUidItems},
+    {word("RGWriteOption",    D::sWriteOptionFlag), K::Radio, "ライト関係のコマンド：オプションフラグ", kZeroOne},
+    {word("CBWriteSelUID",    D::sWriteUidFlag),    K::List,  "ライト関係のコマンド：ＵＩＤの指定", kUidItems},
+    {word("CBProgSetFlag",    D::sUSESetOption),    K::Check, "各フラグ設定", {}, 10, kByWidth, State::Hidden},
 };
 const PageControl kEas[] = {
-    {{"IntEdEASON",        D::sEasOn,            0,  8},   K::Value, "EAS ON",  {}, 16, kByWidth, State::Shown, nullptr, "(1-0xff)"},
-    {{"IntEdEASOFF",       D::sEasOff,           0,  8},   K::Value, "EAS OFF", {}, 16, kByWidth, State::Shown, nullptr, "(1-0xff)"},
+    {word("IntEdEASON",       D::sEasOn),           K::Value, "EAS ON",  {}, 16, kByteMax, State::Shown, nullptr, "(1-0xff)"},
+    {word("IntEdEASOFF",      D::sEasOff),          K::Value, "EAS OFF", {}, 16, kByteMax, State::Shown, nullptr, "(1-0xff)"},
 };
 const PageControl kDebug[] = {
-    {{"CBfDispRecInfo",    D::sDispRecInfo},               K::Check, "fDispRecInfo"},
-    {{"CBfDispTxInfo",     D::sDispTxInfo},                K::Check, "fDispTxInfo"},
-    {{"CBfWrDebug1",       D::sWrDebug1},                  K::Check, "fWrDebug1"},
-    {{"CBDispCont1",       D::sDispCont1},                 K::Check, "表示データの色を変える"},
-    {{"EdRWID",            D::sIDNo,             0,  8},   K::Value, "Ｒ／ＷのＩＤ"},
-    {{"EdBlockSize",       D::sTagBlockSize,     0,  8},   K::Value, "ブロックサイズ"},
-    {{"CBInventory2",      D::sInventory2},                K::Check, "インベントリ２時、UIDデータも受信する"},
-    {{"CBUseInOutFormat",  D::sUseInOutFormat},            K::Check, "入出フォーマットを使用する"},
-    {{"RGChannelMode",     D::sInOutMode,        0,  8},   K::Radio, "", {"入／出モード", "チャンネルモード"}},
-    {{"CBBinaryWrite",     D::sBinaryWrite},               K::Check, "1BlockWrite時バイナリデータの書き込みを行う"},
-    {{"CBROMVer200",       D::sVER121},                    K::Check, "ＲＯＭバージョン1.21以降"},
-    {{"CBGateCmd",         D::sGateCmd},                   K::Check, "ゲート用コマンドを有効にする", {}, 10, kByWidth, State::Hidden},
-    {{"CBDispEXTSet1",     D::sDispEXTSet1},               K::Check, "拡張設定メニューの表示", {}, 10, kByWidth, State::Hidden},
-    {{"CBInvTxOff",        D::sInvTxOff},                  K::Check, "Tag IT HF-I Light　連続リード", {}, 10, kByWidth, State::Hidden},
+    {word("CBfDispRecInfo",   D::sDispRecInfo),     K::Check, "fDispRecInfo"},
+    {word("CBfDispTxInfo",    D::sDispTxInfo),      K::Check, "fDispTxInfo"},
+    {word("CBfWrDebug1",      D::sWrDebug1),        K::Check, "fWrDebug1"},
+    {word("CBDispCont1",      D::sDispCont1),       K::Check, "表示データの色を変える"},
+    {word("EdRWID",           D::sIDNo),            K::Value, "Ｒ／ＷのＩＤ", {}, 10, kByteMax},
+    {word("EdBlockSize",      D::sTagBlockSize),    K::Value, "ブロックサイズ", {}, 10, D::BlockSizeMax},
+    {word("CBInventory2",     D::sInventory2),      K::Check, "インベントリ２時、UIDデータも受信する"},
+    {word("CBUseInOutFormat", D::sUseInOutFormat),  K::Check, "入出フォーマットを使用する"},
+    {word("RGChannelMode",    D::sInOutMode),       K::Radio, "", {"入／出モード", "チャンネルモード"}},
+    {word("CBBinaryWrite",    D::sBinaryWrite),     K::Check, "1BlockWrite時バイナリデータの書き込みを行う"},
+    {word("CBROMVer200",      D::sVER121),          K::Check, "ＲＯＭバージョン1.21以降"},
+    {word("CBGateCmd",        D::sGateCmd),         K::Check, "ゲート用コマンドを有効にする", {}, 10, kByWidth, State::Hidden},
+    {word("CBDispEXTSet1",    D::sDispEXTSet1),     K::Check, "拡張設定メニューの表示", {}, 10, kByWidth, State::Hidden},
+    {word("CBInvTxOff",       D::sInvTxOff),        K::Check, "Tag IT HF-I Light　連続リード", {}, 10, kByWidth, State::Hidden},
 };
-// The request-flags byte Prog15693FLAG.
+constexpr int kFlagByte = D::sProg15693FLAG * D::SlotBytes;
 const PageControl kFlags[] = {
-    {{"CBUidFlag",         D::sProg15693FLAG,    0,  2},   K::List,  "ＵＩＤの指定", kUidItems},
-    {{"RGSelect",          D::sProg15693FLAG,    2},       K::Radio, "select_flag",   kZeroOne},
-    {{"RGAddress",         D::sProg15693FLAG,    3},       K::Radio, "address_flag",  kZeroOne},
-    {{"RGOption",          D::sProg15693FLAG,    4},       K::Radio, "option_flag",   kZeroOne},
-    {{"RGAFI",             D::sProg15693FLAG,    5},       K::Radio, "AFI_flag",      kZeroOne},
-    {{"RGNBSlots",         D::sProg15693FLAG,    6},       K::Radio, "Nb_slots_flag", kZeroOne},
-    {{"RBDummy1",          D::sProg15693FLAG,    7},       K::Radio, "未使用",        kZeroOne},
+    // control        byte       bit width
+    {{"CBUidFlag",    kFlagByte, 0,  2}, K::List,  "ＵＩＤの指定", kUidItems},
+    {{"RGSelect",     kFlagByte, 2},     K::Radio, "select_flag",   kZeroOne},
+    {{"RGAddress",    kFlagByte, 3},     K::Radio, "address_flag",  kZeroOne},
+    {{"RGOption",     kFlagByte, 4},     K::Radio, "option_flag",   kZeroOne},
+    {{"RGAFI",        kFlagByte, 5},     K::Radio, "AFI_flag",      kZeroOne},
+    {{"RGNBSlots",    kFlagByte, 6},     K::Radio, "Nb_slots_flag", kZeroOne},
+    {{"RBDummy1",     kFlagByte, 7},     K::Radio, "未使用",        kZeroOne},
 };
 // clang-format on
 
@@ -109,7 +118,7 @@ TConfig1Dlg::TConfig1Dlg(QWidget *owner) : TValueDialog(owner)
     connect(newButton("BtSetICode2", "I-CODE2の設定", environment), &QPushButton::clicked, this,
             &TConfig1Dlg::BtSetICode2Click);
     if (auto *blockSize = findChild<TIntEdit *>(QStringLiteral("EdBlockSize")))
-        blockSize->SetMinValue(1);
+        blockSize->SetMinValue(BlockSizeMin);
     for (const char *name : {"CBUseInOutFormat", "CBBinaryWrite", "CBROMVer200", "CBGateCmd"})
         connect(findChild<QCheckBox *>(QString::fromLatin1(name)), &QCheckBox::clicked, this,
                 &TConfig1Dlg::CBUseInOutFormatClick);

@@ -9,7 +9,8 @@
 class QCheckBox;
 class QTabWidget;
 
-// "環境設定": the program-side settings on pages, one image byte per setting (Slot).
+// "環境設定": the program-side settings on pages, one 32-bit image word per setting (Slot),
+// so a value no control shows passes through whole.
 class TConfig1Dlg : public TValueDialog {
     Q_OBJECT
 public:
@@ -20,7 +21,11 @@ public:
         sTagBlockSize, sInventory2, sUseInOutFormat, sInOutMode, sBinaryWrite, sVER121, sGateCmd,
         sDispEXTSet1, sInvTxOff, sProg15693FLAG, SlotCount
     };
-    using Image = std::array<std::uint8_t, SlotCount>;
+    static constexpr int SlotBytes = 4;
+    using Image = std::array<std::uint8_t, SlotCount * SlotBytes>;
+    // Range of EdBlockSize; a larger block size is shown and stored as the limit.
+    static constexpr int BlockSizeMin = 1;
+    static constexpr int BlockSizeMax = 255;
 
     explicit TConfig1Dlg(QWidget *owner);
     static const std::vector<BitField> &Fields();

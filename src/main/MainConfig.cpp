@@ -8,21 +8,21 @@
 
 #include <QCheckBox>
 #include <QTabWidget>
+#include <QtEndian>
+#include <algorithm>
 
 namespace {
 
 using D = TConfig1Dlg;
 
-// Settings held as int, with the image byte that shows them; flags show as 0 / 1.
+// Settings held as int, with the image word that shows them.
 struct OptionSlot {
     D::Slot slot;
     int OptionSettings::*setting;
-    bool flag;
 };
 struct FieldSlot {
     D::Slot slot;
     int MainFormFields::*setting;
-    bool flag;
 };
 struct LinkSlot {
     D::Slot slot;
@@ -30,26 +30,27 @@ struct LinkSlot {
 };
 // clang-format off
 constexpr OptionSlot kOptionSlots[] = {
-    {D::sEnabLockBlock,   &OptionSettings::EnabLockBlock,   true},
-    {D::sUidFlag,         &OptionSettings::UidFlag,         false},
-    {D::sReadOptionFlag,  &OptionSettings::ReadOptionFlag,  false},
-    {D::sReadUidFlag,     &OptionSettings::ReadUidFlag,     false},
-    {D::sWriteOptionFlag, &OptionSettings::WriteOptionFlag, false},
-    {D::sWriteUidFlag,    &OptionSettings::WriteUidFlag,    false},
-    {D::sUSESetOption,    &OptionSettings::fUSESetOption,   true},
-    {D::sEasOn,           &OptionSettings::EAS_ON_VALUE,    false},
-    {D::sEasOff,          &OptionSettings::EAS_OFF_VALUE,   false},
-    {D::sInventory2,      &OptionSettings::fInventory2,     true},
-    {D::sBinaryWrite,     &OptionSettings::fBinaryWrite,    true},
-    {D::sVER121,          &OptionSettings::fVER121,         true},
-    {D::sGateCmd,         &OptionSettings::fGateCmd,        true},
-    {D::sDispEXTSet1,     &OptionSettings::fDispEXTSet1,    true},
-    {D::sInvTxOff,        &OptionSettings::fInvTxOff,       true},
+    {D::sEnabLockBlock,   &OptionSettings::EnabLockBlock},
+    {D::sUidFlag,         &OptionSettings::UidFlag},
+    {D::sReadOptionFlag,  &OptionSettings::ReadOptionFlag},
+    {D::sReadUidFlag,     &OptionSettings::ReadUidFlag},
+    {D::sWriteOptionFlag, &OptionSettings::WriteOptionFlag},
+    {D::sWriteUidFlag,    &OptionSettings::WriteUidFlag},
+    {D::sUSESetOption,    &OptionSettings::fUSESetOption},
+    {D::sEasOn,           &OptionSettings::EAS_ON_VALUE},
+    {D::sEasOff,          &OptionSettings::EAS_OFF_VALUE},
+    {D::sInventory2,      &OptionSettings::fInventory2},
+    {D::sBinaryWrite,     &OptionSettings::fBinaryWrite},
+    {D::sVER121,          &OptionSettings::fVER121},
+    {D::sGateCmd,         &OptionSettings::fGateCmd},
+    {D::sDispEXTSet1,     &OptionSettings::fDispEXTSet1},
+    {D::sInvTxOff,        &OptionSettings::fInvTxOff},
+    {D::sProg15693FLAG,   &OptionSettings::Prog15693FLAG},
 };
 constexpr FieldSlot kFieldSlots[] = {
-    {D::sTagBlockSize,    &MainFormFields::TagBlockSize,    false},
-    {D::sUseInOutFormat,  &MainFormFields::fUseInOutFormat, true},
-    {D::sInOutMode,       &MainFormFields::InOutMode,       false},
+    {D::sTagBlockSize,    &MainFormFields::TagBlockSize},
+    {D::sUseInOutFormat,  &MainFormFields::fUseInOutFormat},
+    {D::sInOutMode,       &MainFormFields::InOutMode},
 };
 constexpr LinkSlot kLinkSlots[] = {
     {D::sDispRecInfo,     &TTComXDlg::fDispRecInfo},
@@ -59,39 +60,43 @@ constexpr LinkSlot kLinkSlots[] = {
 };
 // clang-format on
 
-std::uint8_t shown(int value, bool flag)
+void put(D::Image &image, D::Slot slot, int value)
 {
-    return static_cast<std::uint8_t>(flag ? value != 0 : value);
+    qToLittleEndian(static_cast<std::int32_t>(value), image.data() + slot * D::SlotBytes);
+}
+
+int get(const D::Image &image, D::Slot slot)
+{
+    return qFromLittleEndian<std::int32_t>(image.data() + slot * D::SlotBytes);
 }
 
 D::Image configImage(const OptionSettings &option, const MainFormFields &fields, const TTComXDlg *link)
 {
     D::Image image{};
     for (const OptionSlot &s : kOptionSlots)
-        image[s.slot] = shown(option.*s.setting, s.flag);
+        put(image, s.slot, option.*s.setting);
     for (const FieldSlot &s : kFieldSlots)
-        image[s.slot] = shown(fields.*s.setting, s.flag);
+        put(image, s.slot, fields.*s.setting);
+    put(image, D::sTagBlockSize, std::clamp(fields.TagBlockSize, D::BlockSizeMin, D::BlockSizeMax));
     if (link) {
         for (const LinkSlot &s : kLinkSlots)
-            image[s.slot] = shown(link->*s.setting, true);
-        image[D::sIDNo] = link->IDNo;
+            put(image, s.slot, link->*s.setting);
+        put(image, D::sIDNo, link->IDNo);
     }
-    image[D::sProg15693FLAG] = static_cast<std::uint8_t>(option.Prog15693FLAG);
     return image;
 }
 
 void applyImage(const D::Image &image, OptionSettings &option, MainFormFields &fields, TTComXDlg *link)
 {
     for (const OptionSlot &s : kOptionSlots)
-        option.*s.setting = image[s.slot];
+        option.*s.setting = get(image, s.slot);
     for (const FieldSlot &s : kFieldSlots)
-        fields.*s.setting = image[s.slot];
+        fields.*s.setting = get(image, s.slot);
     if (link) {
         for (const LinkSlot &s : kLinkSlots)
-            link->*s.setting = image[s.slot];
-        link->IDNo = image[D::sIDNo];
+            link->*s.setting = get(image, s.slot);
+        link->IDNo = static_cast<std::uint8_t>(get(image, D::sIDNo));
     }
-    option.Prog15693FLAG = (option.Prog15693FLAG & ~0xFF) | image[D::sProg15693FLAG];
 }
 
 } // namespace
@@ -101,7 +106,7 @@ void TQV5AppForm::MnConfig1Click()
     TConfig1Dlg dlg(this);
     for (const char *page : {"EASの設定", "フラグ設定"})
         bitpages::SetPageVisible(dlg.PageControl1, page, false);
-    const BitFieldBinder binder(&dlg, TConfig1Dlg::Fields());
+    BitFieldBinder binder(&dlg, TConfig1Dlg::Fields());
     D::Image image = configImage(Option, MainFields, Link());
     binder.Fill(image);
     dlg.CBUseInOutFormatClick();

@@ -21,17 +21,8 @@ const QString kMacText = QStringLiteral("MACアドレス");
 const QString kSpeedText = QStringLiteral("通信スピード(RS232C)");
 constexpr std::uint32_t kEchoPauseMs = 100;
 
-// What one answer does to the dialog; false when the answer is no usable value.
-using Fill = bool (*)(TParaSet1Dlg &dlg, const QString &answer);
-
-bool fillNumber(TIntEdit *edit, const QString &answer)
-{
-    bool ok = false;
-    const int value = answer.trimmed().toInt(&ok, 10);
-    if (ok)
-        edit->SetValue(value);
-    return ok;
-}
+// What one answer gives the settings; false when the answer is no usable value.
+using Parse = bool (*)(TNetBoardSettings &s, const QString &answer);
 
 std::optional<int> number(const QString &answer)
 {
@@ -40,63 +31,50 @@ std::optional<int> number(const QString &answer)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+bool parseNumber(int &field, const QString &answer)
+{
+    const auto v = number(answer);
+    if (v)
+        field = *v;
+    return v.has_value();
+}
+
+bool parseAddress(std::array<int, 4> &field, const QString &answer)
+{
+    const auto ip = SplitIPAddr(answer);
+    if (ip)
+        field = *ip;
+    return ip.has_value();
+}
+
 // The board's items in the order they are asked, with their log texts.
 struct ReadItem {
+    NetItem item;
     const char *name;
     const char *text;
-    Fill fill;
+    Parse parse;
 };
 const ReadItem kReadItems[] = {
-    {"madr", "MACアドレス",
-     [](TParaSet1Dlg &d, const QString &a) {
+    {niMac, "madr", "MACアドレス",
+     [](TNetBoardSettings &s, const QString &a) {
          const std::array<int, 6> mac = SplitMacAddr(a);
-         for (int i = 0; i < 3; ++i)
-             d.MacPrefix[size_t(i)]->SetValue(mac[size_t(i)]);
-         d.EdMacAdr1->SetValue(mac[3]);
-         d.EdMacAdr2->SetValue(mac[4]);
-         d.EdMacAdr3->SetValue(mac[5]);
+         std::copy_n(mac.begin(), 3, s.MacHigh.begin());
+         std::copy_n(mac.begin() + 3, 3, s.MacAddr.begin());
          return true;
      }},
-    {"l_ip", "IPアドレス",
-     [](TParaSet1Dlg &d, const QString &a) {
-         const auto ip = SplitIPAddr(a);
-         if (ip)
-             d.SetOwnIp(*ip);
-         return ip.has_value();
-     }},
-    {"l_pt", "Port値", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdPort1, a); }},
-    {"f_ip", "IPアドレス(接続先)",
-     [](TParaSet1Dlg &d, const QString &a) {
-         const auto ip = SplitIPAddr(a);
-         if (ip)
-             d.SetDestIp(*ip);
-         return ip.has_value();
-     }},
-    {"f_pt", "Port値(接続先)", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdPort2, a); }},
-    {"mask", "マスク長", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.Edmask, a); }},
-    {"conn", "自動接続",
-     [](TParaSet1Dlg &d, const QString &a) {
-         const auto v = number(a);
-         if (v)
-             d.CBAutoConnect->setChecked(*v != 0);
-         return v.has_value();
-     }},
-    {"bps", "通信スピード(RS232C)",
-     [](TParaSet1Dlg &d, const QString &a) {
-         const auto v = number(a);
-         if (v)
-             d.ComboBox1->setCurrentIndex(SpeedIndexOfCode(*v).value_or(0));
-         return v.has_value();
-     }},
-    {"timv", "送信タイミング", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdTxTiming, a); }},
-    {"keep", "Keep",
-     [](TParaSet1Dlg &d, const QString &a) {
-         const auto v = number(a);
-         if (v)
-             d.RGKeep->SetItemIndex(*v);
-         return v.has_value();
-     }},
-    {"timr", "timr", [](TParaSet1Dlg &d, const QString &a) { return fillNumber(d.EdChkTimer, a); }},
+    {niOwnIp, "l_ip", "IPアドレス", [](TNetBoardSettings &s, const QString &a) { return parseAddress(s.OwnIp, a); }},
+    {niOwnPort, "l_pt", "Port値", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.OwnPort, a); }},
+    {niDestIp, "f_ip", "IPアドレス(接続先)",
+     [](TNetBoardSettings &s, const QString &a) { return parseAddress(s.DestIp, a); }},
+    {niDestPort, "f_pt", "Port値(接続先)",
+     [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.DestPort, a); }},
+    {niMask, "mask", "マスク長", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.MaskLen, a); }},
+    {niConn, "conn", "自動接続", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.AutoConnect, a); }},
+    {niBps, "bps", "通信スピード(RS232C)",
+     [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.SpeedCode, a); }},
+    {niTimv, "timv", "送信タイミング", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.TxTiming, a); }},
+    {niKeep, "keep", "Keep", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.KeepAlive, a); }},
+    {niTimr, "timr", "timr", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.ChkTimer, a); }},
 };
 
 QString dotted(const std::array<int, 4> &octets)
@@ -110,25 +88,40 @@ QString hexOctet(int value)
 }
 
 // The set commands after the MAC address, in the order they are sent; an empty command
-// sends nothing.
+// sends nothing. Only items the settings know are sent; "save" always.
 struct WriteItem {
+    unsigned needs;
     const char *text;
     QString (*command)(const TNetBoardSettings &s);
 };
 const WriteItem kWriteItems[] = {
-    {"IPアドレス", [](const TNetBoardSettings &s) { return QStringLiteral("l_ip=") + dotted(s.OwnIp); }},
-    {"Port値", [](const TNetBoardSettings &s) { return QStringLiteral("l_pt=%1").arg(s.OwnPort); }},
-    {"IPアドレス(接続先)", [](const TNetBoardSettings &s) { return QStringLiteral("f_ip=") + dotted(s.DestIp); }},
-    {"Port値(接続先)", [](const TNetBoardSettings &s) { return QStringLiteral("f_pt=%1").arg(s.DestPort); }},
-    {"マスク長", [](const TNetBoardSettings &s) { return QStringLiteral("mask=%1").arg(s.MaskLen); }},
-    {"自動接続", [](const TNetBoardSettings &s) { return s.AutoConnect ? QStringLiteral("conn=1") : QString(); }},
-    {"通信スピード(RS232C)",
-     [](const TNetBoardSettings &s) { return QStringLiteral("bps=%1").arg(SpeedCode(s.SpeedIndex)); }},
-    {"送信タイミング", [](const TNetBoardSettings &s) { return QStringLiteral("timv=%1").arg(s.TxTiming); }},
-    {"Keep", [](const TNetBoardSettings &s) { return QStringLiteral("keep=%1").arg(s.KeepAlive); }},
-    {"timr", [](const TNetBoardSettings &s) { return QStringLiteral("timr=%1").arg(s.ChkTimer); }},
-    {"SAVE", [](const TNetBoardSettings &) { return QStringLiteral("save"); }},
+    {NetItemBit(niOwnIp), "IPアドレス", [](const TNetBoardSettings &s) { return QStringLiteral("l_ip=") + dotted(s.OwnIp); }},
+    {NetItemBit(niOwnPort), "Port値", [](const TNetBoardSettings &s) { return QStringLiteral("l_pt=%1").arg(s.OwnPort); }},
+    {NetItemBit(niDestIp), "IPアドレス(接続先)",
+     [](const TNetBoardSettings &s) { return QStringLiteral("f_ip=") + dotted(s.DestIp); }},
+    {NetItemBit(niDestPort), "Port値(接続先)",
+     [](const TNetBoardSettings &s) { return QStringLiteral("f_pt=%1").arg(s.DestPort); }},
+    {NetItemBit(niMask), "マスク長", [](const TNetBoardSettings &s) { return QStringLiteral("mask=%1").arg(s.MaskLen); }},
+    {NetItemBit(niConn), "自動接続",
+     [](const TNetBoardSettings &s) { return s.AutoConnect ? QStringLiteral("conn=%1").arg(s.AutoConnect) : QString(); }},
+    {NetItemBit(niBps), "通信スピード(RS232C)",
+     [](const TNetBoardSettings &s) { return QStringLiteral("bps=%1").arg(s.SpeedCode); }},
+    {NetItemBit(niTimv), "送信タイミング",
+     [](const TNetBoardSettings &s) { return QStringLiteral("timv=%1").arg(s.TxTiming); }},
+    {NetItemBit(niKeep), "Keep", [](const TNetBoardSettings &s) { return QStringLiteral("keep=%1").arg(s.KeepAlive); }},
+    {NetItemBit(niTimr), "timr", [](const TNetBoardSettings &s) { return QStringLiteral("timr=%1").arg(s.ChkTimer); }},
+    {0, "SAVE", [](const TNetBoardSettings &) { return QStringLiteral("save"); }},
 };
+
+// The log texts of the items a write of s leaves out.
+QStringList unknownItems(const TNetBoardSettings &s)
+{
+    QStringList texts;
+    for (const WriteItem &item : kWriteItems)
+        if ((s.Known & item.needs) != item.needs)
+            texts.append(QString::fromUtf8(item.text));
+    return texts;
+}
 
 // Reopens the reader link when the dialogue ends, whichever way it ends.
 struct LinkReopener {
@@ -193,22 +186,24 @@ int NetToolsCommands::setItem(TTelNetCont1Dlg &telnet, const QString &line, cons
     return ok;
 }
 
-bool NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TParaSet1Dlg &dlg)
+bool NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
 {
+    read.Known = 0;
     for (const ReadItem &item : kReadItems) {
         const QString name = QString::fromLatin1(item.name);
         const QString sent = name + kCrLf;
         telnet.ClearRx();
         telnet.SendLine(sent);
-        const bool isMac = name == QLatin1String("madr");
+        const bool isMac = item.item == niMac;
         const int ok = isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0);
-        if (ok && !item.fill(dlg, telnet.ReplyText)) {
+        if (ok && !item.parse(read, telnet.ReplyText)) {
             AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
             return false;
         }
         logResult(QString::fromUtf8(item.text), ok != 0);
         if (!ok)
             break;
+        read.Known |= NetItemBit(item.item);
     }
     return true;
 }
@@ -232,8 +227,10 @@ void NetToolsCommands::MnTelnet1Click()
     for (TIntEdit *edit : {dlg.EdMacAdr1, dlg.EdMacAdr2, dlg.EdMacAdr3})
         edit->SetEditorEnabled(false);
     promptReady(*telnet);
-    if (!readBoard(*telnet, dlg))
+    TNetBoardSettings read;
+    if (!readBoard(*telnet, read))
         return;
+    dlg.Fill(read);
     if (dlg.ShowModal() != 1)
         return;
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
@@ -243,6 +240,8 @@ void NetToolsCommands::MnTelnet1Click()
         return;
     }
     NetBoardSettings = dlg.Values();
+    if (const QStringList left = unknownItems(NetBoardSettings); !left.isEmpty())
+        AddLog(QStringLiteral("読み込めなかった項目は書き込みません: ") + left.join(QStringLiteral(", ")));
     AddLog(TelnetWriteNetBoard(*telnet, false) ? QStringLiteral("------------- 設定　OK! -----------------") : ng);
 }
 
@@ -250,7 +249,7 @@ int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac
 {
     const TNetBoardSettings &s = NetBoardSettings;
     int ok = promptReady(telnet);
-    if (ok && writeMac) {
+    if (ok && writeMac && (s.Known & NetItemBit(niMac))) {
         const QString mac = QStringLiteral("madr=%1-%2-%3-%4-%5-%6")
                                 .arg(hexOctet(kMacPrefix[0]), hexOctet(kMacPrefix[1]), hexOctet(kMacPrefix[2]),
                                      hexOctet(s.MacAddr[0]), hexOctet(s.MacAddr[1]), hexOctet(s.MacAddr[2]));
@@ -259,6 +258,8 @@ int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac
     for (const WriteItem &item : kWriteItems) {
         if (!ok)
             break;
+        if ((s.Known & item.needs) != item.needs)
+            continue;
         const QString line = item.command(s);
         if (!line.isEmpty())
             ok = setItem(telnet, line, QString::fromUtf8(item.text));

@@ -44,8 +44,9 @@ private:
     int promptReady(TTelNetCont1Dlg &telnet);
     // Sends one set command and waits for ">OK"; logs "<item>　OK!!" or "NG!!".
     int setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText);
-    // Asks every item in turn and fills the dialog; false when an answer cannot be used.
-    bool readBoard(TTelNetCont1Dlg &telnet, TParaSet1Dlg &dlg);
+    // Asks every item in turn (until one fails) into read, with the bits of those read in
+    // read.Known; false when an answer cannot be used.
+    bool readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
     void logResult(const QString &itemText, bool ok);
 
     ILogMemo *memo_;

@@ -3,10 +3,13 @@
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
+#include "controls/UserEdits.h"
 #include "dialogs/ConnectionDialogs.h"
+#include "nettools/NetBoardText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +38,29 @@ std::array<int, 4> octetsOf(const std::array<TFmtEdit *, 4> &fields)
     for (size_t i = 0; i < fields.size(); ++i)
         octets[i] = fields[i]->GetText().trimmed().toInt();
     return octets;
+}
+
+const QString kUnreadMark = QStringLiteral("※");
+
+QString captionOf(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (auto *group = qobject_cast<const QGroupBox *>(w))
+        return group->title();
+    return QString();
+}
+
+void setCaption(QWidget *w, const QString &text)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->setText(text);
+    else if (auto *group = qobject_cast<QGroupBox *>(w))
+        group->setTitle(text);
 }
 
 TIntEdit *newHexOctet(const QString &name, int value, QWidget *parent)
@@ -91,6 +117,32 @@ TParaSet1Dlg::TParaSet1Dlg(QWidget *owner) : TValueDialog(owner)
     grid->addWidget(RGKeep, 9, 0, 1, 3);
     EdChkTimer = addIntRow(grid, 10, QStringLiteral("EdChkTimer"), QStringLiteral("無通信監視タイマー"), 65535,
                            QStringLiteral("min"));
+
+    LbUnread = NewLabel(QStringLiteral("LbUnread"),
+                        kUnreadMark + QStringLiteral("：読み込めなかった項目です。入力しない限り書き込みません。"), panel);
+    LbUnread->hide();
+    grid->addWidget(LbUnread, 11, 0, 1, 3);
+
+    const auto caption = [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); };
+    const auto octetList = [](const std::array<TFmtEdit *, 4> &octets) {
+        return QList<QWidget *>(octets.begin(), octets.end());
+    };
+    rows_[niMac] = {caption("LbMac"), {MacPrefix[0], MacPrefix[1], MacPrefix[2], EdMacAdr1, EdMacAdr2, EdMacAdr3}};
+    rows_[niOwnIp] = {caption("LbEdTCPIP1_"), octetList(EdTCPIP1)};
+    rows_[niOwnPort] = {caption("LbEdPort1"), {EdPort1}};
+    rows_[niDestIp] = {caption("LbEdTCPIP2_"), octetList(EdTCPIP2)};
+    rows_[niDestPort] = {caption("LbEdPort2"), {EdPort2}};
+    rows_[niMask] = {caption("LbEdmask"), {Edmask}};
+    rows_[niConn] = {CBAutoConnect, {CBAutoConnect}};
+    rows_[niBps] = {caption("LbSpeed"), {ComboBox1}};
+    rows_[niTimv] = {caption("LbEdTxTiming"), {EdTxTiming}};
+    rows_[niKeep] = {RGKeep, {RGKeep}};
+    rows_[niTimr] = {caption("LbEdChkTimer"), {EdChkTimer}};
+    for (ItemRow &row : rows_) {
+        row.captionText = captionOf(row.caption);
+        for (QWidget *control : row.controls)
+            WatchUserEdits(control, &watcher_, [&row] { row.touched = true; });
+    }
 
     BtDefault = new QPushButton(QStringLiteral("出荷時設定"), this);
     BtDefault->setObjectName(QStringLiteral("BtDefault"));
@@ -153,26 +205,94 @@ void TParaSet1Dlg::BtDefaultClick()
     EdChkTimer->SetValue(kFactoryChkTimer);
 }
 
+QStringList TParaSet1Dlg::stateOf(NetItem item) const
+{
+    QStringList state;
+    for (const QWidget *control : rows_[item].controls)
+        state.append(ShownState(control));
+    return state;
+}
+
+bool TParaSet1Dlg::Changed(NetItem item) const
+{
+    return rows_[item].touched || stateOf(item) != rows_[item].filledState;
+}
+
+void TParaSet1Dlg::showItem(NetItem item, const TNetBoardSettings &s)
+{
+    switch (item) {
+    case niMac:
+        for (size_t i = 0; i < MacPrefix.size(); ++i)
+            MacPrefix[i]->SetValue(s.MacHigh[i]);
+        EdMacAdr1->SetValue(s.MacAddr[0]);
+        EdMacAdr2->SetValue(s.MacAddr[1]);
+        EdMacAdr3->SetValue(s.MacAddr[2]);
+        break;
+    case niOwnIp: SetOwnIp(s.OwnIp); break;
+    case niOwnPort: EdPort1->SetValue(s.OwnPort); break;
+    case niDestIp: SetDestIp(s.DestIp); break;
+    case niDestPort: EdPort2->SetValue(s.DestPort); break;
+    case niMask: Edmask->SetValue(s.MaskLen); break;
+    case niConn: CBAutoConnect->setChecked(s.AutoConnect != 0); break;
+    case niBps: ComboBox1->setCurrentIndex(SpeedIndexOfCode(s.SpeedCode).value_or(0)); break;
+    case niTimv: EdTxTiming->SetValue(s.TxTiming); break;
+    case niKeep: RGKeep->SetItemIndex(s.KeepAlive); break;
+    case niTimr: EdChkTimer->SetValue(s.ChkTimer); break;
+    case NetItemCount: break;
+    }
+}
+
+void TParaSet1Dlg::takeItem(NetItem item, TNetBoardSettings &s) const
+{
+    switch (item) {
+    case niMac: s.MacAddr = {EdMacAdr1->GetValue(), EdMacAdr2->GetValue(), EdMacAdr3->GetValue()}; break;
+    case niOwnIp: s.OwnIp = octetsOf(EdTCPIP1); break;
+    case niOwnPort: s.OwnPort = EdPort1->GetValue(); break;
+    case niDestIp: s.DestIp = octetsOf(EdTCPIP2); break;
+    case niDestPort: s.DestPort = EdPort2->GetValue(); break;
+    case niMask: s.MaskLen = Edmask->GetValue(); break;
+    case niConn: s.AutoConnect = CBAutoConnect->isChecked() ? 1 : 0; break;
+    case niBps: s.SpeedCode = SpeedCode(std::max(ComboBox1->currentIndex(), 0)); break;
+    case niTimv: s.TxTiming = EdTxTiming->GetValue(); break;
+    case niKeep: s.KeepAlive = std::max(RGKeep->ItemIndex(), 0); break;
+    case niTimr: s.ChkTimer = EdChkTimer->GetValue(); break;
+    case NetItemCount: break;
+    }
+}
+
+void TParaSet1Dlg::Fill(const TNetBoardSettings &read)
+{
+    read_ = read;
+    for (int i = 0; i < NetItemCount; ++i) {
+        const auto item = NetItem(i);
+        ItemRow &row = rows_[item];
+        const bool known = read.Known & NetItemBit(item);
+        if (known)
+            showItem(item, read);
+        setCaption(row.caption, known ? row.captionText : kUnreadMark + row.captionText);
+        row.filledState = stateOf(item);
+        row.touched = false;
+    }
+    LbUnread->setVisible(read.Known != kAllNetItems);
+}
+
 TNetBoardSettings TParaSet1Dlg::Values() const
 {
-    TNetBoardSettings s;
-    s.MacAddr = {EdMacAdr1->GetValue(), EdMacAdr2->GetValue(), EdMacAdr3->GetValue()};
-    s.OwnIp = octetsOf(EdTCPIP1);
-    s.OwnPort = EdPort1->GetValue();
-    s.DestIp = octetsOf(EdTCPIP2);
-    s.DestPort = EdPort2->GetValue();
-    s.MaskLen = Edmask->GetValue();
-    s.AutoConnect = CBAutoConnect->isChecked() ? 1 : 0;
-    s.SpeedIndex = std::max(ComboBox1->currentIndex(), 0);
-    s.TxTiming = EdTxTiming->GetValue();
-    s.KeepAlive = std::max(RGKeep->ItemIndex(), 0);
-    s.ChkTimer = EdChkTimer->GetValue();
+    TNetBoardSettings s = read_;
+    for (int i = 0; i < NetItemCount; ++i) {
+        const auto item = NetItem(i);
+        if (Changed(item)) {
+            takeItem(item, s);
+            s.Known |= NetItemBit(item);
+        }
+    }
     return s;
 }
 
 void TParaSet1Dlg::done(int result)
 {
-    if (result == 1 && (RefuseBadOctet(this, EdTCPIP1) || RefuseBadOctet(this, EdTCPIP2)))
+    if (result == 1 && ((Changed(niOwnIp) && RefuseBadOctet(this, EdTCPIP1)) ||
+                        (Changed(niDestIp) && RefuseBadOctet(this, EdTCPIP2))))
         return;
     TValueDialog::done(result);
 }

@@ -157,7 +157,7 @@ void ReaderSettingsCommands::MnSetMode2Click(const QString &sender)
     if (Link()->S6700ModeSet_RX(read))
         MainFields.S6700Conf = read;
     TModeSet2Dlg dlg(Owner());
-    const BitFieldBinder binder(&dlg, TModeSet2Dlg::TagModeFields());
+    BitFieldBinder binder(&dlg, TModeSet2Dlg::TagModeFields());
     std::array<std::uint8_t, 1> conf{static_cast<std::uint8_t>(MainFields.S6700Conf)};
     binder.Fill(conf);
     dlg.CBWriteEEPROM->setChecked(sender == QLatin1String("MnModeSet3"));

@@ -211,7 +211,7 @@ void ReaderSettingsCommands::MnSetMemSw11Click()
         }
     }
     TSetPaDataDlg dlg(Owner());
-    const BitFieldBinder binder(&dlg, TSetPaDataDlg::Fields());
+    BitFieldBinder binder(&dlg, TSetPaDataDlg::Fields());
     binder.Fill(switches);
     if (dlg.ShowModal() != 1)
         return;
@@ -248,7 +248,7 @@ void ReaderSettingsCommands::editWordImage(const WordEdit &edit, std::span<std::
 {
     const std::unique_ptr<TValueDialog> dlg = wordDialog(Owner(), edit);
     const std::vector<BitField> fields = bindingsOf(edit);
-    const BitFieldBinder binder(dlg.get(), fields);
+    BitFieldBinder binder(dlg.get(), fields);
     binder.Fill(words);
     if (dlg->ShowModal() != 1)
         return;

@@ -72,7 +72,7 @@ void ReaderSettingsCommands::MnLED1Click()
 void ReaderSettingsCommands::MnLEDBUZ1Click()
 {
     TSetLEDBUZDlg dlg(Owner());
-    const BitFieldBinder binder(&dlg, TSetLEDBUZDlg::Fields());
+    BitFieldBinder binder(&dlg, TSetLEDBUZDlg::Fields());
     binder.Fill(LedBuzSettings);
     if (dlg.ShowModal() != 1)
         return;

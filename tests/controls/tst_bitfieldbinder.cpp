@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QtTest>
 #include <vector>
 
@@ -129,7 +131,7 @@ private Q_SLOTS:
     void fillShowsEveryKindOfControl()
     {
         Page page;
-        const BitFieldBinder binder(&page.root, kFields);
+        BitFieldBinder binder(&page.root, kFields);
         binder.Fill(hex("D5 C5 7F 00"));
         QCOMPARE(page.tag->ItemIndex(), 0);      // 2: 1/4
         QCOMPARE(page.modul->ItemIndex(), 1);
@@ -145,7 +147,7 @@ private Q_SLOTS:
     void packKeepsBitsWithoutControl()
     {
         Page page;
-        const BitFieldBinder binder(&page.root, kFields);
+        BitFieldBinder binder(&page.root, kFields);
         const Image read = hex("D5 85 7F 5A");
         binder.Fill(read);
         Image packed = read;
@@ -159,26 +161,79 @@ private Q_SLOTS:
         QCOMPARE(packed, hex("FD 45 12 5A")); // bits 0 and 7 of byte 0 and byte 3 as read
     }
 
-    void packOfAnUnknownCodeWritesTheShownItem()
+    void anUnknownCodeIsKeptUntilTheUserPicksAnItem()
     {
         Page page;
-        const BitFieldBinder binder(&page.root, kFields);
-        Image image = hex("08 00 00 00"); // tag rate 4
+        BitFieldBinder binder(&page.root, kFields);
+        Image image = hex("08 00 00 00"); // tag rate 4: no item, shown as 1/256
         binder.Fill(image);
+        QCOMPARE(page.tag->ItemIndex(), 1);
+        binder.Pack(image);
+        QCOMPARE(FieldValue(image, kFields[0]), 4u);
+        page.tag->Button(1)->click(); // the user picks the item shown
         binder.Pack(image);
         QCOMPARE(FieldValue(image, kFields[0]), 6u);
+        image[0] = 0x08;
+        binder.Fill(image); // a new fill forgets the pick
+        binder.Pack(image);
+        QCOMPARE(image[0], std::uint8_t(0x08));
     }
 
-    void noSelectionPacksZero()
+    void noSelectionKeepsTheValueRead()
     {
         Page page;
         page.baud->removeItem(2); // a shorter list: both speed bits set shows nothing
-        const BitFieldBinder binder(&page.root, kFields);
+        BitFieldBinder binder(&page.root, kFields);
         Image image = hex("00 C0 00 00");
         binder.Fill(image);
         QCOMPARE(page.baud->currentIndex(), -1);
         binder.Pack(image);
-        QCOMPARE(image[1], std::uint8_t(0x00));
+        QCOMPARE(image[1], std::uint8_t(0xC0));
+        page.baud->setCurrentIndex(1);
+        binder.Pack(image);
+        QCOMPARE(image[1], std::uint8_t(0x40));
+    }
+
+    // A value outside the edit's range shows saturated and packs as read until the user types.
+    void aValueOutsideTheRangeIsKeptUntilTyped()
+    {
+        Page page;
+        page.value->SetMinValue(1);
+        page.value->SetMaxValue(0x20);
+        BitFieldBinder binder(&page.root, kFields);
+        for (const std::uint8_t read : {std::uint8_t(0x00), std::uint8_t(0x7F)}) {
+            Image image = hex("00 00 00 00");
+            image[2] = read;
+            binder.Fill(image);
+            binder.Pack(image);
+            QCOMPARE(image[2], read);
+        }
+        Image image = hex("00 00 7F 00");
+        binder.Fill(image);
+        QLineEdit *line = page.value->findChild<QLineEdit *>();
+        QVERIFY(line);
+        const QString shown = line->text();
+        line->clear();
+        QTest::keyClicks(line, shown);
+        binder.Pack(image);
+        QCOMPARE(image[2], std::uint8_t(page.value->GetValue()));
+        QVERIFY(image[2] != 0x7F);
+    }
+
+    // A check box over a wider field keeps the value read while its state is unchanged.
+    void aCheckBoxKeepsAWideValue()
+    {
+        Page page;
+        const BitField wide{"Flag", 3, 0, 8};
+        BitFieldBinder binder(&page.root, std::span(&wide, 1));
+        Image image = hex("00 00 00 05");
+        binder.Fill(image);
+        QVERIFY(page.flag->isChecked());
+        binder.Pack(image);
+        QCOMPARE(image[3], std::uint8_t(0x05));
+        page.flag->setChecked(false);
+        binder.Pack(image);
+        QCOMPARE(image[3], std::uint8_t(0x00));
     }
 
     void noSelectionPacksAsTheFieldSays_data()
@@ -196,7 +251,7 @@ private Q_SLOTS:
         page.baud->setCurrentIndex(-1);
         BitField baud = kFields[4];
         baud.unselected = Unselected(unselected);
-        const BitFieldBinder binder(&page.root, std::span(&baud, 1));
+        BitFieldBinder binder(&page.root, std::span(&baud, 1));
         Image image = hex("00 80 00 00");
         binder.Pack(image);
         QCOMPARE(int(image[1]), packed);
@@ -205,7 +260,7 @@ private Q_SLOTS:
     void compareColoursEachControl()
     {
         Page page;
-        const BitFieldBinder binder(&page.root, kFields);
+        BitFieldBinder binder(&page.root, kFields);
         const QColor same(Qt::lightGray), differs(Qt::red);
         const Image image = hex("D5 C5 7F 00");
         QVERIFY(binder.Compare(image, image, same, differs));

@@ -237,7 +237,7 @@ void EepromTest::okWritesBackWhatWasRead_data()
     // SysMode 1 replaces bits 0-1 of the flags byte 0x9B.
     QTest::newRow("areas 1 and 2") << QByteArray("fAllEEPROMSet=1\nSysMode=1") << 3 << 2 << 0x99 << true << false;
     QTest::newRow("fVER121 cleared: 38.4 kbit/s not listed")
-        << QByteArray("fAllEEPROMSet=1\nSysMode=1\nfVER121=0") << 2 << -1 << 0x19 << false << false;
+        << QByteArray("fAllEEPROMSet=1\nSysMode=1\nfVER121=0") << 2 << -1 << 0x99 << false << false;
     QTest::newRow("fC101: two blocks, no area 2")
         << QByteArray("fAllEEPROMSet=1\nSysMode=1\nfC101=1") << 3 << 2 << 0x99 << false << true;
 }
@@ -276,7 +276,7 @@ void EepromTest::okWritesBackWhatWasRead()
     QByteArray expected = edgeArea1();
     expected[4] = char(0xD4); // bit 0 cleared, parity in bit 7
     expected[8] = char(packedFlags);
-    expected[9] = 0x00; // mode 0x55 shows as command mode
+    // mode 0x55 shows as command mode and, like the speed no item shows, is written as read
     QCOMPARE(rig.area1().toHex(' '), expected.toHex(' '));
     QCOMPARE(rig.area2().toHex(' '), kEdgeArea2.toHex(' '));
     const QByteArray requests = rig.takeRequests();

@@ -458,6 +458,59 @@ private Q_SLOTS:
         QCOMPARE(rig.reader->eepromArea2(), image);
     }
 
+    // Erased EEPROM (0xFF) and values outside the controls' ranges survive an unchanged OK;
+    // a changed antenna output writes only its nibble.
+    void area2UntouchedKeepsErasedValues()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        const QByteArray image = QByteArray::fromHex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
+        seed(rig, true, 1, image);
+        QVERIFY(rig.run("EEPROM21", {Expect({})}));
+        QCOMPARE(rig.reader->eepromArea2().toHex(' '), image.toHex(' '));
+
+        auto *settings = rig.window->findChild<EepromSettingCommands *>();
+        QVERIFY(settings);
+        qv5test::ModalDriver driver;
+        driver.Next(Expect({}, {{"EdANT3_SELNUM", 5}}));
+        settings->SetCascade();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QByteArray expected = image;
+        expected[3] = char(0xF5); // antenna 3 = 5, antenna 4 as read
+        QTRY_COMPARE(rig.reader->eepromArea2().toHex(' '), expected.toHex(' '));
+    }
+
+    // Output time 0 (below the control's 1) and the rest of the words go back as read.
+    void tagInspectionParametersKeepWhatWasRead()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        seed(rig, false, 14, QByteArray::fromHex("00FF"));
+        seed(rig, true, 10, QByteArray::fromHex("FB77"));
+        const QByteArray area1 = rig.area1();
+        const QByteArray area2 = rig.reader->eepromArea2();
+        QVERIFY(rig.run("MnTagTest1Para", {Expect({})}));
+        rig.takeRequestTexts(8);
+        QCOMPARE(rig.area1().toHex(' '), area1.toHex(' '));
+        QCOMPARE(rig.reader->eepromArea2().toHex(' '), area2.toHex(' '));
+    }
+
+    // An anticollision bit pair that no item shows stays as read.
+    void parameterDialogKeepsAPairNoItemShows()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        QByteArray a1 = rig.area1();
+        a1[31] = char(quint8(a1[31]) & ~0x04); // even interval off
+        a1[38] = char(quint8(a1[38]) & ~0x08); // slot EOF off: neither "通常処理" nor "高速処理"
+        seed(rig, false, 16, a1.mid(30, 2));
+        seed(rig, false, 20, a1.mid(38, 2));
+        const QByteArray before = rig.area1();
+        QVERIFY(rig.run("MnSetPara3", {Expect({{"RGAntic", 0}})}));
+        QVERIFY(logShows(rig, QStringLiteral("SET EEPROM : OK")));
+        QCOMPARE(rig.area1().toHex(' '), before.toHex(' '));
+    }
+
     void rdLoopChangesOnlyWord4()
     {
         MainWindowRig rig;

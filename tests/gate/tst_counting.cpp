@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -492,6 +493,40 @@ private Q_SLOTS:
         QVERIFY(rig.startGate("fK714=1\nfK714Cmd=1"));
         rig.gate.speed = 0;
         QVERIFY(rig.run(qPrintable(item), steps));
+        QTRY_COMPARE(rig.gateRequests, requests);
+    }
+
+    // A value read outside the prompt's range shows saturated and goes back as read when
+    // the user leaves it; typed, the saturated value is written.
+    void promptsWriteBackWhatWasRead_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<DialogStep>("step");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("volume 20") << "MnK714spkvolume" << 20 << Expect({{"IntEd", 15}}) << QStringList{"G 0C", "G 29 14"};
+        QTest::newRow("speed 5") << "MnK714Bps" << 5 << Expect({{"IntEd", 2}}) << QStringList{"G 9E", "G 9C 05"};
+        QTest::newRow("speed 5, typed") << "MnK714Bps" << 5
+                                        << DialogStep([](qv5test::ModalDialog &d) {
+                                               auto *line = d.Find<QWidget>("IntEd")->findChild<QLineEdit *>();
+                                               QVERIFY(line);
+                                               line->selectAll();
+                                               QTest::keyClicks(line, "2");
+                                               d.PressOk();
+                                           })
+                                        << QStringList{"G 9E", "G 9C 02"};
+    }
+    void promptsWriteBackWhatWasRead()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, read);
+        QFETCH(DialogStep, step);
+        QFETCH(QStringList, requests);
+        GateRig rig;
+        QVERIFY(rig.startGate("fK714=1\nfK714Cmd=1"));
+        rig.gate.volume = quint8(read);
+        rig.gate.speed = quint8(read);
+        QVERIFY(rig.run(qPrintable(item), {step}));
         QTRY_COMPARE(rig.gateRequests, requests);
     }
 

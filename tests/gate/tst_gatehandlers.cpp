@@ -73,6 +73,30 @@ private Q_SLOTS:
         QCOMPARE(rig.takeHandlerLog().last(), QStringLiteral("OK: GateSetEEPROMCmd"));
     }
 
+    // Codes no list item shows (3-bit fields at 4-7, output counts above 1, voices 8-15
+    // without the K714) go back as read when the user changes nothing.
+    void memorySwitchesNoItemShowsWrittenBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("words");
+        QTest::newRow("words 3-4: 9A 00 05 00") << QByteArray() << switches("62 8E  37 68  9A 00  05 00  5A 01  00 80  F7 FF");
+        QTest::newRow("every bit set") << QByteArray() << QByteArray(14, char(0xFF));
+        QTest::newRow("every bit set, K714") << QByteArray("fK714=1") << QByteArray(14, char(0xFF));
+        QTest::newRow("alternate bits") << QByteArray() << QByteArray(14, char(0xAA));
+    }
+    void memorySwitchesNoItemShowsWrittenBackAsRead()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, words);
+        GateRig rig;
+        QVERIFY(rig.startGate(ini));
+        rig.gate.eeprom.replace(2, 14, words);
+        const QByteArray before = rig.gate.eeprom;
+        QVERIFY(rig.run("MnGeteEEPROM", {Expect({})}));
+        QCOMPARE(rig.gateRequests.size(), 2);
+        QCOMPARE(rig.gate.eeprom.toHex(' '), before.toHex(' '));
+    }
+
     void voiceListsAndSwitch7FollowK714_data()
     {
         QTest::addColumn<QByteArray>("ini");

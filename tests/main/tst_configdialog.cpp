@@ -57,7 +57,8 @@ private Q_SLOTS:
     void presetsAndHiddenValuesPassThrough()
     {
         MainWindowRig rig;
-        QVERIFY(rig.start("EAS_ON_VALUE=66\nProg15693FLAG=165\nfUSESetOption=1\nfDispEXTSet1=0"));
+        // 0xA7: the UID bits hold 3, which no item of CBUidFlag shows.
+        QVERIFY(rig.start("EAS_ON_VALUE=66\nProg15693FLAG=167\nfUSESetOption=1\nfDispEXTSet1=0"));
         QVERIFY(rig.run("MnConfig1", {[](qv5test::ModalDialog &d) {
                             QVERIFY(d.Find<QCheckBox>("CBDispEXTSet1")->isHidden());
                             d.Press("BtSetTagit");
@@ -66,9 +67,33 @@ private Q_SLOTS:
         QCOMPARE(rig.window->Option.ReadOptionFlag, 0);
         QCOMPARE(rig.window->Option.WriteOptionFlag, 1);
         QCOMPARE(rig.window->Option.EAS_ON_VALUE, 66);
-        QCOMPARE(rig.window->Option.Prog15693FLAG, 0xA5);
+        QCOMPARE(rig.window->Option.Prog15693FLAG, 0xA7);
         QCOMPARE(rig.window->Option.fUSESetOption, 1);
         QCOMPARE(rig.window->Option.fDispEXTSet1, 0);
+    }
+
+    // Values no item shows pass an unchanged OK as they were; a block size beyond the
+    // control's limit is stored as the limit.
+    void okUnchangedKeepsWhatNoControlShows()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start("Prog15693FLAG=19\nUidFlag=3\nReadUidFlag=3\nWriteUidFlag=-1\nReadOptionFlag=2\n"
+                          "InOutMode=2\nEnabLockBlock=5\nTagBlockSize=300"));
+        QVERIFY(rig.run("MnConfig1", {Expect({{"CBSelUID", -1}, {"RGChannelMode", -1}, {"EdBlockSize", 255}})}));
+        const OptionSettings &o = rig.window->Option;
+        QCOMPARE(o.Prog15693FLAG, 19);
+        QCOMPARE(o.UidFlag, 3);
+        QCOMPARE(o.ReadUidFlag, 3);
+        QCOMPARE(o.WriteUidFlag, -1);
+        QCOMPARE(o.ReadOptionFlag, 2);
+        QCOMPARE(o.EnabLockBlock, 5);
+        QCOMPARE(rig.window->MainFields.InOutMode, 2);
+        QCOMPARE(rig.window->MainFields.TagBlockSize, 255);
+        // A control the user changes stores its own value.
+        QVERIFY(rig.run("MnConfig1", {Expect({}, {{"CBSelUID", 1}, {"CBEnabLockBlock", 0}})}));
+        QCOMPARE(o.UidFlag, 1);
+        QCOMPARE(o.EnabLockBlock, 0);
+        QCOMPARE(o.ReadUidFlag, 3);
     }
 
     void menusAndFifthColumnFollowAtOnce()

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 
@@ -238,6 +239,98 @@ private Q_SLOTS:
         QVERIFY(rig.link->IsPortOpen());
     }
 
+    // "設定" after a read that stopped at an item that did not answer: the items not read are
+    // marked and left out of the write unless the user enters them.
+    void unreadItemsAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("mute");
+        QTest::addColumn<int>("enteredMask"); // -1: nothing entered
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("unread");
+        QTest::newRow("madr") << "madr" << -1 << QStringList{"", "save"} << "LbMac";
+        QTest::newRow("mask") << "mask" << -1
+                              << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save"}
+                              << "LbEdmask";
+        QTest::newRow("mask, entered") << "mask" << 24
+                                       << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100",
+                                                      "f_pt=3335", "mask=24", "save"}
+                                       << "LbEdmask";
+    }
+    void unreadItemsAreLeftOut()
+    {
+        QFETCH(QString, mute);
+        QFETCH(int, enteredMask);
+        QFETCH(QStringList, written);
+        QFETCH(QString, unread);
+        qv5sim::BoardOptions options;
+        options.mute = {mute};
+        BoardRig rig(options);
+        QTimer expire; // the wait for the silent item runs out once the board has the item
+        bool expired = false;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (!expired && !rig.board.lines().isEmpty() && rig.board.lines().last() == mute) {
+                expired = true;
+                platform::SetTickOffsetForTest(5000);
+            }
+        });
+        expire.start(1);
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            QVERIFY(dlg.LbUnread->isVisibleTo(&dlg));
+            QVERIFY(d.Find<QLabel>(unread)->text().startsWith(QStringLiteral("※")));
+            QVERIFY(!d.Find<QLabel>(QStringLiteral("LbEdPort1"))->text().startsWith(QStringLiteral("※")) || mute == "madr");
+            if (enteredMask >= 0)
+                dlg.Edmask->SetValue(enteredMask);
+            rig.board.options().mute.clear(); // the board answers again
+            d.PressOk();
+        }));
+        QCOMPARE(rig.board.lines().mid(rig.board.lines().indexOf(mute) + 1).join(u'|'), written.join(u'|'));
+        QVERIFY2(rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: ")).size() == 1,
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.saved().value("mask"), enteredMask >= 0 ? QString::number(enteredMask) : QStringLiteral("16"));
+    }
+
+    // A value read outside its control's range, or one no item shows, is written back as read
+    // unless the user changed it; a changed control writes only its own item.
+    void valuesReadAreWrittenBackAsRead_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("port above 65535") << "l_pt" << "70000" << "l_pt=70000";
+        QTest::newRow("mask above 32") << "mask" << "40" << "mask=40";
+        QTest::newRow("speed code without item") << "bps" << "18" << "bps=18";
+        QTest::newRow("keep-alive without item") << "keep" << "5" << "keep=5";
+        QTest::newRow("auto-connect 3") << "conn" << "3" << "conn=3";
+        QTest::newRow("address octet above 255") << "f_ip" << "10.0.0.300" << "f_ip=10.0.0.300";
+    }
+    void valuesReadAreWrittenBackAsRead()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        qv5sim::BoardOptions options;
+        options.values = {{item, value}};
+        BoardRig rig(options);
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QVERIFY2(rig.board.lines().contains(written), qPrintable(rig.board.lines().join('|')));
+    }
+
+    void oneChangedControlWritesOnlyItsItem()
+    {
+        BoardRig rig;
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) {
+            static_cast<TParaSet1Dlg &>(*d.Widget()).EdTxTiming->SetValue(25);
+            d.PressOk();
+        }));
+        QMap<QString, QString> expected = qv5sim::BoardConsole::defaultValues();
+        expected["timv"] = "25";
+        QCOMPARE(rig.board.saved(), expected);
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
+                              "conn=1", "bps=16", "timv=25", "keep=1", "timr=1", "save"}));
+    }
+
     // An "NG" ends the chain with the item's NG line.
     void writeChainStopsAtNg()
     {
@@ -319,7 +412,7 @@ private Q_SLOTS:
     void writeWithMac()
     {
         BoardRig rig;
-        rig.tools->NetBoardSettings = {{0, 0xFF, 0xFF}, {10, 0, 0, 2}, 100, {10, 0, 0, 1}, 200, 8, 1, 0, 5, 0, 3};
+        rig.tools->NetBoardSettings = {{0, 0xFF, 0xFF}, {10, 0, 0, 2}, 100, {10, 0, 0, 1}, 200, 8, 1, 15, 5, 0, 3};
         TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port());
         QCOMPARE(rig.tools->TelnetWriteNetBoard(telnet, true), 1);
         QCOMPARE(rig.board.lines().mid(0, 2), (QStringList{"", "madr=02-5E-7A-00-FF-FF"}));

@@ -159,14 +159,15 @@ private Q_SLOTS:
             d.SetValue("CBWriteEEPROM", 1);
             d.Press("Button1");
         }}));
-        QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 00", "N 10 03 42 87 01 00 09"}));
+        // Both speed bits show as 38.4 kbit/s; untouched, they are written as read.
+        QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 00", "N 10 03 42 C7 01 00 09"}));
         QCOMPARE(rig.window->Option.Cmdmode, 3);
-        QCOMPARE(rig.window->Option.SysMode, 0x87);
+        QCOMPARE(rig.window->Option.SysMode, 0xC7);
         QCOMPARE(rig.window->Option.PolingTime, 9);
         QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 0);
         QVERIFY(menusEnabled(rig, false));
         QTRY_COMPARE(std::uint8_t(rig.area1()[9]), std::uint8_t(0x03));
-        QCOMPARE(std::uint8_t(rig.area1()[8]), std::uint8_t(0x87));
+        QCOMPARE(std::uint8_t(rig.area1()[8]), std::uint8_t(0xC7));
     }
 
     void modeDialogNeedsTheReader()
@@ -192,12 +193,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("modeIndex");
         QTest::addColumn<int>("packedMode");
         QTest::addColumn<int>("packedSys");
-        QTest::newRow("both speed bits: 38.4 kbit/s") << true << 0x01 << 0xC7 << 3 << 2 << 1 << 0x01 << 0x87;
-        QTest::newRow("both speed bits, no 38.4 offered: none") << false << 0x01 << 0xC7 << 2 << -1 << 1 << 0x01 << 0x07;
+        // Untouched, a code no item shows is packed as read.
+        QTest::newRow("both speed bits: 38.4 kbit/s") << true << 0x01 << 0xC7 << 3 << 2 << 1 << 0x01 << 0xC7;
+        QTest::newRow("both speed bits, no 38.4 offered: none") << false << 0x01 << 0xC7 << 2 << -1 << 1 << 0x01 << 0xC7;
         QTest::newRow("9600 bit/s") << true << 0x00 << 0x40 << 3 << 1 << 0 << 0x00 << 0x40;
         QTest::newRow("19.2 kbit/s, every flag") << true << 0x59 << 0x3C << 3 << 0 << 13 << 0x59 << 0x3C;
         QTest::newRow("EAS mode") << true << 0x24 << 0x00 << 3 << 0 << 5 << 0x24 << 0x00;
-        QTest::newRow("code U: command mode") << true << 0x55 << 0x03 << 3 << 0 << 0 << 0x00 << 0x03;
+        QTest::newRow("code U: command mode") << true << 0x55 << 0x03 << 3 << 0 << 0 << 0x55 << 0x03;
     }
     void modeDialogPacking()
     {
@@ -225,9 +227,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("read");
         QTest::addColumn<DialogStep>("step");
         QTest::addColumn<QString>("request");
-        QTest::newRow("rate bits 4 shown as 1/256, written as 6")
+        QTest::newRow("rate bits 4 shown as 1/256, written as read")
             << "MnSetMode2" << 0x08
-            << Expect({{"RGTag1", 1}, {"RGModul", 0}, {"RGAmFm", 0}, {"CBWriteEEPROM", 0}}) << "N 09 CC";
+            << Expect({{"RGTag1", 1}, {"RGModul", 0}, {"RGAmFm", 0}, {"CBWriteEEPROM", 0}}) << "N 09 48";
         QTest::newRow("EEPROM item, factory byte") << "MnModeSet3" << 0xD5
                                                    << Expect({{"RGTag1", 0}, {"RGModul", 1}, {"RGAmFm", 0}, {"CBWriteEEPROM", 1}})
                                                    << "N 19 D4";

@@ -208,6 +208,7 @@ private Q_SLOTS:
 
         run(rig, "MnLightAFI1", {fields({{"IntEd", 0x42}})});
         QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0A 00")) + Frame(0, 'x', Hex("21 0A 42 00 00 00 10")));
+        rig.takeLog();
 
         run(rig, "WriteSingleBlockPwd1", {fields({{"IntEd1", 2}, {"EdWrdata0", 0x41}, {"EdWrdata3", 0x44}})});
         QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("A9 11") + uid + Hex("CA FE BA BE 02 41 00 00 44")));
@@ -217,6 +218,11 @@ private Q_SLOTS:
         QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("A8 11") + uid + Hex("CA FE BA BE")));
         QVERIFY(rig.takeLog().contains("TI_KillCommand受信"));
         QVERIFY(rig.reader->field().find(0xE007000000000002)->isKilled());
+
+        // Block 10 that cannot be read is not written, not even with the bytes of the read before.
+        rig.reader->field().clear();
+        run(rig, "MnLightAFI1", {fields({{"IntEd", 0x55}})});
+        QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0A 00")));
     }
 };
 
