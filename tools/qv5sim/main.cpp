@@ -359,9 +359,11 @@ int main(int argc, char *argv[])
     Device *device = options.device == QLatin1String("gate")    ? static_cast<Device *>(&gate)
                      : options.device == QLatin1String("board") ? static_cast<Device *>(&board)
                                                                 : &reader;
-    std::unique_ptr<Transport> transport = makeTransport(options, device);
-    if (!watchSignals(app, [t = transport.get()](int signo) { controlLine(t, signo); }))
+    // Handlers first: a signal sent as soon as the transport reports itself must not kill us.
+    std::unique_ptr<Transport> transport;
+    if (!watchSignals(app, [&transport](int signo) { controlLine(transport.get(), signo); }))
         fail(QStringLiteral("cannot install signal handlers"));
+    transport = makeTransport(options, device);
     if (options.tagsFromStdin && device == &reader)
         readTagsFromStdin(app, reader);
     if (options.verbose) {
