@@ -79,7 +79,7 @@ if [ "$board" = 1 ]; then
   fi
   program_args=()
   echo "Confirm the TCP/IP settings with 接続 (server mode, port 3335): the board connects the reader."
-  echo "設定 > ネットワークボードの設定値...: give 127.0.0.1 in the LAN dialog (client, port 10777);"
+  echo "After F5, 設定 > ネットワークボードの設定値...: give 127.0.0.1 in the LAN dialog (client, port 10777), 設定;"
   echo "the board's console answers on 127.0.0.1:23 (password ZUQ)."
 elif [ "$pty" = 1 ]; then
   link=/tmp/qv5-reader-$$
