@@ -75,6 +75,11 @@ private Q_SLOTS:
         auto row = [](const char *name, char code, const QByteArray &request, const char *answer) {
             QTest::newRow(name) << code << request << QString::fromLatin1(answer);
         };
+        // Reader-level requests: fixed bytes must be as laid out.
+        row("data write, leading bytes not 00", 'J', hex("00 00 01 00 41 42"), "1 41");
+        row("data write", 'J', hex("00 00 00 00 41 42"), "0");
+        row("RAM write, padding not 00", 'N', hex("92 00 10 02 AA BB 00 00 01 00"), "1 41");
+        row("RAM write", 'N', hex("92 00 10 02 AA BB 00 00 00 00"), "0 92");
         // Tag-it: flags bits 0-1 say whether the 4-byte ID follows; GetVersion the other way round.
         row("Tag-it get block, flags 00 with an ID", 'u', join({"01 00 00", TagItId}), "1 41");
         row("Tag-it get block, flags 01 without an ID", 'u', hex("01 00 01"), "1 41");

@@ -512,11 +512,11 @@ void ReaderDevice::simpleRead(const Frame &frame)
     countOutcome(true);
 }
 
-// 'J': four bytes 00, then the user data, written from block 0 with a zero after it
+// 'J': four bytes 00 (others are refused), then the user data, written from block 0 with a zero after it
 void ReaderDevice::dataWrite(const Frame &frame)
 {
     constexpr int Leading = 4;
-    if (frame.data.size() < Leading)
+    if (frame.data.size() < Leading || frame.data.left(Leading) != QByteArray(Leading, '\0'))
         return sendNack(nack::DataCount);
     const QByteArray text = frame.data.mid(Leading);
     const QList<quint64> uids = userDataTargets();
