@@ -11,6 +11,7 @@ struct GateRig : MainWindowRig {
     qv5sim::GateDevice gate{qv5sim::GateOptions{kGateId}};
     InProcessTransport *pipe = nullptr;
     QStringList gateRequests; // "G <data in hex>" per request
+    QStringList gateAnswers;  // "<status> <data in hex>" per frame the gate sent
 
     bool startGate(const QByteArray &ini = QByteArray())
     {
@@ -21,6 +22,10 @@ struct GateRig : MainWindowRig {
         QObject::connect(pipe, &InProcessTransport::FarEndReceived, [this](const QByteArray &b) {
             for (const QByteArray &f : SplitFrames(b))
                 gateRequests.append((QString(QChar(f[2])) + " " + f.mid(4, f.size() - 7).toHex(' ').toUpper()).trimmed());
+        });
+        QObject::connect(&gate, &qv5sim::Device::transmit, [this](const QByteArray &b) {
+            for (const QByteArray &f : SplitFrames(b))
+                gateAnswers.append((QString(QChar(f[2])) + " " + f.mid(4, f.size() - 7).toHex(' ').toUpper()).trimmed());
         });
         window->Link()->IDNo = kGateId;
         window->Link()->SetTransport(std::move(owned));
