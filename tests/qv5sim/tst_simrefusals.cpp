@@ -184,6 +184,27 @@ private Q_SLOTS:
         QCOMPARE(rig.host.ask('G', request, quint8(id)), answer);
     }
 
+    // Board console after login: set commands with values the item does not take, and
+    // lines it does not know, are answered "NG" and change nothing.
+    void board_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        for (const char *line : {"l_ip=192.168.10", "l_ip=192.168.10.256", "l_pt=65536", "mask=33", "conn=2", "bps=18",
+                                 "keep=-1", "madr=02-5E-7A-00-00", "timv=+5", "speed=16", "SAVE"})
+            QTest::newRow(line) << QByteArray(line);
+    }
+    void board()
+    {
+        QFETCH(QByteArray, line);
+        ConsoleRig rig(BoardOptions{});
+        QVERIFY(rig.connectHost());
+        rig.sendLine("ZUQ");
+        QVERIFY(waitUntil([&] { return rig.board.loggedIn(); }));
+        rig.sendLine(line);
+        QVERIFY(waitUntil([&] { return rig.received.endsWith("\r\n>NG\r\n"); }));
+        QCOMPARE(rig.board.values(), BoardConsole::defaultValues());
+    }
+
     // Board console: a wrong password is refused with "NG" and no prompt follows, whatever
     // the client sends next.
     void boardWrongPassword()
