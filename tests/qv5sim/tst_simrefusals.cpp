@@ -105,6 +105,8 @@ private Q_SLOTS:
             join({"A9 11", LightUid, "00 00 00 00 03 41 42 43 44 45 46 47 48"}), "1 41");
         row("TI write with password, block past the tag", 'x',
             join({"A9 11", LightUid, "00 00 00 00 0C 41 42 43 44"}), "1 05 10");
+        row("read bytes, none", 'x', join({"A0 00 00 01", IsoUid}), "1 41");
+        row("write bytes, none", 'x', join({"A1 00 00 01", IsoUid}), "1 41");
         // Byte-range lock.
         row("lock bytes, no block", 'x', join({"F3 00 00 01", IsoUid}), "1 41");
         row("lock bytes past the tag", 'x', join({"F3 07 02 01", IsoUid}), "1 05 10");

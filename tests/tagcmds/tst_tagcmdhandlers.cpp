@@ -151,8 +151,9 @@ private Q_SLOTS:
                                         << "ISO15693_WriteBytes受信" << 4;
         QTest::newRow("WriteBytes text") << QByteArray() << "WriteBytes1" << blockAndText(1, QStringLiteral("xy"))
                                          << "x A1 01 02 78 79 10" << "ISO15693_WriteBytes受信" << 2;
-        QTest::newRow("WriteBytes empty text") << QByteArray("WriteOptionFlag=0") << "WriteBytes1"
-                                               << blockAndText(0, QString()) << "x A1 00 00 00" << "" << 0;
+        QTest::newRow("WriteBytes empty text: the reader refuses no byte")
+            << QByteArray("WriteOptionFlag=0") << "WriteBytes1" << blockAndText(0, QString()) << "x A1 00 00 00"
+            << "データ数エラー" << 0;
     }
     void byteCommands()
     {

@@ -424,12 +424,16 @@ void ReaderDevice::forward(const TagRequest &req)
 // data: A0, first block, byte count, flags [, UID]
 void ReaderDevice::readBytes(const TagRequest &req)
 {
+    if (req.params[1] == 0)
+        return sendNack(nack::DataCount); // no byte to read
     sendResult(req.code, readTagBytes(target(req), quint8(req.params[0]), quint8(req.params[1])));
 }
 
 // data: A1, first block, n, n bytes, flags [, UID]
 void ReaderDevice::writeBytes(const TagRequest &req)
 {
+    if (req.params[1] == 0)
+        return sendNack(nack::DataCount); // no byte to write
     sendResult(req.code, writeTagBytes(target(req), quint8(req.params[0]), req.params.sliced(2)));
 }
 
