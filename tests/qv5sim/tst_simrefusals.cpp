@@ -105,6 +105,11 @@ private Q_SLOTS:
             join({"A9 11", LightUid, "00 00 00 00 03 41 42 43 44 45 46 47 48"}), "1 41");
         row("TI write with password, block past the tag", 'x',
             join({"A9 11", LightUid, "00 00 00 00 0C 41 42 43 44"}), "1 05 10");
+        row("inventory, flags announce a UID", 'x', hex("01 01"), "1 41");
+        row("inventory", 'x', hex("01 40"), "1 03"); // several tags in one slot
+        row("inventory 2, flags announce a UID", 'x', hex("F0 01 00"), "1 41");
+        row("TI inventory read, flags announce a UID", 'x', hex("A4 00 41 00"), "1 41");
+        row("SLI inventory read, flags announce a UID", 'x', hex("C0 00 00 01 00"), "1 41");
         row("read bytes, none", 'x', join({"A0 00 00 01", IsoUid}), "1 41");
         row("write bytes, none", 'x', join({"A1 00 00 01", IsoUid}), "1 41");
         // Byte-range lock.
@@ -115,6 +120,7 @@ private Q_SLOTS:
         row("lock bytes", 'x', join({"F3 00 02 01", IsoUid}), "0 F3");
         // Read loops.
         row("inventory loop, mask too long for sixteen slots", 'x', hex("F1 00 00 00 3D 00 00 00 00 00 00 00 00"), "1 41");
+        row("inventory loop, flags announce a UID", 'x', hex("F1 00 01 00 00 00 00 00 00 00 00 00 00"), "1 41");
         row("inventory loop, AFI missing", 'x', hex("F1 00 20 00 00 00 00 00 00 00 00 00"), "1 41");
         row("read loop, no data length", 'x', join({"F2 00 01 00 00 00", IsoUid}), "1 41");
         row("read loop, data longer than a frame", 'x', join({"F2 00 01 00 F7 00", IsoUid}), "1 41");

@@ -93,7 +93,8 @@ void ReaderDevice::inventoryLoop(const TagRequest &req)
     loop.afi = loopAfi(loop.flags, quint8(p[2]));
     loop.maskLength = quint8(p[3]);
     loop.mask = readUid(p.sliced(4));
-    if (loop.maskLength > (loop.flags & OneSlotFlag ? 64 : 60))
+    const bool uidAnnounced = (loop.flags & UidSelection) == UidInRequest; // never addressed
+    if (uidAnnounced || loop.maskLength > (loop.flags & OneSlotFlag ? 64 : 60))
         return sendNack(nack::DataCount);
     startLoop(loop);
 }

@@ -195,6 +195,11 @@ void ReaderDevice::tagCommand(const Frame &frame)
     const int afiBytes = cmd->layout == Layout::FlagsThenAfi ? 1 : 0;
     if (d.size() != 2 + paramLength + afiBytes + (uidFollows ? iso::UidSize : 0))
         return sendNack(nack::DataCount);
+    // An inventory is never addressed: flags that announce a UID do not fit it.
+    const bool inventoryKind = cmd->layout == Layout::NoUid || cmd->layout == Layout::FlagsThenParams
+        || cmd->layout == Layout::FlagsThenAfi;
+    if (inventoryKind && (req.flags & rf::UidMask) == rf::UidInRequest)
+        return sendNack(nack::DataCount);
     if (cmd->layout == Layout::FlagsUidParams) {
         req.uid = readUid(d.sliced(2, iso::UidSize));
         req.params = d.sliced(2 + iso::UidSize);
