@@ -6,8 +6,10 @@
 #   bash scripts/run.sh --pty            the reader over a pseudo-terminal: the program starts
 #                                        on its serial link, the terminal mapped as COM1
 #   bash scripts/run.sh --device gate    the people-counting gate instead of the reader
-#   bash scripts/run.sh --board          also the network board's telnet console on
-#                                        127.0.0.1:23, for "ネットワークボードの設定値..."
+#   bash scripts/run.sh --board          the reader behind its network board: the board's
+#                                        telnet console on 127.0.0.1:23, the reader listening
+#                                        on 127.0.0.1:10777 and connecting to port 3335, for
+#                                        "ネットワークボードの設定値..."
 #
 # Other arguments go to the reader simulator (see tools/qv5sim/README.md). Without tag
 # options the reader holds one tag, so that the first Inventory (one slot) and
@@ -41,7 +43,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target qv5monitor qv5sim
 
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -f /tmp/qv5-board-$$.out' EXIT
 sim=build/tools/qv5sim/qv5sim
 ini=build/src/main/qv5monitor.ini
 
@@ -58,7 +60,28 @@ map_com1() {
 }
 
 # The simulated reader scans on its own (operating mode 01) so tags show up in the grid.
-if [ "$pty" = 1 ]; then
+if [ "$pty" = 1 ] && [ "$board" = 1 ]; then
+  echo "--board is the network board on TCP/IP; it does not go with --pty" >&2
+  exit 2
+fi
+if [ "$board" = 1 ]; then
+  # As a real board: the console on 23 and the reader's port 10777 at one address; with its
+  # automatic connection on, the board also connects the reader to the program's port 3335.
+  out=/tmp/qv5-board-$$.out
+  "$sim" --device board --host 127.0.0.1 --port 23 --reader-port 10777 --connect-port 3335 --retry-ms 500 \
+    --mode 01 "${sim_args[@]}" >"$out" &
+  pids+=($!)
+  for _ in $(seq 50); do grep -q 'reader listening' "$out" && break; kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 0.1; done
+  if ! grep -q 'reader listening' "$out"; then
+    echo "The simulated board could not listen on 127.0.0.1:23 and :10777. Port 23 needs root or" >&2
+    echo "'sysctl net.ipv4.ip_unprivileged_port_start=23'; 10777 must be free." >&2
+    exit 1
+  fi
+  program_args=()
+  echo "Confirm the TCP/IP settings with 接続 (server mode, port 3335): the board connects the reader."
+  echo "After F5, 設定 > ネットワークボードの設定値...: give 127.0.0.1 in the LAN dialog (client, port 10777), 設定;"
+  echo "the board's console answers on 127.0.0.1:23 (password ZUQ)."
+elif [ "$pty" = 1 ]; then
   link=/tmp/qv5-reader-$$
   "$sim" --transport pty --pty-link "$link" --mode 01 "${sim_args[@]}" &
   pids+=($!)
@@ -71,12 +94,6 @@ else
   pids+=($!)
   program_args=()
   echo "Confirm the TCP/IP settings with 接続 (server mode, port 3335) to connect to the simulated device."
-fi
-if [ "$board" = 1 ]; then
-  "$sim" --device board --transport server --host 127.0.0.1 --port 23 &
-  pids+=($!)
-  echo "The network board's console listens on 127.0.0.1:23 (password ZUQ); in the LAN dialog of"
-  echo "the telnet item give the board's address 127.0.0.1."
 fi
 echo "The reader starts in automatic scan: press F5 (or the first mode button) for command mode,"
 echo "which enables the command menus."

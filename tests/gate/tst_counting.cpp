@@ -494,6 +494,10 @@ private Q_SLOTS:
         rig.gate.speed = 0;
         QVERIFY(rig.run(qPrintable(item), steps));
         QTRY_COMPARE(rig.gateRequests, requests);
+        // The gate took each of them, so each went with the reader ID the gate expects.
+        QTRY_COMPARE(rig.gateAnswers.size(), requests.size());
+        for (const QString &answer : std::as_const(rig.gateAnswers))
+            QVERIFY2(answer.startsWith(QLatin1String("0 ")), qPrintable(answer));
     }
 
     // A value read outside the prompt's range shows saturated and goes back as read when

@@ -27,6 +27,25 @@ const QStringList kReadLog{"MACアドレス　OK!!", "IPアドレス　OK!!", "P
                            "Port値(接続先)　OK!!", "マスク長　OK!!", "自動接続　OK!!", "通信スピード(RS232C)　OK!!",
                            "送信タイミング　OK!!", "Keep　OK!!", "timr　OK!!"};
 
+// Runs every telnet wait out while when() holds, by moving the tick on.
+class TickExpiry {
+public:
+    explicit TickExpiry(std::function<bool()> when)
+        : when_(std::move(when))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (when_())
+                platform::SetTickOffsetForTest(offset_ += 1500);
+        });
+        timer_.start(1);
+    }
+
+private:
+    std::function<bool()> when_;
+    QTimer timer_;
+    std::uint32_t offset_ = 0;
+};
+
 QString octets(const std::array<TFmtEdit *, 4> &fields)
 {
     QStringList parts;
@@ -350,17 +369,55 @@ private Q_SLOTS:
         qv5sim::BoardOptions options;
         options.promptless = true;
         BoardRig rig(options);
-        QTimer expire; // each telnet wait runs out once the console is connected
-        std::uint32_t offset = 0;
-        QObject::connect(&expire, &QTimer::timeout, [&] {
-            if (rig.server.isConnected())
-                platform::SetTickOffsetForTest(offset += 1500);
-        });
-        expire.start(1);
+        const TickExpiry expire([&] { return rig.server.isConnected(); }); // once the console is connected
         QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressCancel(); }));
         QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
         QVERIFY(!rig.board.loggedIn());
         QCOMPARE(rig.log.lines, QStringList{"MACアドレス　NG!!"});
+        QVERIFY(rig.link->IsPortOpen());
+    }
+
+    // A wrong password: the board answers "NG" and no prompt; every item and the write fail,
+    // and nothing reaches the board.
+    void wrongPassword()
+    {
+        qv5sim::BoardOptions options;
+        options.password = QStringLiteral("QUZ");
+        options.repromptAfterWrongPassword = false;
+        BoardRig rig(options);
+        bool refused = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &b) { refused |= b.contains("NG"); });
+        const TickExpiry expire([&] { return refused; });
+        bool shown = false;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            shown = true;
+            d.PressOk();
+        }));
+        QVERIFY(shown);
+        QVERIFY(!rig.board.loggedIn());
+        QCOMPARE(rig.log.lines, (QStringList{"MACアドレス　NG!!", "///////////// 設定　NG! /////////////////"}));
+        QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+        QVERIFY(rig.link->IsPortOpen());
+    }
+
+    // The board drops the connection in the middle of the write: the item it dropped at
+    // fails, nothing after it is sent, no save, and the link is open again.
+    void boardDropsTheConnectionMidWrite()
+    {
+        qv5sim::BoardOptions options;
+        options.hangUpAt = QStringLiteral("l_pt");
+        BoardRig rig(options);
+        const TickExpiry expire([&] { return !rig.server.isConnected() && !rig.board.lines().isEmpty(); });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) {
+            static_cast<TParaSet1Dlg &>(*d.Widget()).EdPort1->SetValue(12345);
+            d.PressOk();
+        }));
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()), (QStringList{"", "l_ip=192.168.10.200", "l_pt=12345"}));
+        QCOMPARE(rig.log.lines.mid(kReadLog.size()),
+                 (QStringList{"IPアドレス　OK!!", "Port値　NG!!", "///////////// 設定　NG! /////////////////"}));
+        QVERIFY(rig.memo.Lines().contains(QStringLiteral("Telnet Disconnect")));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
         QVERIFY(rig.link->IsPortOpen());
     }
 

@@ -2,6 +2,7 @@
 // A reader simulator behind a real loopback TCP connection, and the host's
 // end of that connection, for the simulator's own tests.
 #include "Frame.h"
+#include "GateDevice.h"
 #include "ReaderDevice.h"
 #include "TagText.h"
 #include "Transports.h"
@@ -139,6 +140,38 @@ struct Step {
     const char *answer;
 };
 
+// A reader whose automatic modes and loops cycle every few milliseconds.
+inline ReaderOptions fastCycles(int ms = 5)
+{
+    ReaderOptions options;
+    options.pollUnitMs = ms;
+    return options;
+}
+
+// Listens on an ephemeral loopback port and connects the host's socket to it.
+inline bool connectLoopback(TcpServerTransport &server, QTcpSocket &socket)
+{
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return false;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return waitUntil([&] { return server.isConnected() && socket.state() == QAbstractSocket::ConnectedState; });
+}
+
+// The gate device on an ephemeral port and a host connected to it.
+struct GateRig {
+    explicit GateRig(GateOptions options = {})
+        : gate(options)
+    {
+    }
+    bool connectHost() { return connectLoopback(server, socket); }
+
+    GateDevice gate;
+    TcpServerTransport server{&gate};
+    QTcpSocket socket;
+    HostEnd host{socket};
+};
+
 // A reader with the given tags, listening on an ephemeral port, and a host
 // connected to it.
 class SimRig {
@@ -150,16 +183,7 @@ public:
     {
     }
 
-    bool connectHost()
-    {
-        if (!server.listen(QHostAddress::LocalHost, 0))
-            return false;
-        socket.connectToHost(QHostAddress::LocalHost, server.port());
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        return waitUntil([this] {
-            return server.isConnected() && socket.state() == QAbstractSocket::ConnectedState;
-        });
-    }
+    bool connectHost() { return connectLoopback(server, socket); }
 
     Tag *tag(quint64 uid) { return reader.field().find(uid); }
 

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void ptyDeviceAndLink();
     void ptyLineDropsAndComesBackOnSignals();
     void tagsFromStdinWhileRunning();
+    void boardWithTheReaderBehindIt();
     void badArgumentsAreRefused_data();
     void badArgumentsAreRefused();
 
@@ -90,7 +91,7 @@ void SimExeTest::helpDocumentsEveryOption_data()
     QTest::addColumn<QString>("option");
     for (const char *o : {"--transport", "--host", "--port", "--retry-ms", "--pty-link", "--id", "--mode",
                           "--rom-version", "--model", "--last-parameter", "--tag", "--tags-file", "--no-tags", "--tags-stdin", "--poll-unit-ms",
-                          "--frame-timeout-ms", "--verbose", "--help", "--version", "SIGTERM"})
+                          "--frame-timeout-ms", "--verbose", "--device", "--reader-port", "--connect-port", "--help", "--version", "SIGTERM"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
 
@@ -195,6 +196,43 @@ void SimExeTest::tagsFromStdinWhileRunning()
     QVERIFY(waitUntil([&] { return sim.out.count(QLatin1String("qv5sim: tag ")) == 2; }));
     QVERIFY(sim.process.readAllStandardError().contains("a UID is 16 hex digits"));
     QCOMPARE(host.ask('R', ""), QStringLiteral("D 41"));
+    QVERIFY(sim.stopWith(SIGTERM));
+    QCOMPARE(sim.process.exitCode(), 0);
+}
+
+// The board as a real one: its console on one port, the reader behind it listening on
+// another at the same address, and that reader's own connection to the program's server.
+void SimExeTest::boardWithTheReaderBehindIt()
+{
+    QTcpServer program;
+    QVERIFY(program.listen(QHostAddress::LocalHost, 0));
+    SimProcess sim({"--device", "board", "--port", "0", "--reader-port", "0", "--connect-port",
+                    QString::number(program.serverPort()), "--retry-ms", "20", "--rom-version", "131"});
+    const QString consolePort = sim.waitForLine(QStringLiteral("(?m)^qv5sim: listening on 127\\.0\\.0\\.1:(\\d+)"));
+    const QString readerPort = sim.waitForLine(QStringLiteral("reader listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QVERIFY2(!consolePort.isEmpty() && !readerPort.isEmpty(), qPrintable(sim.out));
+    QVERIFY(consolePort != readerPort);
+
+    // One reader answers on every connection, so each is asked while it is the only one.
+    QVERIFY(waitUntil([&] { return program.hasPendingConnections(); }));
+    QTcpSocket *programLink = program.nextPendingConnection();
+    HostEnd host(*programLink);
+    QCOMPARE(host.ask('O', "93"), QStringLiteral("0 93 51 56 35 2D 53 49 4D"));
+    program.close();
+    programLink->abort();
+
+    QTcpSocket readerLink;
+    HostEnd reader(readerLink);
+    readerLink.connectToHost(QHostAddress::LocalHost, readerPort.toUShort());
+    QVERIFY(readerLink.waitForConnected(5000));
+    QCOMPARE(reader.ask('O', "90 00"), QStringLiteral("0 90 31 33 31"));
+
+    QTcpSocket console;
+    QByteArray prompt;
+    QObject::connect(&console, &QTcpSocket::readyRead, [&] { prompt += console.readAll(); });
+    console.connectToHost(QHostAddress::LocalHost, consolePort.toUShort());
+    QVERIFY(waitUntil([&] { return prompt.endsWith("PASSWORD:"); }));
+
     QVERIFY(sim.stopWith(SIGTERM));
     QCOMPARE(sim.process.exitCode(), 0);
 }

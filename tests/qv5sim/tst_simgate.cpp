@@ -1,28 +1,8 @@
 // The simulated gate over a real loopback connection: its answers and the count records
 // it pushes on its own.
-#include "GateDevice.h"
 #include "SimRig.h"
 
 using namespace simtest;
-
-namespace {
-
-struct GateRig {
-    GateDevice gate;
-    TcpServerTransport server{&gate};
-    QTcpSocket socket;
-    HostEnd host{socket};
-
-    bool connectHost()
-    {
-        if (!server.listen(QHostAddress::LocalHost, 0))
-            return false;
-        socket.connectToHost(QHostAddress::LocalHost, server.port());
-        return waitUntil([this] { return server.isConnected() && socket.state() == QAbstractSocket::ConnectedState; });
-    }
-};
-
-} // namespace
 
 class SimGateTest : public QObject {
     Q_OBJECT
@@ -37,7 +17,7 @@ private Q_SLOTS:
             << hex("0B") << "0 0B" + QString(" 00").repeated(GateDevice::Count2Size);
         QTest::newRow("wrong length") << hex("07 00") << "1 41";
         QTest::newRow("unknown sub-code") << hex("7F") << "1 44";
-        QTest::newRow("volume out of range") << hex("29 10") << "1 43";
+        QTest::newRow("volume out of range") << hex("29 10") << "1 41";
     }
     void answers()
     {

@@ -26,13 +26,6 @@ QString answer(std::initializer_list<const char *> parts)
     return QString::fromLatin1(cat(parts).toHex(' ').toUpper());
 }
 
-ReaderOptions fastPolling()
-{
-    ReaderOptions options;
-    options.pollUnitMs = 5;
-    return options;
-}
-
 } // namespace
 
 class SimTagCommandsTest : public QObject {
@@ -369,7 +362,7 @@ void SimTagCommandsTest::dataWriteHonoursLocks()
 // Single read (SysMode bit 3 clear), anticollision and buzzer on.
 void SimTagCommandsTest::autoScanReportsEachTagOnce()
 {
-    SimRig rig({TagA}, fastPolling());
+    SimRig rig({TagA}, fastCycles());
     QVERIFY(rig.connectHost());
     QCOMPARE(rig.host.ask('N', "00 01 00 14 01 00 01"), QStringLiteral("0 00"));
     QVERIFY(rig.reader.isWorkingAlone());
@@ -391,7 +384,7 @@ void SimTagCommandsTest::autoScanReportsEachTagOnce()
 
 void SimTagCommandsTest::autoScanContinuousRepeats()
 {
-    SimRig rig({TagA}, fastPolling());
+    SimRig rig({TagA}, fastCycles());
     QVERIFY(rig.connectHost());
     QCOMPARE(rig.host.ask('N', "00 01 00 28 01 00 01"), QStringLiteral("0 00"));
     QVERIFY(rig.host.waitFor(3));
@@ -403,7 +396,7 @@ void SimTagCommandsTest::autoScanContinuousRepeats()
 
 void SimTagCommandsTest::continuousInventorySendsLists()
 {
-    SimRig rig({TagA, TagB}, fastPolling());
+    SimRig rig({TagA, TagB}, fastCycles());
     QVERIFY(rig.connectHost());
     QCOMPARE(rig.host.ask('N', "00 50 00 18 01 00 01"), QStringLiteral("0 00"));
     QVERIFY(rig.host.waitFor(2));
@@ -418,7 +411,7 @@ void SimTagCommandsTest::continuousInventorySendsLists()
 // 'L' frames: UID and the window of area-2 word 4 (start block, length).
 void SimTagCommandsTest::loopModeSendsReadWindow()
 {
-    SimRig rig({TagA}, fastPolling());
+    SimRig rig({TagA}, fastCycles());
     QVERIFY(rig.connectHost());
     QVERIFY(rig.talk({
         {'N', "72 04 01 02 03", "0 72"},
@@ -430,7 +423,7 @@ void SimTagCommandsTest::loopModeSendsReadWindow()
 
 void SimTagCommandsTest::restartResumesStoredAutomaticMode()
 {
-    SimRig rig({TagA}, fastPolling());
+    SimRig rig({TagA}, fastCycles());
     QVERIFY(rig.connectHost());
     QCOMPARE(rig.host.ask('N', "10 50 00 18 01 00 01"), QStringLiteral("0 10"));
     QCOMPARE(rig.host.reply('N', "00 00 00 18 01 00 01"), QStringLiteral("0 00"));
@@ -443,7 +436,7 @@ void SimTagCommandsTest::restartResumesStoredAutomaticMode()
 // Mode 0x23: block 3, two bytes "HI", unaddressed.
 void SimTagCommandsTest::pollingWriteWritesEachTagOnce()
 {
-    SimRig rig({TagA}, fastPolling());
+    SimRig rig({TagA}, fastCycles());
     QVERIFY(rig.connectHost());
     QCOMPARE(rig.host.ask('N', "00 23 00 14 01 00 01 03 02 48 49 00"), QStringLiteral("0 00"));
     QTRY_COMPARE(rig.tag(UidANumber)->contents().memory.mid(12, 4), QByteArray("HI\0\0", 4));

@@ -1,6 +1,7 @@
 // The general-purpose tag commands against the simulated reader: data write, byte
 // commands, read loops and the transparent frames.
 #include "MainWindowRig.h"
+#include "controls/StringGrid.h"
 #include "tagcmds/TagCommands.h"
 
 #include "Crc16.h"
@@ -27,6 +28,14 @@ DialogStep blockAndText(int block, const QString &text)
         d.SetText("EdString", text);
         d.PressOk();
     };
+}
+
+// Loops that cycle every few milliseconds.
+qv5sim::ReaderOptions fastLoops()
+{
+    qv5sim::ReaderOptions options;
+    options.pollUnitMs = 5;
+    return options;
 }
 
 QString hexOf(const QByteArray &bytes)
@@ -149,16 +158,19 @@ private Q_SLOTS:
             << Expect({}, {{"IntEd1", 0}, {"IntEd2", 2}}) << "x A0 00 02 00" << "data: AB" << 2;
         QTest::newRow("ReadBytes offers at least 1") << QByteArray() << "ReadBytes1" << Expect({{"IntEd2", 1}})
                                                      << "x A0 00 01 00" << "data: A" << 1;
-        QTest::newRow("LockBytes takes the override")
+        QTest::newRow("LockBytes takes the override; no block is refused")
             << QByteArray("fUSESetOption=1\nProg15693FLAG=35") << "MnLockBytes1"
-            << Expect({{"IntEd2", 0}}, {{"IntEd1", 2}, {"IntEd2", 0}}) << "x F3 02 00 23" << kNotSupported << 0;
+            << Expect({{"IntEd2", 0}}, {{"IntEd1", 2}, {"IntEd2", 0}}) << "x F3 02 00 23" << "データ数エラー" << 0;
+        QTest::newRow("LockBytes") << QByteArray() << "MnLockBytes1" << Expect({}, {{"IntEd1", 1}, {"IntEd2", 2}})
+                                   << "x F3 01 02 00" << "ISO15693_LockBytes OK" << 2;
         QTest::newRow("WriteBytes hex") << QByteArray("fBinaryWrite=1") << "WriteBytes1"
                                         << blockAndText(2, QStringLiteral("00 01 02 03")) << "x A1 02 04 00 01 02 03 10"
                                         << "ISO15693_WriteBytes受信" << 4;
         QTest::newRow("WriteBytes text") << QByteArray() << "WriteBytes1" << blockAndText(1, QStringLiteral("xy"))
                                          << "x A1 01 02 78 79 10" << "ISO15693_WriteBytes受信" << 2;
-        QTest::newRow("WriteBytes empty text") << QByteArray("WriteOptionFlag=0") << "WriteBytes1"
-                                               << blockAndText(0, QString()) << "x A1 00 00 00" << "" << 0;
+        QTest::newRow("WriteBytes empty text: the reader refuses no byte")
+            << QByteArray("WriteOptionFlag=0") << "WriteBytes1" << blockAndText(0, QString()) << "x A1 00 00 00"
+            << "データ数エラー" << 0;
     }
     void byteCommands()
     {
@@ -217,7 +229,8 @@ private Q_SLOTS:
         QVERIFY(maskHidden);
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F1 81 20 10 0C 01 02 03 04 05 06 07 08"});
         // The handler does not wait: the reader's answer comes later through the dispatcher.
-        QTRY_VERIFY(rig.window->Memo1->Lines().contains(kNotSupported));
+        QTRY_COMPARE(rig.window->Link()->RespKind, rkAck);
+        QVERIFY(rig.reader->isLooping());
         QCOMPARE(int(g.Inv16MemSW), 0x81);
         QCOMPARE(g.LoopAFI, 0x10);
         QCOMPARE(g.fLoopUseAFI, 1);
@@ -226,19 +239,62 @@ private Q_SLOTS:
     void readLoopAndPollingShareBlockLengthAndAfi()
     {
         MainWindowRig rig;
-        QVERIFY(rig.StartedWindow::start("ReadOptionFlag=1\nReadUidFlag=1", kTag));
+        QVERIFY(rig.StartedWindow::start("ReadOptionFlag=1\nReadUidFlag=1", kTag, fastLoops()));
         rig.window->MainFields.CurrentUID = {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18};
         QVERIFY(rig.run("ReadLoop1", {Expect({{"EdBlockNum", 0}, {"EdLen", 4}},
                                              {{"EdBlockNum", 3}, {"EdLen", 8}, {"EdAFI", 0x22}, {"CBUseAFI", 1},
                                               {"RGMemSW1", 1}})}));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F2 02 31 03 08 22 11 12 13 14 15 16 17 18"});
+        // No tag has that UID, and the mode bits ask for an answer when nothing was read.
+        QTRY_VERIFY(rig.window->Memo1->Lines().contains("タグからの応答なし"));
         QVERIFY(rig.run("MnRDLoopPolCmd", {Expect({{"EdTime", 100}, {"EdBlockNum", 3}, {"EdLen", 8}, {"EdAFI", 0x22},
                                                    {"CBUseAFI", 1}, {"RGMemSW1", 0}},
                                                   {{"EdTime", 300}, {"RGMemSW0", 1}, {"CBUseAFI", 0}})}));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F4 11 01 2C 01 03 08 22 11 12 13 14 15 16 17 18"});
         QVERIFY(rig.run("MnRDLoopPolGet"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F5"});
-        QTRY_VERIFY(rig.window->Memo1->Lines().count(kNotSupported) == 3);
+        // The polling loop that replaced the read loop and the polling data were acknowledged.
+        QTRY_VERIFY(rig.window->Memo1->Lines().contains("ISO15693_RDLOOPPOLGETCmd OK"));
+        const QStringList log = rig.window->Memo1->Lines();
+        QVERIFY(log.contains("ISO15693_RDLOOPPOLCmd OK"));
+        QVERIFY(!log.contains(kNotSupported));
+    }
+
+    // The loops end to end: the inventory loop's UID, the read loop's and the polling loop's
+    // reads reach the log and the grid through the dispatcher.
+    void inventory16SlotsFindsTheTag()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), kTag, fastLoops()));
+        QVERIFY(rig.run("Inventory16Slots1", {Expect({}, {{"RGMemSW0", 1}})}));
+        QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F1 01 00 00 00 00 00 00 00 00 00 00 00"});
+        QTRY_VERIFY(rig.window->Memo1->Lines().contains("UID: 01 00 00 00 00 01 04 E0 "));
+        QTRY_VERIFY(!rig.reader->isLooping());
+        QCOMPARE(rig.window->MainFields.CurrentUID, (std::array<std::uint8_t, 8>{1, 0, 0, 0, 0, 1, 4, 0xE0}));
+    }
+
+    void readLoopFillsTheGrid()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), kTag, fastLoops()));
+        QVERIFY(rig.run("ReadLoop1", {Expect({}, {{"EdBlockNum", 1}, {"EdLen", 3}, {"RGMemSW0", 1}})}));
+        QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F2 01 00 01 03 00 00 00 00 00 00 00 00 00"});
+        QTRY_COMPARE(rig.window->StringGrid1->Cell(2, 1), QStringLiteral("EFG"));
+        QCOMPARE(rig.window->StringGrid1->Cell(3, 1), QStringLiteral("E0 04 01 00 00 00 00 01 "));
+        QTRY_VERIFY(!rig.reader->isLooping());
+    }
+
+    void readLoopPollingDeliversAtTimeOverAndOnRequest()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), kTag, fastLoops()));
+        QVERIFY(rig.run("MnRDLoopPolCmd", {Expect({}, {{"EdTime", 1}, {"EdLen", 2}})}));
+        QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F4 00 00 01 00 00 02 00"});
+        QTRY_COMPARE(rig.window->StringGrid1->Cell(1, 1), QStringLiteral("1"));
+        QCOMPARE(rig.window->StringGrid1->Cell(2, 1), QStringLiteral("AB"));
+        QVERIFY(rig.run("MnRDLoopPolGet"));
+        QTRY_COMPARE(rig.window->StringGrid1->Cell(1, 1), QStringLiteral("2"));
+        QVERIFY(rig.window->Memo1->Lines().contains("ISO15693_RDLOOPPOLGETCmd OK"));
     }
 
     void loopDialogCancelKeepsEverything()

@@ -224,6 +224,50 @@ private Q_SLOTS:
         run(rig, "MnLightAFI1", {fields({{"IntEd", 0x55}})});
         QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0A 00")));
     }
+
+    // The reader's answer to the items whose answer logs nothing: the status and data of
+    // the last ACK or NACK, so that a request the reader refuses cannot pass unseen.
+    void answersThatLogNothing_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<DialogStep>("step");
+        QTest::addColumn<QString>("answer");
+        const DialogStep none;
+        auto row = [](const char *name, const char *tag, const char *item, DialogStep step, const char *answer) {
+            QTest::newRow(name) << QString::fromLatin1(tag) << QString::fromLatin1(item) << step << QString::fromLatin1(answer);
+        };
+        row("Tag-it get block", kTagIt, "MnGetBlock", fields({{"IntEd", 1}}), "0 01 31 32 33 34");
+        row("Tag-it get version: the ID goes with flags 0", kTagIt, "MnGetVersion", none, "0 03 03 00 00 00 00");
+        row("Tag-it put block", kTagIt, "MnPutBlock", fields({{"IntEd1", 2}}, "AB"), "0 05");
+        row("Tag-it lock block past the tag", kTagIt, "MnLockBlock2", fields({{"IntEd", 200}}), "1 05 10");
+        row("Tag-it SID poll", kTagIt, "MnSID_Poll", fields({{"IntEd1", 8}, {"IntEd3", 0x03}}), "0 0A 03 00 00 00");
+        row("Tag-it quiet", kTagIt, "MnQuiet", none, "0 0B");
+        row("MB89 write EAS on", kMb89, "MnFujiEASON", none, "0 C9");
+        row("MB89 refresh", kMb89, "MnMB89Refresh", none, "0 CA");
+        row("MB89 read blocks", kMb89, "MnMB89ReadMulitiBlocksUnlimited1", fields({{"IntEd1", 0}, {"IntEd2", 0}}),
+            "0 CB 30 31 32 33 34 35 36 37");
+        row("LRI activate EAS", kLri, "MnACTIVATEEAS1", none, "0 B8");
+        row("LRI deactivate EAS", kLri, "MnDEACTIVATEEAS1", none, "0 B9");
+        row("LRI pool EAS", kLri, "POOLEAS1", none, "0 BA");
+    }
+    void answersThatLogNothing()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, item);
+        QFETCH(DialogStep, step);
+        QFETCH(QString, answer);
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {tag}));
+        rig.window->MainFields.CurrentID4 = {0x03, 0x00, 0x00, 0x00}; // the Tag-it tag's ID
+        run(rig, item, {step});
+        const auto last = [&] {
+            const auto &f = rig.window->Link()->LastFrame;
+            const QByteArray data(reinterpret_cast<const char *>(f.data()) + 4, f[3]);
+            return (QString(QChar(f[2])) + ' ' + QString::fromLatin1(data.toHex(' ').toUpper())).trimmed();
+        };
+        QTRY_COMPARE(last(), answer);
+    }
 };
 
 QTEST_MAIN(TagIcHandlersTest)

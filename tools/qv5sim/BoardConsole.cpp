@@ -90,6 +90,7 @@ void BoardConsole::linkReset()
     lines_.clear();
     state_ = Telnet::Data;
     loggedIn_ = false;
+    refusedLogin_ = false;
     terminalType_.clear();
     QByteArray greeting;
     greeting.append(kIac).append(kDo).append(kTtype);
@@ -170,14 +171,21 @@ void BoardConsole::takeDataByte(char b)
 void BoardConsole::onLine(const QString &line)
 {
     if (!loggedIn_) {
-        if (options_.promptless)
+        if (options_.promptless || refusedLogin_)
             return;
         loggedIn_ = line == options_.password;
-        Q_EMIT transmit(loggedIn_ ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r\nNG") + options_.prompt);
+        refusedLogin_ = !loggedIn_ && !options_.repromptAfterWrongPassword;
+        if (loggedIn_)
+            Q_EMIT transmit(QByteArrayLiteral("\r\n"));
+        else
+            Q_EMIT transmit(QByteArrayLiteral("\r\nNG") + (refusedLogin_ ? QByteArray() : options_.prompt));
         return;
     }
     lines_.append(line);
     const QString name = line.section(u'=', 0, 0);
+    const bool writes = line.contains(u'=') || line == QLatin1String("save");
+    if (writes && name == options_.hangUpAt)
+        return Q_EMIT hangUp();
     if (options_.mute.contains(name))
         return;
     Q_EMIT transmit(">" + answer(line).toLatin1() + "\r\n");

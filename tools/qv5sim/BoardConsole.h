@@ -15,6 +15,8 @@ struct BoardOptions {
     QMap<QString, QString> values;    // item values replacing the defaults
     QSet<QString> refused;            // items whose set command is answered "NG"
     QSet<QString> mute;               // items (or "save") that get no answer at all
+    QString hangUpAt;                 // an item whose set command (or "save") drops the connection
+    bool repromptAfterWrongPassword = true; // else a wrong password gets "NG" and nothing more
 };
 
 // The network board's telnet console: a password prompt, then one command a line, each
@@ -58,6 +60,7 @@ private:
     char command_ = 0;
     QString terminalType_;
     bool loggedIn_ = false;
+    bool refusedLogin_ = false; // a wrong password without a second chance
 };
 
 } // namespace qv5sim

@@ -24,6 +24,8 @@ public:
 
 Q_SIGNALS:
     void transmit(const QByteArray &bytes);
+    // The device ends the connection (a network device dropping its client).
+    void hangUp();
 };
 
 } // namespace qv5sim

@@ -14,7 +14,7 @@ inline constexpr quint8 NoTag = 0x04;
 inline constexpr quint8 Iso = 0x05;
 inline constexpr quint8 DataCount = 0x41;
 inline constexpr quint8 Sum = 0x42;
-inline constexpr quint8 Parameter = 0x43;  // a value the device refuses
+inline constexpr quint8 WrongId = 0x43;    // the reader ID does not fit the command
 inline constexpr quint8 BadCommand = 0x44;
 } // namespace nack
 

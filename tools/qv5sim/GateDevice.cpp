@@ -39,11 +39,11 @@ QByteArray reply(quint8 sub, QByteArrayView rest = {})
 } // namespace
 
 // A request's sub-code, its LEN (-1: checked by the handler) and its handler; the handler
-// gives the ACK's data, or nothing for a NACK 0x43 (a value the gate refuses).
+// gives the ACK's data, or nothing for a NACK 0x41 (a value the gate refuses).
 struct GateDevice::Command {
     quint8 code;
     int len;
-    bool deviceLevel; // taken also when addressed to reader ID 0x00
+    bool deviceLevel; // sent to reader ID 0x00; the others to the gate's own ID
     std::optional<QByteArray> (GateDevice::*run)(QByteArrayView d);
 };
 
@@ -68,7 +68,7 @@ const GateDevice::Command *GateDevice::findCommand(quint8 sub)
         {0x24, 13, false, &GateDevice::setCounts},
         {0x25, 1, false, &GateDevice::adjustTime},
         {0x26, 4, false, &GateDevice::setDispOut2},
-        {0x28, -1, true, &GateDevice::setCounts2},
+        {0x28, -1, false, &GateDevice::setCounts2},
         {0x29, 2, false, &GateDevice::setVolume},
         {0x2A, 7, true, &GateDevice::melody},
         {0x90, 2, false, &GateDevice::romVersion},
@@ -142,14 +142,15 @@ void GateDevice::onFrameEvent(const FrameDecoder::Event &ev)
 void GateDevice::dispatch(const Frame &frame)
 {
     const Command *c = frame.code == CodeGate && !frame.data.isEmpty() ? findCommand(quint8(frame.data[0])) : nullptr;
-    const bool addressed = c && (frame.id == m_options.gateId || c->deviceLevel || m_options.gateId == 0);
-    if (!addressed || refused.contains(c->code))
+    if (!c || refused.contains(c->code))
         return sendNack(nack::BadCommand);
+    if (frame.id != (c->deviceLevel ? 0x00 : m_options.gateId))
+        return sendNack(nack::WrongId);
     if (c->len >= 0 && frame.data.size() != c->len)
         return sendNack(nack::DataCount);
     if (const auto answer = (this->*c->run)(frame.data))
         return sendFrame(StatusAck, *answer);
-    sendNack(nack::Parameter);
+    sendNack(nack::DataCount);
 }
 
 void GateDevice::sendFrame(quint8 status, QByteArrayView data)

@@ -11,7 +11,7 @@
 namespace qv5sim {
 
 struct GateOptions {
-    quint8 gateId = 0;                    // frames for this ID or for 0x00 are answered
+    quint8 gateId = 0;                    // its own ID; the device-level functions go to 0x00
     QString romVersion = QStringLiteral("210");
     QString modelName = QStringLiteral("QV5-GATE-SIM");
     int frameTimeoutMs = 200;             // silence that ends a partial request

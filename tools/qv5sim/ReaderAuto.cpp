@@ -46,6 +46,7 @@ bool ReaderDevice::isKnownMode(quint8 mode)
 
 void ReaderDevice::setMode(quint8 mode)
 {
+    stopLoop();
     m_mode = mode;
     m_reported.clear();
     if (!findAutoMode(mode))

@@ -30,6 +30,9 @@ ReaderDevice::ReaderDevice(const ReaderOptions &options, QObject *parent)
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &ReaderDevice::onFrameTimeout);
     connect(&m_autoTimer, &QTimer::timeout, this, &ReaderDevice::runCycle);
+    connect(&m_loopTimer, &QTimer::timeout, this, &ReaderDevice::loopCycle);
+    m_pollDeadline.setSingleShot(true);
+    connect(&m_pollDeadline, &QTimer::timeout, this, &ReaderDevice::pollingTimeOver);
     for (const TagConfig &tag : std::as_const(m_options.tags))
         m_field.add(tag);
     restart();
@@ -169,7 +172,7 @@ void ReaderDevice::quit(const Frame &frame)
 {
     if (frame.data.size() != 1)
         return sendNack(nack::DataCount);
-    const bool wasRunning = m_autoTimer.isActive();
+    const bool wasRunning = isWorkingAlone() || isLooping();
     setMode(0);
     const auto answer = quint8(frame.data[0]);
     if (answer == QuitSilent)

@@ -63,6 +63,7 @@ public:
     quint8 readerId() const { return m_id; }
     quint8 operatingMode() const { return m_mode; }
     bool isWorkingAlone() const { return m_autoTimer.isActive(); } // an automatic mode runs
+    bool isLooping() const; // a read loop ('x' F1, F2, F4) runs
     quint8 sysMode() const { return m_sysMode; }
     // Taken from SysMode bits 7-6 at restart: 00 19200, 01 9600, otherwise 38400.
     int lineSpeed() const override { return m_lineSpeed; }
@@ -191,6 +192,35 @@ private:
     QList<quint64> userDataTargets();
     TagResult readUserData(quint64 uid);
     void sendTagData(quint64 uid, const QByteArray &data);
+    static QByteArray inventoryFrame(std::optional<quint8> afi, int maskLength, quint64 mask, bool oneSlot);
+    static std::optional<InventoryHit> inventoryHit(const QByteArray &data);
+    static QList<TagReply> inSlot(const QList<TagReply> &replies, int slot);
+
+    // Read loops and the byte-range lock (ReaderLoops.cpp)
+    struct ReadLoop {
+        quint8 code = 0;              // F1 inventory loop, F2 read loop, F4 polling read loop
+        quint8 memSw = 0;             // mode bits (F4: parameter bits)
+        quint8 flags = 0;             // reader flags
+        std::optional<quint8> afi;    // only tags of this AFI
+        int maskLength = 0;           // F1
+        quint64 mask = 0;             // F1
+        std::optional<quint64> uid;   // F2, F4: only this tag
+        int block = 0;                // F2, F4: the bytes read from the start of this block
+        int length = 0;
+    };
+    static std::optional<quint8> loopAfi(quint8 flags, quint8 afi);
+    void inventoryLoop(const TagRequest &req);
+    void readLoop(const TagRequest &req);
+    void pollingLoop(const TagRequest &req);
+    void pollingData(const TagRequest &req);
+    void lockBytes(const TagRequest &req);
+    void startLoop(const ReadLoop &loop);
+    void stopLoop();
+    void loopCycle();
+    bool inventoryLoopCycle();
+    bool readLoopCycle();
+    void keepPolledRead(quint64 uid, const QByteArray &payload);
+    void pollingTimeOver();
 
     // Tag-IC custom 'x' commands and Tag-it 'u' requests (ReaderTagIc.cpp)
     void customCommand(const TagRequest &req);
@@ -238,6 +268,10 @@ private:
     quint8 m_errorStatus = 0;
     int m_buzzerCount = 0;
     QSet<quint64> m_reported; // tags already handled in the running automatic mode
+    ReadLoop m_loop;
+    QTimer m_loopTimer;
+    QTimer m_pollDeadline;    // the polling loop's time
+    QList<QByteArray> m_polled; // the polling loop's reads, one a tag: UID [antenna] data
 };
 
 } // namespace qv5sim

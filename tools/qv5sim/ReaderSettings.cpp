@@ -1,6 +1,8 @@
 // The reader's settings: 'O' reads one, 'N' writes one; data[0] is the sub-code.
 #include "ReaderDevice.h"
 
+#include <algorithm>
+
 #include "Eeprom.h"
 #include "Table.h"
 
@@ -383,7 +385,9 @@ bool ReaderDevice::initEeprom(QByteArrayView)
 bool ReaderDevice::writeRam(QByteArrayView d)
 {
     const int address = quint8(d[1]) << 8 | quint8(d[2]), count = quint8(d[3]);
-    if (count > MaxRamCount || address + count > m_ram.size())
+    const QByteArrayView padding = d.sliced(4 + qMin(count, MaxRamCount));
+    if (count > MaxRamCount || address + count > m_ram.size()
+        || std::any_of(padding.begin(), padding.end(), [](char c) { return c != 0; }))
         return false;
     m_ram.replace(address, count, d.sliced(4, count).toByteArray());
     return true;

@@ -53,6 +53,21 @@ constexpr TagItOp kTagItOps[] = {
     {tagit::Quiet, 0},
 };
 
+constexpr quint8 UidSelection = 0x03;
+constexpr quint8 UidInRequest = 0x01;
+constexpr quint8 MaxSidMaskLength = 32;
+
+// Whether the flags announce the 4-byte ID after them: bits 0-1 = 1 does, except for
+// GetVersion, which carries the ID with any other value. A SID poll never carries one,
+// so flags announcing an ID are a malformed request (no value).
+std::optional<bool> tagItIdFollows(const TagItOp &op, quint8 flags)
+{
+    const bool announced = (flags & UidSelection) == UidInRequest;
+    if (op.flagsFirst)
+        return announced ? std::nullopt : std::optional(false);
+    return op.code == tagit::GetVersion ? !announced : announced;
+}
+
 } // namespace
 
 void ReaderDevice::customCommand(const TagRequest &req)
@@ -80,11 +95,7 @@ void ReaderDevice::customInventory(const TagRequest &req)
     int answered = 0;
     bool collided = false;
     for (int slot = 0; slot < SlotCount; ++slot) {
-        QList<TagReply> inSlot;
-        for (const TagReply &r : replies) {
-            if (r.slot == slot)
-                inSlot.append(r);
-        }
+        const QList<TagReply> inSlot = ReaderDevice::inSlot(replies, slot);
         collided |= inSlot.size() > 1;
         if (inSlot.size() != 1)
             continue;
@@ -109,11 +120,16 @@ void ReaderDevice::tagItCommand(const Frame &frame)
     if (!op)
         return sendNack(nack::Iso, iso::ErrNotSupported);
     const int bare = 2 + op->params;
-    const bool withId = !op->flagsFirst && d.size() == bare + tagit::IdSize;
-    if (d.size() != bare && !withId)
+    if (d.size() < bare)
+        return sendNack(nack::DataCount);
+    const auto flags = quint8(d[op->flagsFirst ? 1 : bare - 1]);
+    const std::optional<bool> withId = tagItIdFollows(*op, flags);
+    if (!withId || d.size() != bare + (*withId ? tagit::IdSize : 0))
+        return sendNack(nack::DataCount);
+    if (op->code == tagit::SidPoll && quint8(d[2]) > MaxSidMaskLength)
         return sendNack(nack::DataCount);
     const QByteArrayView params = d.sliced(op->flagsFirst ? 2 : 1, op->params);
-    const std::optional<quint32> id = withId ? std::optional(readTagItId(d.last(tagit::IdSize))) : std::nullopt;
+    const std::optional<quint32> id = *withId ? std::optional(readTagItId(d.last(tagit::IdSize))) : std::nullopt;
     const QList<TagReply> replies = rfOn() ? m_field.transactTagIt(op->code, params, id) : QList<TagReply>{};
 
     if (op->code == tagit::Quiet) // the tag never answers; the reader confirms the request

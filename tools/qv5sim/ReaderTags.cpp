@@ -46,7 +46,20 @@ int fixedParams(QByteArrayView, int)
     return N;
 }
 
-QByteArray inventoryFrame(std::optional<quint8> afi, int maskLength, quint64 mask, bool oneSlot)
+int allParams(QByteArrayView d, int)
+{
+    return int(d.size()) - 1;
+}
+
+void appendCrc(QByteArray &out)
+{
+    const quint16 crc = crc16(out);
+    out.append(char(crc & 0xFF)).append(char(crc >> 8));
+}
+
+} // namespace
+
+QByteArray ReaderDevice::inventoryFrame(std::optional<quint8> afi, int maskLength, quint64 mask, bool oneSlot)
 {
     QByteArray f;
     f.append(char(iso::FlagHighRate | iso::FlagInventory | (afi ? iso::FlagAfi : 0)
@@ -61,20 +74,22 @@ QByteArray inventoryFrame(std::optional<quint8> afi, int maskLength, quint64 mas
 }
 
 // An inventory answer after its flags byte: DSFID, UID.
-std::optional<InventoryHit> inventoryHit(const QByteArray &data)
+std::optional<InventoryHit> ReaderDevice::inventoryHit(const QByteArray &data)
 {
     if (data.size() != 1 + iso::UidSize)
         return std::nullopt;
     return InventoryHit{readUid(QByteArrayView(data).sliced(1)), quint8(data[0])};
 }
 
-void appendCrc(QByteArray &out)
+QList<TagReply> ReaderDevice::inSlot(const QList<TagReply> &replies, int slot)
 {
-    const quint16 crc = crc16(out);
-    out.append(char(crc & 0xFF)).append(char(crc >> 8));
+    QList<TagReply> out;
+    for (const TagReply &r : replies) {
+        if (r.slot == slot)
+            out.append(r);
+    }
+    return out;
 }
-
-} // namespace
 
 struct ReaderDevice::TagCommand {
     quint8 code;
@@ -91,8 +106,7 @@ const ReaderDevice::TagCommand *ReaderDevice::findTagCommand(quint8 code)
         return blockSize + (req.flags & rf::Option ? 1 : 0);
     };
     static const TagCommand kCommands[] = {
-        {0x00, [](QByteArrayView d, int) { return int(d.size()) - 1; }, Layout::Raw,
-         &ReaderDevice::transparent},
+        {0x00, allParams, Layout::Raw, &ReaderDevice::transparent},
         {iso::Inventory, fixedParams<0>, Layout::NoUid, &ReaderDevice::inventory},
         {iso::StayQuiet, fixedParams<0>, Layout::FlagsThenUid, &ReaderDevice::stayQuiet},
         {iso::ReadSingleBlock, fixedParams<1>, Layout::ByFlags, &ReaderDevice::forward,
@@ -117,6 +131,12 @@ const ReaderDevice::TagCommand *ReaderDevice::findTagCommand(quint8 code)
         {0xA1, [](QByteArrayView d, int) { return d.size() > 2 ? 2 + quint8(d[2]) : -1; },
          Layout::ByFlags, &ReaderDevice::writeBytes},
         {0xF0, fixedParams<1>, Layout::FlagsThenParams, &ReaderDevice::inventory2},
+        // Read loops and the byte-range lock (ReaderLoops.cpp)
+        {0xF1, allParams, Layout::Raw, &ReaderDevice::inventoryLoop},
+        {0xF2, allParams, Layout::Raw, &ReaderDevice::readLoop},
+        {0xF3, fixedParams<2>, Layout::ByFlags, &ReaderDevice::lockBytes},
+        {0xF4, allParams, Layout::Raw, &ReaderDevice::pollingLoop},
+        {0xF5, allParams, Layout::Raw, &ReaderDevice::pollingData},
         // Custom commands of the tag ICs (ReaderTagIc.cpp)
         {0xA2, [](QByteArrayView, int bs) { return 1 + 2 * bs; }, Layout::ByFlags, &ReaderDevice::customCommand},
         {0xA3, fixedParams<1>, Layout::ByFlags, &ReaderDevice::customCommand},
@@ -125,7 +145,7 @@ const ReaderDevice::TagCommand *ReaderDevice::findTagCommand(quint8 code)
         {0xA6, fixedParams<0>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
         {0xA7, fixedParams<2>, Layout::FlagsThenAfi, &ReaderDevice::customInventory},
         {0xA8, fixedParams<4>, Layout::FlagsUidParams, &ReaderDevice::customCommand},
-        {0xA9, [](QByteArrayView, int bs) { return 5 + bs; }, Layout::FlagsUidParams, &ReaderDevice::customCommand},
+        {0xA9, fixedParams<9>, Layout::FlagsUidParams, &ReaderDevice::customCommand}, // password, block, 4 bytes
         {0xB0, fixedParams<2>, Layout::ByFlags, &ReaderDevice::customCommand},
         {0xB1, fixedParams<10>, Layout::ByFlags, &ReaderDevice::customCommand},
         {0xB2, fixedParams<4>, Layout::ByFlags, &ReaderDevice::customCommand},
@@ -174,6 +194,11 @@ void ReaderDevice::tagCommand(const Frame &frame)
         || (cmd->layout == Layout::ByFlags && (req.flags & rf::UidMask) == rf::UidInRequest);
     const int afiBytes = cmd->layout == Layout::FlagsThenAfi ? 1 : 0;
     if (d.size() != 2 + paramLength + afiBytes + (uidFollows ? iso::UidSize : 0))
+        return sendNack(nack::DataCount);
+    // An inventory is never addressed: flags that announce a UID do not fit it.
+    const bool inventoryKind = cmd->layout == Layout::NoUid || cmd->layout == Layout::FlagsThenParams
+        || cmd->layout == Layout::FlagsThenAfi;
+    if (inventoryKind && (req.flags & rf::UidMask) == rf::UidInRequest)
         return sendNack(nack::DataCount);
     if (cmd->layout == Layout::FlagsUidParams) {
         req.uid = readUid(d.sliced(2, iso::UidSize));
@@ -320,11 +345,7 @@ void ReaderDevice::collectSlots(std::optional<quint8> afi, int maskLength, quint
 {
     const QList<TagReply> replies = onAir(inventoryFrame(afi, maskLength, mask, false));
     for (int slot = 0; slot < SlotCount; ++slot) {
-        QList<TagReply> inSlot;
-        for (const TagReply &r : replies) {
-            if (r.slot == slot)
-                inSlot.append(r);
-        }
+        const QList<TagReply> inSlot = ReaderDevice::inSlot(replies, slot);
         if (inSlot.size() == 1) {
             const TagResult r = judge(inSlot);
             if (const auto hit = inventoryHit(r.data); r.ok() && hit)
@@ -408,12 +429,16 @@ void ReaderDevice::forward(const TagRequest &req)
 // data: A0, first block, byte count, flags [, UID]
 void ReaderDevice::readBytes(const TagRequest &req)
 {
+    if (req.params[1] == 0)
+        return sendNack(nack::DataCount); // no byte to read
     sendResult(req.code, readTagBytes(target(req), quint8(req.params[0]), quint8(req.params[1])));
 }
 
 // data: A1, first block, n, n bytes, flags [, UID]
 void ReaderDevice::writeBytes(const TagRequest &req)
 {
+    if (req.params[1] == 0)
+        return sendNack(nack::DataCount); // no byte to write
     sendResult(req.code, writeTagBytes(target(req), quint8(req.params[0]), req.params.sliced(2)));
 }
 
@@ -496,11 +521,11 @@ void ReaderDevice::simpleRead(const Frame &frame)
     countOutcome(true);
 }
 
-// 'J': four bytes 00, then the user data, written from block 0 with a zero after it
+// 'J': four bytes 00 (others are refused), then the user data, written from block 0 with a zero after it
 void ReaderDevice::dataWrite(const Frame &frame)
 {
     constexpr int Leading = 4;
-    if (frame.data.size() < Leading)
+    if (frame.data.size() < Leading || frame.data.left(Leading) != QByteArray(Leading, '\0'))
         return sendNack(nack::DataCount);
     const QByteArray text = frame.data.mid(Leading);
     const QList<quint64> uids = userDataTargets();

@@ -30,21 +30,23 @@ quint64 readUid(QByteArrayView eightBytes)
     return uid;
 }
 
+// The option flag means something to the reads (security status) and to the writes and
+// locks (answer after the next EOF); the other commands refuse it.
 const Tag::Command Tag::kCommands[] = {
-    {iso::StayQuiet, &Tag::stayQuiet},
-    {iso::ReadSingleBlock, &Tag::readSingle},
-    {iso::WriteSingleBlock, &Tag::writeSingle},
-    {iso::LockBlock, &Tag::lockBlock},
-    {iso::ReadMultipleBlocks, &Tag::readMultiple},
-    {iso::WriteMultipleBlocks, &Tag::writeMultiple},
-    {iso::Select, &Tag::select},
-    {iso::ResetToReady, &Tag::resetToReady},
-    {iso::WriteAfi, &Tag::writeAfi},
-    {iso::LockAfi, &Tag::lockAfi},
-    {iso::WriteDsfid, &Tag::writeDsfid},
-    {iso::LockDsfid, &Tag::lockDsfid},
-    {iso::GetSystemInfo, &Tag::systemInfo},
-    {iso::GetBlockSecurity, &Tag::blockSecurity},
+    {iso::StayQuiet, &Tag::stayQuiet, true}, // never answers, so never refuses
+    {iso::ReadSingleBlock, &Tag::readSingle, true},
+    {iso::WriteSingleBlock, &Tag::writeSingle, true},
+    {iso::LockBlock, &Tag::lockBlock, true},
+    {iso::ReadMultipleBlocks, &Tag::readMultiple, true},
+    {iso::WriteMultipleBlocks, &Tag::writeMultiple, true},
+    {iso::Select, &Tag::select, false},
+    {iso::ResetToReady, &Tag::resetToReady, false},
+    {iso::WriteAfi, &Tag::writeAfi, true},
+    {iso::LockAfi, &Tag::lockAfi, true},
+    {iso::WriteDsfid, &Tag::writeDsfid, true},
+    {iso::LockDsfid, &Tag::lockDsfid, true},
+    {iso::GetSystemInfo, &Tag::systemInfo, false},
+    {iso::GetBlockSecurity, &Tag::blockSecurity, false},
 };
 
 Tag::Tag(TagConfig config)
@@ -98,6 +100,8 @@ std::optional<TagReply> Tag::handle(QByteArrayView frame)
     const Command *c = findEntry(kCommands, command);
     if (!c)
         return custom(command, rest, flags);
+    if ((flags & iso::FlagOption) && !c->takesOption)
+        return TagReply{error(iso::ErrOptionNotSupported), 0};
     const Reply reply = (this->*c->run)(rest, flags);
     if (!reply)
         return std::nullopt;

@@ -74,6 +74,7 @@ inline constexpr quint8 GetBlockSecurity = 0x2C;
 
 inline constexpr quint8 ErrNotSupported = 0x01;
 inline constexpr quint8 ErrFormat = 0x02;
+inline constexpr quint8 ErrOptionNotSupported = 0x03;
 inline constexpr quint8 ErrUnknown = 0x0F;
 inline constexpr quint8 ErrNoBlock = 0x10;
 inline constexpr quint8 ErrAlreadyLocked = 0x11;
@@ -144,6 +145,7 @@ private:
     struct Command {
         quint8 code;
         Reply (Tag::*run)(QByteArrayView params, quint8 flags);
+        bool takesOption = true; // the option flag has a meaning for the command
     };
     static const Command kCommands[];
 

@@ -272,10 +272,10 @@ Tag::Reply Tag::easAlarm(QByteArrayView params, quint8)
     return m_cfg.eas ? Reply(ok()) : std::nullopt;
 }
 
-// MB89: one byte, 0 = off
+// MB89: one byte, 0 = off, 1 = on
 Tag::Reply Tag::easWrite(QByteArrayView params, quint8)
 {
-    if (params.size() != 1)
+    if (params.size() != 1 || quint8(params[0]) > 1)
         return error(iso::ErrFormat);
     return setEas({}, params[0] != 0, false);
 }

@@ -10,6 +10,7 @@ Transport::Transport(Device *device, QObject *parent)
     , m_device(device)
 {
     connect(device, &Device::transmit, this, &Transport::onTransmit);
+    connect(device, &Device::hangUp, this, [this] { dropByDevice(); });
 }
 
 void Transport::attach()
@@ -69,6 +70,13 @@ void SocketTransport::adopt(QTcpSocket *socket)
 void SocketTransport::write(const QByteArray &bytes)
 {
     m_socket->write(bytes);
+}
+
+// What was written goes out first; the host then sees the connection end.
+void SocketTransport::dropByDevice()
+{
+    if (m_socket)
+        m_socket->disconnectFromHost();
 }
 
 TcpServerTransport::TcpServerTransport(Device *device, QObject *parent)

@@ -30,6 +30,8 @@ protected:
     void attach();
     void deliver(const QByteArray &bytes);
     virtual void write(const QByteArray &bytes) = 0;
+    // The device hung up; a line that cannot be dropped ignores it.
+    virtual void dropByDevice() {}
 
 private:
     void onTransmit(const QByteArray &bytes);
@@ -50,6 +52,7 @@ protected:
     // Closes the current connection without reporting it.
     void drop();
     void write(const QByteArray &bytes) override;
+    void dropByDevice() override;
     virtual void onSocketGone() {}
 
 private:

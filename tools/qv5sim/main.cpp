@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +110,8 @@ struct Options {
     bool verbose = false;
     bool tagsFromStdin = false;
     QString device = QStringLiteral("reader"); // reader, gate or board
+    quint16 readerPort = TcpServerTransport::DefaultPort; // board: the reader behind it
+    std::optional<quint16> connectPort;   // board: its reader also connects to the program
     ReaderOptions reader;
     GateOptions gateOptions;
 };
@@ -219,11 +222,19 @@ Options parseOptions(const QCoreApplication &app)
         {QStringLiteral("device"),
          QStringLiteral("reader (default), gate or board: the device played. The gate takes --id, "
                         "--rom-version, --model, --frame-timeout-ms and --push-ms; tag and mode options "
-                        "are ignored. board: the network board's telnet console (password ZUQ), "
-                        "listening on --port (default 23)."),
+                        "are ignored. board: the network board: its telnet console (password ZUQ) "
+                        "listening on --port (default 23) and the reader behind it on --reader-port."),
          QStringLiteral("kind")},
         {QStringLiteral("push-ms"),
          QStringLiteral("gate: push count records at this interval (default 0 = never)."), QStringLiteral("ms")},
+        {QStringLiteral("reader-port"),
+         QStringLiteral("board: the port the reader behind the board listens on, at --host "
+                        "(default 10777, 0 = any free port)."),
+         QStringLiteral("port")},
+        {QStringLiteral("connect-port"),
+         QStringLiteral("board: the reader also connects to the program's TCP server at --host:port, "
+                        "as the board's automatic connection does, retrying every --retry-ms."),
+         QStringLiteral("port")},
     });
     p.process(app);
 
@@ -249,6 +260,10 @@ Options parseOptions(const QCoreApplication &app)
         fail(QStringLiteral("--device board listens only: --transport server"));
     if (o.device == QLatin1String("board") && !o.port)
         o.port = 23;
+    if (has("reader-port"))
+        o.readerPort = quint16(numberOption(p, QStringLiteral("reader-port"), 10, 65535));
+    if (has("connect-port"))
+        o.connectPort = quint16(numberOption(p, QStringLiteral("connect-port"), 10, 65535));
     o.tagsFromStdin = has("tags-stdin");
     if (has("id"))
         o.reader.readerId = quint8(numberOption(p, QStringLiteral("id"), 10, 255));
@@ -276,6 +291,48 @@ Options parseOptions(const QCoreApplication &app)
     return o;
 }
 
+QHostAddress hostAddress(const Options &o)
+{
+    const QHostAddress address(o.host);
+    if (address.isNull())
+        fail(QStringLiteral("--host: not an IP address: %1").arg(o.host));
+    return address;
+}
+
+std::unique_ptr<TcpServerTransport> listenOn(const QHostAddress &address, quint16 port, Device *device,
+                                             const QString &what)
+{
+    auto server = std::make_unique<TcpServerTransport>(device);
+    if (!server->listen(address, port))
+        fail(QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(server->errorString()));
+    say(QStringLiteral("%1listening on %2:%3").arg(what, address.toString()).arg(server->port()));
+    return server;
+}
+
+std::unique_ptr<TcpClientTransport> connectTo(const QString &host, quint16 port, int retryMs, Device *device)
+{
+    auto client = std::make_unique<TcpClientTransport>(device);
+    client->setRetryInterval(retryMs);
+    QObject::connect(client.get(), &Transport::connected, [] { say(QStringLiteral("connected")); });
+    QObject::connect(client.get(), &Transport::disconnected, [] { say(QStringLiteral("disconnected")); });
+    say(QStringLiteral("connecting to %1:%2").arg(host).arg(port));
+    client->start(host, port);
+    return client;
+}
+
+// The network board: its console, the reader behind it on the reader port at the same
+// address and, when asked, that reader's own connection to the program.
+std::vector<std::unique_ptr<Transport>> makeBoard(const Options &o, Device *console, Device *reader)
+{
+    const QHostAddress address = hostAddress(o);
+    std::vector<std::unique_ptr<Transport>> transports;
+    transports.push_back(listenOn(address, *o.port, console, QString()));
+    transports.push_back(listenOn(address, o.readerPort, reader, QStringLiteral("reader ")));
+    if (o.connectPort)
+        transports.push_back(connectTo(o.host, *o.connectPort, o.retryMs, reader));
+    return transports;
+}
+
 std::unique_ptr<Transport> makeTransport(const Options &o, Device *reader)
 {
     if (o.transport == QLatin1String("pty")) {
@@ -286,24 +343,20 @@ std::unique_ptr<Transport> makeTransport(const Options &o, Device *reader)
         sayPty(*pty);
         return pty;
     }
-    if (o.transport == QLatin1String("client")) {
-        auto client = std::make_unique<TcpClientTransport>(reader);
-        const quint16 port = o.port.value_or(TcpClientTransport::DefaultPort);
-        client->setRetryInterval(o.retryMs);
-        QObject::connect(client.get(), &Transport::connected, [] { say(QStringLiteral("connected")); });
-        QObject::connect(client.get(), &Transport::disconnected, [] { say(QStringLiteral("disconnected")); });
-        say(QStringLiteral("connecting to %1:%2").arg(o.host).arg(port));
-        client->start(o.host, port);
-        return client;
-    }
-    auto server = std::make_unique<TcpServerTransport>(reader);
-    const QHostAddress address(o.host);
-    if (address.isNull())
-        fail(QStringLiteral("--host: not an IP address: %1").arg(o.host));
-    if (!server->listen(address, o.port.value_or(TcpServerTransport::DefaultPort)))
-        fail(QStringLiteral("cannot listen: %1").arg(server->errorString()));
-    say(QStringLiteral("listening on %1:%2").arg(address.toString()).arg(server->port()));
-    return server;
+    if (o.transport == QLatin1String("client"))
+        return connectTo(o.host, o.port.value_or(TcpClientTransport::DefaultPort), o.retryMs, reader);
+    return listenOn(hostAddress(o), o.port.value_or(TcpServerTransport::DefaultPort), reader, QString());
+}
+
+// --verbose: every chunk in hex on stderr.
+void showTraffic(const Transport &transport)
+{
+    QObject::connect(&transport, &Transport::received, [](const QByteArray &b) {
+        std::fprintf(stderr, "RX: %s\n", qPrintable(hex(b)));
+    });
+    QObject::connect(&transport, &Transport::sent, [](const QByteArray &b) {
+        std::fprintf(stderr, "TX: %s\n", qPrintable(hex(b)));
+    });
 }
 
 // One line of standard input: a tag description put into the field.
@@ -356,26 +409,27 @@ int main(int argc, char *argv[])
     ReaderDevice reader(options.reader);
     GateDevice gate(options.gateOptions);
     BoardConsole board;
-    Device *device = options.device == QLatin1String("gate")    ? static_cast<Device *>(&gate)
-                     : options.device == QLatin1String("board") ? static_cast<Device *>(&board)
-                                                                : &reader;
-    // Handlers first: a signal sent as soon as the transport reports itself must not kill us.
-    std::unique_ptr<Transport> transport;
-    if (!watchSignals(app, [&transport](int signo) { controlLine(transport.get(), signo); }))
+    // Handlers first: a signal sent as soon as a transport reports itself must not kill us.
+    std::vector<std::unique_ptr<Transport>> transports;
+    const bool watching = watchSignals(app, [&transports](int signo) {
+        if (!transports.empty())
+            controlLine(transports.front().get(), signo);
+    });
+    if (!watching)
         fail(QStringLiteral("cannot install signal handlers"));
-    transport = makeTransport(options, device);
-    if (options.tagsFromStdin && device == &reader)
+    if (options.device == QLatin1String("board"))
+        transports = makeBoard(options, &board, &reader);
+    else
+        transports.push_back(makeTransport(options, options.device == QLatin1String("gate") ? static_cast<Device *>(&gate)
+                                                                                             : &reader));
+    if (options.tagsFromStdin && options.device != QLatin1String("gate"))
         readTagsFromStdin(app, reader);
-    if (options.verbose) {
-        QObject::connect(transport.get(), &Transport::received, [](const QByteArray &b) {
-            std::fprintf(stderr, "RX: %s\n", qPrintable(hex(b)));
-        });
-        QObject::connect(transport.get(), &Transport::sent, [](const QByteArray &b) {
-            std::fprintf(stderr, "TX: %s\n", qPrintable(hex(b)));
-        });
+    for (const auto &transport : transports) {
+        if (options.verbose)
+            showTraffic(*transport);
     }
     const int rc = QCoreApplication::exec();
-    transport.reset();
+    transports.clear();
     say(QStringLiteral("stopped"));
     return rc;
 }
