@@ -395,7 +395,10 @@ private Q_SLOTS:
         }));
         QVERIFY(shown);
         QVERIFY(!rig.board.loggedIn());
-        QCOMPARE(rig.log.lines, (QStringList{"MACアドレス　NG!!", "///////////// 設定　NG! /////////////////"}));
+        QCOMPARE(rig.log.lines.size(), 3);
+        QCOMPARE(rig.log.lines.first(), QStringLiteral("MACアドレス　NG!!"));
+        QVERIFY(rig.log.lines.at(1).startsWith(QStringLiteral("読み込めなかった項目は書き込みません: ")));
+        QCOMPARE(rig.log.lines.last(), QStringLiteral("///////////// 設定　NG! /////////////////"));
         QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
         QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
         QVERIFY(rig.link->IsPortOpen());
