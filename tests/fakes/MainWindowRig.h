@@ -116,6 +116,17 @@ struct MainWindowRig : StartedWindow {
 };
 
 
+// The command menus of the menu bar that are enabled (greyed outside command mode).
+inline QStringList EnabledCommandMenus(TQV5AppForm &window)
+{
+    QStringList on;
+    for (const char *name : {"MnISO15693", "MnMyd1", "MnCustom", "MnDebug1", "MnSet1"})
+        if (window.Menus().Action(QString::fromLatin1(name))->isEnabled())
+            on.append(QString::fromLatin1(name));
+    return on;
+}
+inline const QStringList kAllCommandMenus{"MnISO15693", "MnMyd1", "MnCustom", "MnDebug1", "MnSet1"};
+
 // The value a dialog field shows: Value, ItemIndex, a combo box's index or a check box's state.
 inline qint64 ShownValue(qv5test::ModalDialog &d, const char *name)
 {
