@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <algorithm>
 
 namespace bitpages {
@@ -58,7 +58,7 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
     SetRowState(page, c.field.control, c.state);
 }
 
-void addPage(QTabWidget *tabs, const PageSubset &s, bool extended)
+void addPage(TPageControl *tabs, const PageSubset &s, bool extended)
 {
     tabs->addTab(newPage(tabs, std::span(&s, 1), extended), QString::fromUtf8(s.page->caption));
 }
@@ -92,11 +92,11 @@ void SetRowState(QWidget *root, const char *control, State state)
     }
 }
 
-void SetPageVisible(QTabWidget *tabs, const char *caption, bool visible)
+void SetPageVisible(TPageControl *tabs, const char *caption, bool visible)
 {
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->tabText(i) == QString::fromUtf8(caption))
-            tabs->setTabVisible(i, visible);
+            tabs->SetPageVisible(i, visible);
 }
 
 QStringList itemsOf(const PageControl &c, bool extended)
@@ -128,9 +128,9 @@ std::vector<PageSubset> wholePages(std::span<const Page> pages)
     return all;
 }
 
-QTabWidget *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended)
+TPageControl *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended)
 {
-    auto *tabs = new QTabWidget(owner);
+    auto *tabs = new TPageControl(owner);
     tabs->setObjectName(QStringLiteral("PageControl1"));
     for (const PageSubset &s : pages)
         addPage(tabs, s, extended);

@@ -15,7 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -95,8 +95,8 @@ TMCountValue::TMCountValue(QWidget *owner) : TValueDialog(owner)
 
 void TMCountValue::ShowPage(bool k714)
 {
-    PageControl1->setTabVisible(0, !k714);
-    PageControl1->setTabVisible(1, k714);
+    PageControl1->SetPageVisible(0, !k714);
+    PageControl1->SetPageVisible(1, k714);
     PageControl1->setCurrentIndex(k714 ? 1 : 0);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 class QCheckBox;
-class QTabWidget;
+class TPageControl;
 
 // "環境設定": the program-side settings on pages, one image byte per setting (Slot).
 class TConfig1Dlg : public TValueDialog {
@@ -32,7 +32,7 @@ public:
     // Shift+Ctrl toggles the hidden debug switches; any other click hides them.
     void Panel2Click(Qt::KeyboardModifiers modifiers);
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     QWidget *Panel2;
 
 protected:

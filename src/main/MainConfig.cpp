@@ -7,7 +7,7 @@
 #include "main/Config1Dlg.h"
 
 #include <QCheckBox>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 
 namespace {
 

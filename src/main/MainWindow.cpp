@@ -33,7 +33,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QTimer>
 #include <QToolBar>
 
@@ -173,7 +173,7 @@ void TQV5AppForm::buildControls()
     panelLayout->addWidget(Notebook1);
     ToolBar1->addWidget(Panel1);
 
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new TPageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     StringGrid1 = new TStringGrid(PageControl1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

@@ -19,7 +19,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTabWidget;
+class TPageControl;
 class QTimer;
 class QToolBar;
 class MenuSet;
@@ -159,7 +159,7 @@ public:
     QPushButton *BtReOpen;
     QLabel *ST_TCPAddress;
     QLabel *ST_TCPPORT;
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     TStringGrid *StringGrid1;
     TMemo *Memo1;
     std::array<QLabel *, 2> StatusPanels{};

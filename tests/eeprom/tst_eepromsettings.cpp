@@ -8,7 +8,7 @@
 #include "eeprom/SettingDialogs.h"
 
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 
 namespace {
 
