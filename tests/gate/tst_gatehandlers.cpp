@@ -27,6 +27,31 @@ class GateHandlersTest : public QObject {
 private Q_SLOTS:
     void cleanup() { platform::SetTickOffsetForTest(0); }
 
+    // The path to the gate items: greyed at the start, enabled by command mode (F5), which
+    // the gate takes without complaint.
+    void commandModeEnablesTheGateItems()
+    {
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        rig.window->ShowExpertMenus(false); // as at the start
+        const char *const items[] = {"MnGateMode", "MnGeteEEPROM", "MnGateDispOutSate", "MnSensorState",
+                                     "MnContTimgRes", "MnDispCountDlg", "MnMelodyLEDCmd"};
+        QVERIFY(!rig.window->Menus().Action("MnGateMode")->isEnabled());
+        rig.window->Menus().Action("MnSetCmd1")->trigger(); // F5
+        for (const char *item : items) {
+            const QAction *action = rig.window->Menus().Action(QString::fromLatin1(item));
+            QVERIFY2(action->isVisible() && action->isEnabled(), item);
+        }
+        QStringList log;
+        QVERIFY(QTest::qWaitFor([&] {
+            log += rig.takeHandlerLog();
+            return log.contains(QStringLiteral("DousaModeSet_CMD受信"));
+        }));
+        QVERIFY2(!log.contains(QStringLiteral("NACK 受信")) && !log.contains(QStringLiteral("不正なコマンド")),
+                 qPrintable(log.join('|')));
+        QVERIFY(rig.run("MnGateMode", {Cancel()}));
+    }
+
     // The pages a dialog hides are out of reach; every page it shows is reached by mouse and keys.
     void hiddenPagesAreOutOfReach_data()
     {
