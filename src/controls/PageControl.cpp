@@ -2,29 +2,41 @@
 
 #include <QKeyEvent>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
-// The tab bar's own key and wheel steps would land on hidden tabs: these go to the next
-// reachable page instead.
+// Widest row of tabs before the scroll arrows take over.
+constexpr int kMaxTabRowWidth = 1000;
+
+// The tab bar's own key, wheel and arrow steps would land on hidden tabs, and its arrows
+// grey out when the last tab is hidden: these go to the next reachable page instead.
 class PageTabBar : public QTabBar {
 public:
-    explicit PageTabBar(TPageControl *pages) : QTabBar(pages), pages_(pages) {}
+    explicit PageTabBar(TPageControl *pages) : QTabBar(pages), pages_(pages)
+    {
+        connect(this, &QTabBar::currentChanged, this, &PageTabBar::updateArrows);
+    }
+
+    // As wide as every tab needs, up to the widest row; then the arrows show.
+    QSize minimumSizeHint() const override
+    {
+        const QSize all = sizeHint();
+        return {std::min(all.width(), kMaxTabRowWidth), all.height()};
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
-        const bool vertical = shape() == RoundedWest || shape() == RoundedEast || shape() == TriangularWest
-            || shape() == TriangularEast;
-        const int back = vertical ? Qt::Key_Up : Qt::Key_Left;
-        const int forward = vertical ? Qt::Key_Down : Qt::Key_Right;
-        if (event->key() != back && event->key() != forward) {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
             event->ignore();
             return;
         }
-        const int step = (event->key() == forward) == (layoutDirection() == Qt::LeftToRight || vertical) ? 1 : -1;
-        moveBy(step);
+        const bool forward = (event->key() == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight);
+        moveBy(forward ? 1 : -1);
     }
 
     void wheelEvent(QWheelEvent *event) override
@@ -35,12 +47,45 @@ protected:
         event->accept();
     }
 
+    void tabLayoutChange() override
+    {
+        QTabBar::tabLayoutChange();
+        takeArrows();
+        updateArrows();
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTabBar::resizeEvent(event);
+        updateArrows();
+    }
+
 private:
     void moveBy(int step)
     {
         const int next = pages_->NextReachablePage(currentIndex(), step, false);
         if (next >= 0)
             setCurrentIndex(next);
+    }
+
+    // The arrows step to the previous or next reachable page, which scrolls its tab into view.
+    void takeArrows()
+    {
+        for (QToolButton *arrow : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (arrow->property("pageStep").isValid())
+                continue;
+            const int step = arrow->arrowType() == Qt::LeftArrow || arrow->arrowType() == Qt::UpArrow ? -1 : 1;
+            arrow->setProperty("pageStep", step);
+            disconnect(arrow, nullptr, this, nullptr);
+            connect(arrow, &QToolButton::clicked, this, [this, step] { moveBy(step); });
+        }
+    }
+
+    void updateArrows()
+    {
+        for (QToolButton *arrow : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (const QVariant step = arrow->property("pageStep"); step.isValid())
+                arrow->setEnabled(pages_->NextReachablePage(currentIndex(), step.toInt(), false) >= 0);
     }
 
     TPageControl *pages_;
@@ -51,7 +96,6 @@ private:
 TPageControl::TPageControl(QWidget *parent) : QTabWidget(parent)
 {
     setTabBar(new PageTabBar(this));
-    setUsesScrollButtons(false);
     setElideMode(Qt::ElideNone);
     connect(this, &QTabWidget::currentChanged, this, &TPageControl::keepOffHiddenPage);
 }

@@ -2,8 +2,9 @@
 #include <QTabWidget>
 
 // Pages with tabs, any of which can be hidden. A hidden page is out of reach by every means
-// (mouse, arrow keys on the tab bar, Ctrl+Tab, the wheel, SetCurrentIndex); every tab stays
-// in view, so the control is as wide as its tabs' texts need and has no scroll arrows.
+// (mouse, arrow keys on the tab bar, Ctrl+Tab, the wheel, setCurrentIndex). The control is
+// as wide as its tabs' texts need up to a limit; beyond it the tab bar's arrows step from
+// page to page.
 class TPageControl : public QTabWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "controls/RadioGroup.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QRadioButton>
 
@@ -25,6 +26,16 @@ void TRadioGroup::SetItems(const QStringList &items, int columns)
         grid->addWidget(button, i % rows, i / rows);
         buttons_.append(button);
     }
+}
+
+QSize TRadioGroup::minimumSizeHint() const
+{
+    constexpr int kCaptionIndent = 12; // each side of the caption in the frame's top line
+    QFont bold = font();
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(title()) + 2 * kCaptionIndent;
+    const QSize least = QGroupBox::minimumSizeHint();
+    return {std::max(least.width(), caption), least.height()};
 }
 
 int TRadioGroup::ItemIndex() const

@@ -181,6 +181,7 @@ private:
     void applyConstructionMenus();
     // The menus and grid columns that follow the settings of the environment dialog.
     void applyOptionMenus();
+    void widenForMenus();
     void createCommandGroups();
     void connectHandlers();
     std::vector<HandlerBinding> ownBindings();

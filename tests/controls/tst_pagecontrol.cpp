@@ -1,5 +1,5 @@
 // The page control: hidden pages out of reach by every means, every shown page reachable
-// by mouse and keyboard, and every tab in view without scroll arrows.
+// by mouse and keyboard, and the tabs in one row up to a limit, the arrows beyond it.
 #include "controls/PageControl.h"
 #include "PageReach.h"
 
@@ -13,27 +13,36 @@ class PageControlTest : public QObject {
 private Q_SLOTS:
     void onlyShownPagesAreReached_data()
     {
+        QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("hidden");
         QTest::addColumn<int>("current");
-        QTest::newRow("last hidden") << QList<int>{6} << 0;
-        QTest::newRow("middle hidden") << QList<int>{2} << 0;
-        QTest::newRow("first two hidden") << QList<int>{0, 1} << 3;
-        QTest::newRow("current page hidden") << QList<int>{4, 6} << 4;
-        QTest::newRow("none hidden") << QList<int>{} << 0;
+        QTest::newRow("last hidden") << 7 << QList<int>{6} << 0;
+        QTest::newRow("middle hidden") << 7 << QList<int>{2} << 0;
+        QTest::newRow("first two hidden") << 7 << QList<int>{0, 1} << 3;
+        QTest::newRow("current page hidden") << 7 << QList<int>{4, 6} << 4;
+        QTest::newRow("none hidden") << 7 << QList<int>{} << 0;
+        // More tabs than a row holds: the arrows step through the pages.
+        QTest::newRow("arrows, last three hidden") << 16 << QList<int>{13, 14, 15} << 0;
+        QTest::newRow("arrows, none hidden") << 16 << QList<int>{} << 0;
     }
     void onlyShownPagesAreReached()
     {
+        QFETCH(int, count);
         QFETCH(QList<int>, hidden);
         QFETCH(int, current);
         QWidget window;
         auto *pages = new TPageControl(&window);
         (new QVBoxLayout(&window))->addWidget(pages);
-        for (int i = 1; i <= 7; ++i)
+        for (int i = 1; i <= count; ++i)
             pages->addTab(new QLabel(QStringLiteral("page %1").arg(i)), QStringLiteral("メモリースイッチ%1").arg(i));
         pages->setCurrentIndex(current);
         for (int i : hidden)
             pages->SetPageVisible(i, false);
         QVERIFY(pages->isTabVisible(pages->currentIndex()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int tabsWidth = pages->tabBar()->sizeHint().width();
+        QCOMPARE(pages->tabBar()->width() >= tabsWidth, tabsWidth <= 1000); // all tabs in a row, up to a limit
         const QStringList problems = qv5test::PageReachProblems(pages);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }

@@ -32,6 +32,11 @@ private:
     std::uint32_t offset_ = 0;
 };
 
+// Option keys that show every optional menu and item.
+inline const QByteArray kEveryOptionalMenu = "fGateCmd=1\nfK714=1\nfK714Cmd=1\nEnabLockBlock=1\nfCmdOutpStr=1\n"
+                                             "fDispEXTSet1=1\nfCustomCmd1=1\nfUseInv16SlotsCmd=1\nfVER121=1\n"
+                                             "fCommComand=1\nfTagTest1=1\nfSetBuzFreq=1\n";
+
 inline const QStringList kOneTag{"uid=E004010000000001,blocks=8,size=4,text=ABCD"};
 
 struct MainWindowRig : StartedWindow {

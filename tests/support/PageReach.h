@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: which pages of a page control a user reaches, and how. Every shown page must
-// be reachable by a click on its tab, by the arrow keys on the tab bar and by Ctrl+Tab; no
-// hidden page may ever become the current one, whatever the user or the program does.
+// be reachable by the mouse (its tab, or the tab bar's arrows first), by the arrow keys on the
+// tab bar, by Ctrl+Tab and by the wheel; no hidden page may ever become the current one,
+// whatever the user or the program does.
 //
 //   QVERIFY2(qv5test::PageReachProblems(dialog.PageControl1).isEmpty(), ...);
 
@@ -11,7 +12,11 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
 
 namespace qv5test {
 
@@ -37,14 +42,35 @@ inline QStringList PageReachProblems(TPageControl *pages)
         changes.clear();
     };
 
-    // The mouse: each shown tab lies wholly inside the tab bar and the window, and a click selects it.
-    const QRect inWindow = QRect(QPoint(0, 0), window->size());
+    // The mouse: each shown tab is clicked once it is in view, the tab bar's arrows clicked
+    // until it is; the tab bar lies inside the window.
+    const QRect barInWindow(bar->mapTo(window, QPoint(0, 0)), bar->size());
+    if (!QRect(QPoint(0, 0), window->size()).contains(barInWindow))
+        problems.append(QStringLiteral("the tab bar reaches beyond the window"));
+    QToolButton *arrowBack = nullptr;
+    QToolButton *arrowForward = nullptr;
+    QRect inView = bar->rect();
+    for (QToolButton *arrow : bar->findChildren<QToolButton *>()) {
+        if (!arrow->isVisible())
+            continue;
+        (arrow->arrowType() == Qt::LeftArrow ? arrowBack : arrowForward) = arrow;
+        if (arrow->geometry().center().x() > bar->width() / 2)
+            inView.setRight(std::min(inView.right(), arrow->geometry().left() - 1));
+        else
+            inView.setLeft(std::max(inView.left(), arrow->geometry().right() + 1));
+    }
     for (int i : shown) {
-        const QRect tab = bar->tabRect(i);
-        const QRect tabInWindow(bar->mapTo(window, tab.topLeft()), tab.size());
-        if (tab.isEmpty() || !bar->rect().contains(tab) || !inWindow.contains(tabInWindow))
-            problems.append(QStringLiteral("tab %1 not wholly in view").arg(name(i)));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, tab.center());
+        for (int tries = 0; tries <= pages->count() && !inView.contains(bar->tabRect(i)); ++tries) {
+            QToolButton *arrow = bar->tabRect(i).left() < inView.left() ? arrowBack : arrowForward;
+            if (!arrow || !arrow->isEnabled())
+                break;
+            QTest::mouseClick(arrow, Qt::LeftButton);
+        }
+        if (!inView.contains(bar->tabRect(i))) {
+            problems.append(QStringLiteral("tab %1 cannot be brought into view").arg(name(i)));
+            continue;
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
         if (pages->currentIndex() != i)
             problems.append(QStringLiteral("a click does not reach %1").arg(name(i)));
     }
