@@ -1,13 +1,15 @@
 #include "controls/RadioGroup.h"
 
+#include "controls/GroupCaption.h"
+
 #include <QButtonGroup>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QRadioButton>
 
 TRadioGroup::TRadioGroup(const QString &caption, QWidget *parent) : QGroupBox(caption, parent), group_(new QButtonGroup(this))
 {
     new QGridLayout(this);
+    KeepCaptionInFull(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // its buttons' height, not the page's
     connect(group_, &QButtonGroup::idClicked, this, [this] { Q_EMIT Click(); });
 }
@@ -26,16 +28,6 @@ void TRadioGroup::SetItems(const QStringList &items, int columns)
         grid->addWidget(button, i % rows, i / rows);
         buttons_.append(button);
     }
-}
-
-QSize TRadioGroup::minimumSizeHint() const
-{
-    constexpr int kCaptionIndent = 12; // each side of the caption in the frame's top line
-    QFont bold = font();
-    bold.setBold(true);
-    const int caption = QFontMetrics(bold).horizontalAdvance(title()) + 2 * kCaptionIndent;
-    const QSize least = QGroupBox::minimumSizeHint();
-    return {std::max(least.width(), caption), least.height()};
 }
 
 int TRadioGroup::ItemIndex() const

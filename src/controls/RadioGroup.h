@@ -18,8 +18,6 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
     QRadioButton *Button(int index) const { return buttons_.value(index); }
-    // Room for the whole caption, which the style draws in bold.
-    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // The user picked an item.

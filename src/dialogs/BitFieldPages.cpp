@@ -61,10 +61,10 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
 // Rows of a page taller than this go into further columns side by side, so that a dialog
 // with its tab bar, buttons and title bar fits a screen 768 pixels high.
 constexpr int kMaxPageHeight = 560;
-constexpr int kColumnsPerRow = 3; // caption, control, note
 
-// Moves the rows of a one-column grid into as many columns as its height needs, each about
-// as tall as the others; rows keep their order, top to bottom, then left to right.
+// Moves the rows of a one-column grid into as many columns (grids side by side in its first
+// row) as its height needs, each about as tall as the others; rows keep their order, top to
+// bottom, then left to right.
 void splitIntoColumns(QGridLayout *grid)
 {
     const int rows = grid->rowCount();
@@ -109,9 +109,16 @@ void splitIntoColumns(QGridLayout *grid)
             cells.push_back({item->widget(), row, col, rowSpan, colSpan});
         delete item;
     }
+    // Each column its own grid, so that a row's height is its own column's business.
+    std::vector<QGridLayout *> columnGrids;
+    for (int c = 0; c < columns; ++c) {
+        columnGrids.push_back(new QGridLayout);
+        columnGrids.back()->setContentsMargins(0, 0, 0, 0);
+        grid->addLayout(columnGrids.back(), 0, c, Qt::AlignTop);
+    }
     for (const Cell &c : cells) {
         const auto [newColumn, newRow] = places[static_cast<size_t>(c.row)];
-        grid->addWidget(c.widget, newRow, newColumn * kColumnsPerRow + c.col, c.rowSpan, c.colSpan);
+        columnGrids[static_cast<size_t>(newColumn)]->addWidget(c.widget, newRow, c.col, c.rowSpan, c.colSpan);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "gate/CountDialogs.h"
 
+#include "controls/GroupCaption.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/BitFieldPages.h"
@@ -131,6 +132,7 @@ TGateCountWindow::TGateCountWindow(QWidget *owner, TTComXDlg &link, const Layout
     top->addLayout(counts);
     for (size_t s = 0; s < layout.sensors.size(); ++s) {
         auto *box = new QGroupBox(QString::fromUtf8(layout.sensors[s]), this);
+        KeepCaptionInFull(box);
         auto *grid = new QGridLayout(box);
         std::array<QLabel *, 2> pair{};
         const char *const kinds[][2] = {{"人数", "人"}, {"アラーム", "回"}};

@@ -2,6 +2,7 @@
 // 1366×768 screen with their title bars, and are wide enough for their titles; the menu bar
 // shows every top-level menu.
 #include "MainWindowRig.h"
+#include "Screenshot.h"
 #include "WindowFit.h"
 
 #include "dialogs/ConnectionDialogs.h"
@@ -28,6 +29,8 @@
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 
 namespace {
@@ -46,20 +49,28 @@ MakeDialog ownedBy()
     return [](DialogRig &r) { return new Dialog(r.owner()); };
 }
 
-// Group captions and tab texts narrower than their texts need: a group at the least width a
-// layout gives it, with its caption in bold (as the style draws it) after its indent.
+// Group captions and tab texts narrower than their texts need: the room the style gives a
+// group's caption (at the group's least width) against the caption's advance, plain or bold.
 QStringList cutCaptions(QWidget *dialog)
 {
-    constexpr int kCaptionIndent = 8;
     QStringList cut;
     for (const QGroupBox *group : dialog->findChildren<QGroupBox *>()) {
-        if (!group->isVisibleTo(dialog) || group->title().isEmpty())
+        if (group->isHidden() || group->title().isEmpty())
             continue;
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.rect = QRect(QPoint(0, 0), group->minimumSizeHint());
+        option.text = group->title();
+        option.textAlignment = group->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.lineWidth = 1;
+        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         QFont bold = group->font();
         bold.setBold(true);
-        const int need = QFontMetrics(bold).horizontalAdvance(group->title()) + 2 * kCaptionIndent;
-        if (group->minimumSizeHint().width() < need)
-            cut.append(QStringLiteral("group %1: %2 of %3 px").arg(group->title()).arg(group->minimumSizeHint().width()).arg(need));
+        const int need = std::max(group->fontMetrics().horizontalAdvance(group->title()),
+                                  QFontMetrics(bold).horizontalAdvance(group->title()));
+        if (label.width() < need || label.right() > option.rect.right())
+            cut.append(QStringLiteral("group %1: %2 of %3 px").arg(group->title()).arg(label.width()).arg(need));
     }
     for (const QTabBar *bar : dialog->findChildren<QTabBar *>())
         for (int i = 0; i < bar->count(); ++i)
@@ -153,6 +164,12 @@ private Q_SLOTS:
             dialog->layout()->activate();
         const QStringList cut = cutCaptions(dialog.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        if (qEnvironmentVariableIsSet("QV5_SCREENSHOT_DIR")) {
+            if (auto *pages = dialog->findChild<QTabWidget *>())
+                pages->setCurrentIndex(pages->count() - 1);
+            dialog->show();
+            QVERIFY(qv5test::Screenshot(dialog.get(), QString::fromLatin1(QTest::currentDataTag()).replace('/', '_')));
+        }
     }
 
     // Every optional menu on and the expert menus shown: the main window fits the screen and
