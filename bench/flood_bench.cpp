@@ -9,7 +9,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
@@ -144,5 +145,9 @@ void MenuSet::SetVisible(const QString &name, bool visible)
 
 void MenuSet::SetEnabled(const QString &name, bool enabled)
 {
+    // A menu's own widget is greyed too: a menu widget re-enabled with its window (after a
+    // silent run) would otherwise enable its menu-bar entry again.
+    if (QMenu *menu = menus_.value(name))
+        menu->setEnabled(enabled);
     Action(name)->setEnabled(enabled);
 }

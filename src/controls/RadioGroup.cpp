@@ -1,5 +1,7 @@
 #include "controls/RadioGroup.h"
 
+#include "controls/GroupCaption.h"
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QRadioButton>
@@ -7,6 +9,7 @@
 TRadioGroup::TRadioGroup(const QString &caption, QWidget *parent) : QGroupBox(caption, parent), group_(new QButtonGroup(this))
 {
     new QGridLayout(this);
+    KeepCaptionInFull(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // its buttons' height, not the page's
     connect(group_, &QButtonGroup::idClicked, this, [this] { Q_EMIT Click(); });
 }

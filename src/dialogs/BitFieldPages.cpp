@@ -9,7 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <algorithm>
 
 namespace bitpages {
@@ -77,7 +77,71 @@ void addControl(const PageControl &c, QWidget *page, QGridLayout *grid, bool ext
     SetRowState(page, c.field.control, c.state);
 }
 
-void addPage(QTabWidget *tabs, const PageSubset &s, bool extended)
+// Rows of a page taller than this go into further columns side by side, so that a dialog
+// with its tab bar, buttons and title bar fits a screen 768 pixels high.
+constexpr int kMaxPageHeight = 560;
+
+// Moves the rows of a one-column grid into as many columns (grids side by side in its first
+// row) as its height needs, each about as tall as the others; rows keep their order, top to
+// bottom, then left to right.
+void splitIntoColumns(QGridLayout *grid)
+{
+    const int rows = grid->rowCount();
+    std::vector<int> heights(static_cast<size_t>(rows), 0);
+    for (int i = 0; i < grid->count(); ++i) {
+        int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+        grid->getItemPosition(i, &row, &col, &rowSpan, &colSpan);
+        if (const QWidget *w = grid->itemAt(i)->widget(); w && !w->isHidden())
+            heights[static_cast<size_t>(row)] = std::max(heights[static_cast<size_t>(row)], w->sizeHint().height());
+    }
+    const int spacing = std::max(grid->verticalSpacing(), 0);
+    int total = 0;
+    for (int h : heights)
+        total += h > 0 ? h + spacing : 0;
+    const int columns = (total + kMaxPageHeight - 1) / kMaxPageHeight;
+    if (columns <= 1)
+        return;
+    // Each row's new place: column and row within it.
+    std::vector<std::pair<int, int>> places(static_cast<size_t>(rows));
+    const int perColumn = (total + columns - 1) / columns;
+    int column = 0, rowInColumn = 0, filled = 0;
+    for (int r = 0; r < rows; ++r) {
+        const int h = heights[static_cast<size_t>(r)] > 0 ? heights[static_cast<size_t>(r)] + spacing : 0;
+        if (filled > 0 && filled + h > perColumn && column < columns - 1) {
+            ++column;
+            rowInColumn = 0;
+            filled = 0;
+        }
+        places[static_cast<size_t>(r)] = {column, rowInColumn++};
+        filled += h;
+    }
+    struct Cell {
+        QWidget *widget;
+        int row, col, rowSpan, colSpan;
+    };
+    std::vector<Cell> cells;
+    while (grid->count() > 0) {
+        int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+        grid->getItemPosition(0, &row, &col, &rowSpan, &colSpan);
+        QLayoutItem *item = grid->takeAt(0);
+        if (item->widget())
+            cells.push_back({item->widget(), row, col, rowSpan, colSpan});
+        delete item;
+    }
+    // Each column its own grid, so that a row's height is its own column's business.
+    std::vector<QGridLayout *> columnGrids;
+    for (int c = 0; c < columns; ++c) {
+        columnGrids.push_back(new QGridLayout);
+        columnGrids.back()->setContentsMargins(0, 0, 0, 0);
+        grid->addLayout(columnGrids.back(), 0, c, Qt::AlignTop);
+    }
+    for (const Cell &c : cells) {
+        const auto [newColumn, newRow] = places[static_cast<size_t>(c.row)];
+        columnGrids[static_cast<size_t>(newColumn)]->addWidget(c.widget, newRow, c.col, c.rowSpan, c.colSpan);
+    }
+}
+
+void addPage(TPageControl *tabs, const PageSubset &s, bool extended)
 {
     tabs->addTab(newPage(tabs, std::span(&s, 1), extended), QString::fromUtf8(s.page->caption));
 }
@@ -92,6 +156,7 @@ QWidget *newPage(QWidget *parent, std::span<const PageSubset> parts, bool extend
         for (const PageControl &c : s.page->controls)
             if (inSubset(s, c))
                 addControl(c, page, grid, extended);
+    splitIntoColumns(grid);
     grid->setRowStretch(grid->rowCount(), 1);
     return page;
 }
@@ -111,11 +176,11 @@ void SetRowState(QWidget *root, const char *control, State state)
     }
 }
 
-void SetPageVisible(QTabWidget *tabs, const char *caption, bool visible)
+void SetPageVisible(TPageControl *tabs, const char *caption, bool visible)
 {
     for (int i = 0; i < tabs->count(); ++i)
         if (tabs->tabText(i) == QString::fromUtf8(caption))
-            tabs->setTabVisible(i, visible);
+            tabs->SetPageVisible(i, visible);
 }
 
 QStringList itemsOf(const PageControl &c, bool extended)
@@ -147,9 +212,9 @@ std::vector<PageSubset> wholePages(std::span<const Page> pages)
     return all;
 }
 
-QTabWidget *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended)
+TPageControl *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended)
 {
-    auto *tabs = new QTabWidget(owner);
+    auto *tabs = new TPageControl(owner);
     tabs->setObjectName(QStringLiteral("PageControl1"));
     for (const PageSubset &s : pages)
         addPage(tabs, s, extended);

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-class QTabWidget;
+class TPageControl;
 class QWidget;
 
 namespace bitpages {
@@ -58,9 +58,9 @@ QWidget *newPage(QWidget *parent, std::span<const PageSubset> parts, bool extend
 // Shows, greys or hides the control named and its labels; the binder still fills and packs it.
 void SetRowState(QWidget *root, const char *control, State state);
 // Shows or hides the tab of the page with this caption.
-void SetPageVisible(QTabWidget *tabs, const char *caption, bool visible);
+void SetPageVisible(TPageControl *tabs, const char *caption, bool visible);
 // A tab control "PageControl1" with one page per subset.
-QTabWidget *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended);
+TPageControl *newPageControl(QWidget *owner, std::span<const PageSubset> pages, bool extended);
 // The fields of the shown controls that have a byte.
 std::vector<BitField> fieldsOf(std::span<const PageSubset> pages);
 std::vector<PageSubset> wholePages(std::span<const Page> pages);

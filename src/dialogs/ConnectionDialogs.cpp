@@ -1,5 +1,6 @@
 #include "dialogs/ConnectionDialogs.h"
 
+#include "controls/GroupCaption.h"
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
@@ -109,6 +110,7 @@ QGroupBox *NewGroupBox(const QString &name, const QString &caption, QWidget *par
 {
     auto *box = new QGroupBox(caption, parent);
     box->setObjectName(name);
+    KeepCaptionInFull(box);
     *grid = new QGridLayout(box);
     (*grid)->setColumnStretch(2, 1);
     return box;

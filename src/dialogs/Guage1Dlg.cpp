@@ -54,6 +54,7 @@ TGuage1Dlg::TGuage1Dlg(QWidget *owner)
     ProgressBar1->setTextVisible(false);
     bottom->addWidget(ProgressBar1);
     layout->addWidget(Panel2);
+    KeepTitleInView(this, layout);
 
     connect(Button1, &QPushButton::clicked, this, &TGuage1Dlg::Button1Click);
 }

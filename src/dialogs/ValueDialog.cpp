@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,6 +23,56 @@ void CenterOnScreen(QWidget *window)
 {
     if (const QScreen *screen = window->screen())
         window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+namespace {
+
+// Room for a title bar's icon and its buttons beside the title.
+constexpr int kTitleBarButtons = 140;
+
+class TitleRoom : public QObject {
+public:
+    TitleRoom(QWidget *dialog, QBoxLayout *layout)
+        : QObject(dialog), room_(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed)), layout_(layout)
+    {
+        layout->addItem(room_);
+        dialog->installEventFilter(this);
+        fit(*dialog);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange)
+            fit(*static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void fit(const QWidget &dialog)
+    {
+        const QMargins margins = layout_->contentsMargins();
+        room_->changeSize(std::max(0, TitleBarWidth(dialog) - margins.left() - margins.right()), 0, QSizePolicy::Fixed,
+                          QSizePolicy::Fixed);
+        layout_->invalidate();
+    }
+
+    QSpacerItem *room_; // owned by the layout
+    QBoxLayout *layout_;
+};
+
+} // namespace
+
+int TitleBarWidth(const QWidget &window)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
+}
+
+void KeepTitleInView(QWidget *dialog, QBoxLayout *layout)
+{
+    new TitleRoom(dialog, layout);
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
@@ -89,6 +140,7 @@ TValueDialog::TValueDialog(QWidget *owner)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
+    KeepTitleInView(this, layout);
 
     connect(OKBtn, &QPushButton::clicked, this, &TValueDialog::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });

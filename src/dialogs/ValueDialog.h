@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <cstdint>
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -13,6 +14,12 @@ class TRadioGroup;
 
 // Moves a window to the middle of its screen.
 void CenterOnScreen(QWidget *window);
+// The width a window's title bar needs to show its whole title beside the bar's icon and
+// buttons (the title in bold, as window managers draw it).
+int TitleBarWidth(const QWidget &window);
+// Keeps a dialog at least as wide as its title bar needs: an invisible item of that width in
+// the dialog's top-level layout, sized again whenever the title or the font changes.
+void KeepTitleInView(QWidget *dialog, QBoxLayout *layout);
 
 // Base of the value prompts: a fixed-size dialog captioned "ダイアログ", centred on the
 // screen, with the caller's controls above "OK" (default button, result 1) and "キャンセル"

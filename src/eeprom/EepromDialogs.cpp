@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <algorithm>
 
 namespace {
@@ -321,7 +321,7 @@ TAllSetRom1Dlg::TAllSetRom1Dlg(EepromCommands &owner)
 void TAllSetRom1Dlg::HideArea2Pages()
 {
     for (int i = int(std::size(kArea1Pages)); i < PageControl1->count(); ++i)
-        PageControl1->setTabVisible(i, false);
+        PageControl1->SetPageVisible(i, false);
 }
 
 void TAllSetRom1Dlg::BtDefaultClick()

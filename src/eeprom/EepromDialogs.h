@@ -9,7 +9,7 @@
 #include <vector>
 
 class QLineEdit;
-class QTabWidget;
+class TPageControl;
 class EepromCommands;
 
 namespace bitpages {
@@ -50,7 +50,7 @@ public:
     void BtSaveClick();
     void BtCheck1Click();
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     QPushButton *BtDefault;
     QPushButton *BtLoad;
     QPushButton *BtSave;
@@ -80,6 +80,6 @@ public:
 
     static const std::vector<BitField> &Fields();
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     QPushButton *BtDefault;
 };

@@ -11,7 +11,7 @@
 #include "dialogs/Prompts.h"
 #include "readercfg/ReaderModes.h"
 
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <algorithm>
 #include <cmath>
 

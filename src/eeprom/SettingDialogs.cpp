@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QVBoxLayout>
 
 namespace {
@@ -170,7 +170,7 @@ const PageSubset kSwitchParts[] = {{&EditorPageOf(EditorPage::MemorySwitch1), kO
 } // namespace
 
 TSetAnt1Rom1Dlg::TSetAnt1Rom1Dlg(QWidget *owner)
-    : TValueDialog(owner), PageControl1(new QTabWidget(this)),
+    : TValueDialog(owner), PageControl1(new TPageControl(this)),
       BtSetCascade(new QPushButton(QStringLiteral("カスケード接続の設定..."), this))
 {
     setObjectName(QStringLiteral("SetAnt1Rom1Dlg"));
@@ -267,7 +267,7 @@ const std::vector<BitField> &TSetEEPROM2Dlg::RfLoopFields()
 void TSetEEPROM2Dlg::ShowOnlyPage(const char *caption)
 {
     for (int i = 0; i < PageControl1->count(); ++i)
-        PageControl1->setTabVisible(i, PageControl1->tabText(i) == QString::fromUtf8(caption));
+        PageControl1->SetPageVisible(i, PageControl1->tabText(i) == QString::fromUtf8(caption));
 }
 
 // ---- TParamSet3Dlg -------------------------------------------------------------------------------

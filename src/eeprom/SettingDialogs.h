@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-class QTabWidget;
+class TPageControl;
 
 // "EASモードの設定": the EAS on and off values, image {on, off}.
 class TSetEAS1Dlg : public TValueDialog {
@@ -32,7 +32,7 @@ public:
     void RGMemSW65Click();
     void BtSetCascadeClick();
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     QPushButton *BtSetCascade;
     std::function<void()> OnCascade; // the cascade settings, run by BtSetCascade
 };
@@ -62,7 +62,7 @@ public:
     // Hides every page but the one with this caption.
     void ShowOnlyPage(const char *caption);
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
 };
 
 // "R/Wのパラメータ設定": a selection of area-1 fields, area-2 word 4, the anticollision

@@ -1,5 +1,6 @@
 #include "gate/CountDialogs.h"
 
+#include "controls/GroupCaption.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/BitFieldPages.h"
@@ -15,7 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -97,8 +98,8 @@ TMCountValue::TMCountValue(QWidget *owner) : TValueDialog(owner)
 
 void TMCountValue::ShowPage(bool k714)
 {
-    PageControl1->setTabVisible(0, !k714);
-    PageControl1->setTabVisible(1, k714);
+    PageControl1->SetPageVisible(0, !k714);
+    PageControl1->SetPageVisible(1, k714);
     PageControl1->setCurrentIndex(k714 ? 1 : 0);
 }
 
@@ -142,6 +143,7 @@ TGateCountWindow::TGateCountWindow(QWidget *owner, TTComXDlg &link, const Layout
                           Qt::AlignHCenter);
     for (size_t s = 0; s < layout.sensors.size(); ++s) {
         auto *box = new QGroupBox(QString::fromUtf8(layout.sensors[s]), this);
+        KeepCaptionInFull(box);
         auto *grid = new QGridLayout(box);
         std::array<QLabel *, 2> pair{};
         const char *const kinds[][2] = {{"人数", "人"}, {"アラーム", "回"}};

@@ -12,7 +12,7 @@
 class GuardedPollTimer;
 class QLabel;
 class QPushButton;
-class QTabWidget;
+class TPageControl;
 class TIntEdit;
 class TRadioGroup;
 class TTComXDlg;
@@ -28,7 +28,7 @@ public:
     // Fills and packs the record of a page.
     BitFieldBinder &Binder(bool k714) { return *binders_[k714 ? 1 : 0]; }
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
 
 private:
     std::array<std::unique_ptr<BitFieldBinder>, 2> binders_;

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QVBoxLayout>
 
 using namespace bitpages;
@@ -289,14 +289,14 @@ TGEEPROMDlg::TGEEPROMDlg(QWidget *owner, bool k714)
                    k714)
 {
     PageControl1->widget(kSwitch7Page)->setObjectName(QStringLiteral("TabSheet7"));
-    PageControl1->setTabVisible(kSwitch7Page, k714);
+    PageControl1->SetPageVisible(kSwitch7Page, k714);
 }
 
 TGDispOutStateDlg::TGDispOutStateDlg(QWidget *owner)
     : TGateBitsDlg(owner, {"GDispOutStateDlg", "表示＆出力状態", kDispOutPages, "OK", "キャンセル"}, false)
 {
     PageControl1->widget(kGeneralIoPage)->setObjectName(QStringLiteral("TabSheet3"));
-    PageControl1->setTabVisible(kGeneralIoPage, false);
+    PageControl1->SetPageVisible(kGeneralIoPage, false);
 }
 
 TSensorStateDlg::TSensorStateDlg(QWidget *owner, bool k714)
@@ -321,7 +321,7 @@ void TSensorStateDlg::Show(std::span<const std::uint8_t> image)
 
 void TGDispOutStateDlg::ShowAll()
 {
-    PageControl1->setTabVisible(kGeneralIoPage, true);
+    PageControl1->SetPageVisible(kGeneralIoPage, true);
     for (const PageControl &c : kDispOut2)
         setShown(this, std::span(&c.field.control, 1), true);
     findChild<QGroupBox *>(QStringLiteral("DOS1_bit7"))->setTitle(QStringLiteral("焦電センサー入力確認用ＬＥＤ"));
@@ -332,7 +332,7 @@ TMCountSetDlg::TMCountSetDlg(QWidget *owner, bool k714)
 {
     for (int i = 0; i < PageControl1->count(); ++i)
         PageControl1->widget(i)->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-    PageControl1->setTabVisible(kCountSwitch3Page, k714);
+    PageControl1->SetPageVisible(kCountSwitch3Page, k714);
 }
 
 TGBuzLedDlg::TGBuzLedDlg(QWidget *owner)

@@ -6,7 +6,7 @@
 #include <vector>
 
 class QLineEdit;
-class QTabWidget;
+class TPageControl;
 class TTComXDlg;
 
 // A gate settings dialog: pages of bit-field controls over a byte image, filled and packed
@@ -15,7 +15,8 @@ class TGateBitsDlg : public TValueDialog {
     Q_OBJECT
 public:
     BitFieldBinder &Binder() { return *binder_; }
-    QTabWidget *PageControl1;
+    const BitFieldBinder &Binder() const { return *binder_; }
+    TPageControl *PageControl1;
 
 protected:
     struct Layout;

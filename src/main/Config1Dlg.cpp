@@ -7,7 +7,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QVBoxLayout>
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 class QCheckBox;
-class QTabWidget;
+class TPageControl;
 
 // "環境設定": the program-side settings on pages, one 32-bit image word per setting (Slot),
 // so a value no control shows passes through whole.
@@ -37,7 +37,7 @@ public:
     // Shift+Ctrl toggles the hidden debug switches; any other click hides them.
     void Panel2Click(Qt::KeyboardModifiers modifiers);
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     QWidget *Panel2;
 
 protected:

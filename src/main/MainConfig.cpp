@@ -7,9 +7,9 @@
 #include "main/Config1Dlg.h"
 
 #include <QCheckBox>
-#include <QTabWidget>
 #include <QtEndian>
 #include <algorithm>
+#include "controls/PageControl.h"
 
 namespace {
 

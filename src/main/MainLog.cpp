@@ -13,7 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 
 namespace {
 constexpr int kMemoLineLimit = 1000;

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QTimer>
 
 namespace {

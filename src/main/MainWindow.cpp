@@ -4,6 +4,7 @@
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
+#include "platform/CodePage.h"
 #include "link/TagGridWriter.h"
 #include "main/AboutBox.h"
 #include "commands/MenuSet.h"
@@ -27,14 +28,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QTimer>
+#include <algorithm>
 #include <QToolBar>
 
 namespace {
@@ -118,6 +121,7 @@ TQV5AppForm::TQV5AppForm(const QString &programPath, QWidget *parent) : QMainWin
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &TQV5AppForm::UpdateLockMenus);
     resize(620 + (MainFields.fUseInOutFormat ? kInOutExtraWidth : 0), 523);
+    widenForMenus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -173,7 +177,7 @@ void TQV5AppForm::buildControls()
     panelLayout->addWidget(Notebook1);
     ToolBar1->addWidget(Panel1);
 
-    PageControl1 = new QTabWidget(this);
+    PageControl1 = new TPageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     StringGrid1 = new TStringGrid(PageControl1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -250,6 +254,16 @@ void TQV5AppForm::applyOptionMenus()
         StringGrid1->SetCell(4, 0, Option.InOutTitle);
     for (const char *name : kExtendedSettingItems)
         m.SetVisible(QString::fromLatin1(name), Option.fDispEXTSet1 != 0);
+    widenForMenus();
+}
+
+// Every top-level menu stays in view: the window grows to the menu bar's width, as the fifth
+// grid column widens it.
+void TQV5AppForm::widenForMenus()
+{
+    const int needed = menuBar()->sizeHint().width();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void TQV5AppForm::ShowExpertMenus(bool expert)
@@ -282,6 +296,7 @@ void TQV5AppForm::ShowExpertMenus(bool expert)
     m.SetVisible(QStringLiteral("MnLockBytes1"), false);
     setAll(kExtendedSettingItems, show(Option.fDispEXTSet1 != 0));
     m.SetVisible(QStringLiteral("MnSetRWIDNUM"), Option.fDispEXTSet1 != 0);
+    widenForMenus();
 }
 
 void TQV5AppForm::UpdateLockMenus()
@@ -413,12 +428,10 @@ void TQV5AppForm::ReceiveCopyData(int dwData, const QByteArray &payload)
 {
     if (gate_->ShowPushedRecord(dwData, payload))
         return;
-    // No count window of its kind is open: the record is logged as text, at most 255 bytes
-    // and up to its first zero byte.
+    // No count window of its kind is open: the record is logged as reader text, at most 255
+    // bytes and up to its first zero byte.
     constexpr qsizetype kMaxText = 255;
-    const QByteArray text = payload.left(kMaxText);
-    const qsizetype end = text.indexOf('\0');
-    AddLog(QString::fromLatin1(end < 0 ? text : text.left(end)));
+    AddLog(platform::ReaderTextLine(payload.left(kMaxText)));
 }
 
 QString TQV5AppForm::Cell(int col, int row) const

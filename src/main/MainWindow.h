@@ -19,7 +19,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTabWidget;
+class TPageControl;
 class QTimer;
 class QToolBar;
 class MenuSet;
@@ -164,7 +164,7 @@ public:
     QPushButton *BtReOpen;
     QLabel *ST_TCPAddress;
     QLabel *ST_TCPPORT;
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
     TStringGrid *StringGrid1;
     TMemo *Memo1;
     std::array<QLabel *, 2> StatusPanels{};
@@ -186,6 +186,7 @@ private:
     void applyConstructionMenus();
     // The menus and grid columns that follow the settings of the environment dialog.
     void applyOptionMenus();
+    void widenForMenus();
     void createCommandGroups();
     void connectHandlers();
     std::vector<HandlerBinding> ownBindings();

@@ -68,6 +68,26 @@ QString DecodeReaderText(const QByteArray &bytes)
     return decode(bytes, U'\uFFFD');
 }
 
+QString ReaderTextLine(const QByteArray &bytes)
+{
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    const qsizetype zero = bytes.indexOf('\0');
+    const QByteArray text = zero < 0 ? bytes : bytes.left(zero);
+    // No byte of a two-byte character of code page 932 is a control byte: the runs between
+    // control bytes decode on their own.
+    QString line;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isControl(text[i]))
+            continue;
+        line += DecodeReaderText(text.mid(runStart, i - runStart));
+        if (i < text.size())
+            line += QStringLiteral("<%1>").arg(static_cast<unsigned char>(text[i]), 2, 16, QLatin1Char('0')).toUpper();
+        runStart = i + 1;
+    }
+    return line;
+}
+
 QByteArray EncodeCp932(const QString &text)
 {
     return Cp932Encoder().Encode(text);

@@ -12,6 +12,11 @@ QByteArray EncodeCp932(const QString &text);
 // shown as U+FFFD, so that nothing is dropped from view.
 QString DecodeReaderText(const QByteArray &bytes);
 
+// Text from a reader as one readable line of the log: it ends at the first zero byte (as a
+// line of the original log did), the rest is decoded as DecodeReaderText does, and every
+// other control byte shows as its hexadecimal value in angle brackets ("<0D>").
+QString ReaderTextLine(const QByteArray &bytes);
+
 enum class TextEncoding { Utf8, Cp932 };
 
 // UTF-8 when the bytes are valid UTF-8, else code page 932.

@@ -76,6 +76,6 @@ QString HexPairsReversed(std::span<const std::uint8_t> bytes)
 
 QString BytesAsText(std::span<const std::uint8_t> bytes)
 {
-    return platform::DecodeReaderText(
+    return platform::ReaderTextLine(
         QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())));
 }

@@ -49,5 +49,6 @@ inline QChar *PutHexPair(QChar *out, std::uint8_t b)
 }
 QChar *PutHexPairs(QChar *out, std::span<const std::uint8_t> bytes);
 
-// Text from the reader as shown: code page 932, stray bytes as U+FFFD.
+// Text from the reader as one log line: up to its first zero byte, code page 932, stray bytes
+// as U+FFFD, control bytes as "<0D>".
 QString BytesAsText(std::span<const std::uint8_t> bytes);

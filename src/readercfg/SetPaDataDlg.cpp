@@ -6,7 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <array>
 
 namespace {
@@ -83,7 +83,7 @@ void addControl(const SwitchControl &c, QWidget *page, QGridLayout *grid)
 
 TSetPaDataDlg::TSetPaDataDlg(QWidget *owner)
     : TValueDialog(owner)
-    , PageControl1(new QTabWidget(this))
+    , PageControl1(new TPageControl(this))
 {
     setWindowTitle(QStringLiteral("メモリスイッチの設定"));
     OKBtn->setText(QStringLiteral("セット(&O)"));

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-class QTabWidget;
+class TPageControl;
 
 // "メモリスイッチの設定": memory switches 1, 2 and 3 on three pages, one control a bit
 // (bits 0-1 of switch 1 together). The reader-settings group fills and reads it through Fields():
@@ -16,5 +16,5 @@ public:
 
     static const std::vector<BitField> &Fields();
 
-    QTabWidget *PageControl1;
+    TPageControl *PageControl1;
 };

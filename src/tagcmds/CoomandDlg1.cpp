@@ -1,5 +1,6 @@
 #include "tagcmds/CoomandDlg1.h"
 
+#include "controls/GroupCaption.h"
 #include "commands/BlockPrompt.h"
 #include "commands/MultiBlockWrite.h"
 #include "controls/Memo.h"
@@ -97,6 +98,7 @@ TCoomandDlg1::TCoomandDlg1(QWidget *owner, TTComXDlg &link, MainFormFields &fiel
 
     GroupBox1 = new QGroupBox(QStringLiteral("オプション"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    KeepCaptionInFull(GroupBox1);
     auto *flags = new QGridLayout(GroupBox1);
     flags->addWidget(NewLabel(QStringLiteral("LabelUid"), QStringLiteral("ＵＩＤの指定"), GroupBox1), 0, 0);
     CBUidFlag = NewComboBox(QStringLiteral("CBUidFlag"),

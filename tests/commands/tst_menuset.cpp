@@ -1,4 +1,5 @@
-// The menu set's bindings: names checked against the table, and the exchange guard.
+// The menu set's bindings: names checked against the table, the exchange guard, and the
+// enabled state of its menus.
 #include "commands/MenuSet.h"
 
 #include <QAction>
@@ -60,6 +61,22 @@ private Q_SLOTS:
         QTEST(action->toolTip(), "hint");
         QTEST(action->statusTip(), "hint");
         QVERIFY(qobject_cast<QMenu *>(action->parent())->toolTipsVisible());
+    }
+
+    // A window disabled for a silent run and enabled again leaves each menu as it was set.
+    void greyedMenusStayGreyedWhenTheWindowComesBack()
+    {
+        QMainWindow window;
+        MenuSet menus(&window, window.addToolBar(QStringLiteral("ToolBar1")));
+        menus.SetEnabled("MnISO15693", false);
+        menus.SetEnabled("MnMyd1", true);
+        window.setEnabled(false);
+        QVERIFY(!menus.Action("MnMyd1")->isEnabled());
+        window.setEnabled(true);
+        QVERIFY(!menus.Action("MnISO15693")->isEnabled());
+        QVERIFY(menus.Action("MnMyd1")->isEnabled());
+        menus.SetEnabled("MnISO15693", true);
+        QVERIFY(menus.Action("MnISO15693")->isEnabled());
     }
 };
 

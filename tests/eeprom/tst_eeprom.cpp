@@ -16,7 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <memory>
 
 namespace {

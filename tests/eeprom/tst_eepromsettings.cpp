@@ -10,7 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 
 namespace {
 
@@ -408,6 +408,8 @@ private Q_SLOTS:
         QVERIFY2(requests.contains("N 9D"), qPrintable(requests.join('|')));
         QTRY_COMPARE(rig.reader->operatingMode(), quint8(0x01)); // the program entered auto scan too
         QVERIFY(rig.window->Menus().Action(QStringLiteral("TBtSetATRMD"))->isChecked());
+        QVERIFY(rig.window->isEnabled());
+        QCOMPARE(EnabledCommandMenus(*rig.window), QStringList{}); // greyed as after F6
     }
 
     void parameterDialogFailedReadOpensNoDialog()

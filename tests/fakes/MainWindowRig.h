@@ -32,6 +32,11 @@ private:
     std::uint32_t offset_ = 0;
 };
 
+// Option keys that show every optional menu and item.
+inline const QByteArray kEveryOptionalMenu = "fGateCmd=1\nfK714=1\nfK714Cmd=1\nEnabLockBlock=1\nfCmdOutpStr=1\n"
+                                             "fDispEXTSet1=1\nfCustomCmd1=1\nfUseInv16SlotsCmd=1\nfVER121=1\n"
+                                             "fCommComand=1\nfTagTest1=1\nfSetBuzFreq=1\n";
+
 inline const QStringList kOneTag{"uid=E004010000000001,blocks=8,size=4,text=ABCD"};
 
 struct MainWindowRig : StartedWindow {
@@ -115,6 +120,17 @@ struct MainWindowRig : StartedWindow {
     QByteArray area1() const { return reader->eepromArea1(); }
 };
 
+
+// The command menus of the menu bar that are enabled (greyed outside command mode).
+inline QStringList EnabledCommandMenus(TQV5AppForm &window)
+{
+    QStringList on;
+    for (const char *name : {"MnISO15693", "MnMyd1", "MnCustom", "MnDebug1", "MnSet1"})
+        if (window.Menus().Action(QString::fromLatin1(name))->isEnabled())
+            on.append(QString::fromLatin1(name));
+    return on;
+}
+inline const QStringList kAllCommandMenus{"MnISO15693", "MnMyd1", "MnCustom", "MnDebug1", "MnSet1"};
 
 // The value a dialog field shows: Value, ItemIndex, a combo box's index or a check box's state.
 inline qint64 ShownValue(qv5test::ModalDialog &d, const char *name)

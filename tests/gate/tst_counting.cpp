@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 
 namespace {
 
@@ -175,6 +175,8 @@ private Q_SLOTS:
         QTest::newRow("cut at a zero byte") << 11 << QByteArray("AB\0CDEFGHIJKLM", 15) << "AB";
         QTest::newRow("cut to 255 bytes") << 10 << QByteArray(300, 'x') << QString(255, 'x');
         QTest::newRow("other tag") << 12 << QByteArray("counts") << "counts";
+        QTest::newRow("reader text with control bytes")
+            << 10 << QByteArray::fromHex("93FA967B0141010D0000") << QStringLiteral("日本<01>A<01><0D>");
     }
     void recordsWithoutWindowLogged()
     {

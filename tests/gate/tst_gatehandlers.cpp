@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTabWidget>
+#include "PageReach.h"
+#include "controls/PageControl.h"
+#include "gate/GateDialogs.h"
 
 namespace {
 
@@ -14,12 +16,64 @@ QByteArray switches(const char *hex) { return QByteArray::fromHex(QByteArray(hex
 // Words 1-7 with every bit that has no control set.
 const QByteArray kSwitchWords = switches("62 8E  37 68  08 21  10 0E  5A 01  00 80  F7 FF");
 
+using GateDialogMaker = std::function<TGateBitsDlg *()>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(GateDialogMaker)
 
 class GateHandlersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { platform::SetTickOffsetForTest(0); }
+
+    // The path to the gate items: greyed at the start, enabled by command mode (F5), which
+    // the gate takes without complaint.
+    void commandModeEnablesTheGateItems()
+    {
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        rig.window->ShowExpertMenus(false); // as at the start
+        const char *const items[] = {"MnGateMode", "MnGeteEEPROM", "MnGateDispOutSate", "MnSensorState",
+                                     "MnContTimgRes", "MnDispCountDlg", "MnMelodyLEDCmd"};
+        QVERIFY(!rig.window->Menus().Action("MnGateMode")->isEnabled());
+        rig.window->Menus().Action("MnSetCmd1")->trigger(); // F5
+        for (const char *item : items) {
+            const QAction *action = rig.window->Menus().Action(QString::fromLatin1(item));
+            QVERIFY2(action->isVisible() && action->isEnabled(), item);
+        }
+        QStringList log;
+        QVERIFY(QTest::qWaitFor([&] {
+            log += rig.takeHandlerLog();
+            return log.contains(QStringLiteral("DousaModeSet_CMD受信"));
+        }));
+        QVERIFY2(!log.contains(QStringLiteral("NACK 受信")) && !log.contains(QStringLiteral("不正なコマンド")),
+                 qPrintable(log.join('|')));
+        QVERIFY(rig.run("MnGateMode", {Cancel()}));
+    }
+
+    // The pages a dialog hides are out of reach; every page it shows is reached by mouse and keys.
+    void hiddenPagesAreOutOfReach_data()
+    {
+        QTest::addColumn<GateDialogMaker>("make");
+        QTest::newRow("memory switches, no K714") << GateDialogMaker([] { return new TGEEPROMDlg(nullptr, false); });
+        QTest::newRow("memory switches, K714") << GateDialogMaker([] { return new TGEEPROMDlg(nullptr, true); });
+        QTest::newRow("display and output") << GateDialogMaker([] { return new TGDispOutStateDlg(nullptr); });
+        QTest::newRow("display and output, K714") << GateDialogMaker([] {
+            auto *dlg = new TGDispOutStateDlg(nullptr);
+            dlg->ShowAll();
+            return dlg;
+        });
+        QTest::newRow("count modes, no K714") << GateDialogMaker([] { return new TMCountSetDlg(nullptr, false); });
+        QTest::newRow("sensors, K714") << GateDialogMaker([] { return new TSensorStateDlg(nullptr, true); });
+    }
+    void hiddenPagesAreOutOfReach()
+    {
+        QFETCH(GateDialogMaker, make);
+        const std::unique_ptr<TGateBitsDlg> dlg(make());
+        const QStringList problems = qv5test::PageReachProblems(dlg->PageControl1);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
 
     void modeShownAndWrittenBack_data()
     {

@@ -1,12 +1,14 @@
 // Every item of the menu table, pop-up and tool bar run once against a simulated device,
 // in the expert menu state: each returns, and shows a dialog or logs what it did.
 // Dialogs are accepted with their start values the first time they show and cancelled
-// after that; questions are answered No. With QV5_SCREENSHOT_DIR set, the first showing of
-// each dialog is saved there.
+// after that; questions are answered No. Every window shown fits a 1366×768 screen with its
+// title bar, and is wide enough for its title. With QV5_SCREENSHOT_DIR set, the first
+// showing of each dialog is saved there.
 #include "MainWindowRig.h"
 #include "GateDevice.h"
 #include "InProcessTransport.h"
 #include "commands/MenuTable.h"
+#include "WindowFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,6 +44,8 @@ public:
         shown_ = 0;
     }
     int Shown() const { return shown_; }
+    // The windows shown that do not fit, each as "class-name-title: what".
+    QStringList Misfits() const { return misfits_.values(); }
     // Windows an item left open without a modal loop (count windows and the like).
     void CloseLeftOpen(QWidget *mainWindow)
     {
@@ -57,6 +61,9 @@ protected:
             auto *w = static_cast<QWidget *>(object);
             if (w->isWindow())
                 pending_.append(w);
+            if (w->isWindow() && !qobject_cast<QMenu *>(w))
+                if (const QString what = qv5test::WindowMisfit(w); !what.isEmpty())
+                    misfits_.insert(kindOf(w) + "-" + w->windowTitle() + ": " + what);
         }
         return false;
     }
@@ -84,7 +91,7 @@ private:
     void answer(QWidget *w)
     {
         ++shown_;
-        const QString kind = QString::fromLatin1(w->metaObject()->className()) + "-" + w->objectName();
+        const QString kind = kindOf(w);
         const QString shot = kind + "-" + w->windowTitle();
         if (!shotDir_.isEmpty() && !shotKinds_.contains(shot)) {
             shotKinds_.insert(shot);
@@ -109,7 +116,10 @@ private:
         }
     }
 
+    static QString kindOf(QWidget *w) { return QString::fromLatin1(w->metaObject()->className()) + "-" + w->objectName(); }
+
     const QString shotDir_;
+    QSet<QString> misfits_;
     QTimer timer_;
     QList<QPointer<QWidget>> pending_;
     QSet<QString> shotKinds_;
@@ -142,16 +152,12 @@ bool isGateItem(const MenuEntry &e)
 // Items left out of the walk: ending the program (run on its own below).
 const QSet<QString> kNotWalked = {"FileExit1"};
 
-const QByteArray kEverythingShown = "fGateCmd=1\nfK714=1\nfK714Cmd=1\nEnabLockBlock=1\nfCmdOutpStr=1\n"
-                                    "fDispEXTSet1=1\nfCustomCmd1=1\nfUseInv16SlotsCmd=1\nfVER121=1\n"
-                                    "fCommComand=1\nfTagTest1=1\nfSetBuzFreq=1\n";
-
 struct SmokeRig : MainWindowRig {
     qv5sim::GateDevice gate;
 
     bool startFor(bool gateDevice)
     {
-        if (!start(kEverythingShown))
+        if (!start(kEveryOptionalMenu))
             return false;
         if (gateDevice) {
             window->Link()->SetTransport(std::make_unique<InProcessTransport>(&gate));
@@ -212,6 +218,8 @@ private Q_SLOTS:
         }
         QVERIFY(walked > 0);
         QVERIFY2(silent.isEmpty(), qPrintable("no dialog and no log line: " + silent.join(' ')));
+        const QStringList misfits = responder.Misfits();
+        QVERIFY2(misfits.isEmpty(), qPrintable("windows that do not fit:\n" + misfits.join('\n')));
     }
 
     void exitEndsTheProgram()

@@ -48,6 +48,12 @@ private Q_SLOTS:
         QTest::newRow("x A0 stray bytes") << 'x' << Hex("A0 80 41 A0 FD 93")
                                           << QStringList{"ISO15693_ReadBytes受信", "data: \uFFFDA\uFFFD\uFFFD\uFFFD"};
         QTest::newRow("R Shift-JIS") << 'R' << Hex("93 FA 96 7B 41") << QStringList{"日本A"};
+        // A log line of reader text ends at its first zero byte; other control bytes show as "<XX>".
+        QTest::newRow("x 23 zero bytes") << 'x' << Hex("23 48 45 4C 4C 4F 20 51 56 35 00 00 00 00 41 00")
+                                         << QStringList{"ISO15693_ReadMultiBlock受信", "data: HELLO QV5"};
+        QTest::newRow("x A0 control bytes") << 'x' << Hex("A0 41 0D 0A 93 FA 09 1F 7F 42")
+                                            << QStringList{"ISO15693_ReadBytes受信", "data: A<0D><0A>日<09><1F><7F>B"};
+        QTest::newRow("R starts with zero") << 'R' << Hex("00 41 42") << QStringList{""};
         QTest::newRow("O 93 half-width kana") << 'O' << Hex("93 B1 B2") << QStringList{"機種名の取得", "ｱｲ"};
         QTest::newRow("x A9") << 'x' << Hex("A9") << QStringList{"TI_WRSIBK_Psw受信"};
         QTest::newRow("x B0") << 'x' << QByteArray("\xB0" "ABCDEFGH")

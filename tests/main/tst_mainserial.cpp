@@ -31,10 +31,11 @@ struct SerialWindow {
     std::unique_ptr<TQV5AppForm> window;
 
     explicit SerialWindow(const QByteArray &option = "ComPort=5\nComSpeed=0\n",
-                          const QByteArray &ports = "COM5=PTY\n", const QString &romVersion = QStringLiteral("125"))
+                          const QByteArray &ports = "COM5=PTY\n", const QString &romVersion = QStringLiteral("125"),
+                          quint8 startMode = 0x00)
     {
         qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
+        options.startMode = startMode;
         options.romVersion = romVersion;
         options.tags.clear();
         reader = std::make_unique<qv5sim::ReaderDevice>(options);
@@ -286,6 +287,33 @@ private Q_SLOTS:
         QVERIFY(!win.CBReOpen->isChecked());
         QVERIFY(!win.CBCOMPort->isEnabled() && !win.BtReOpen->isEnabled());
         QVERIFY(win.isEnabled());
+    }
+
+    // The command menus follow the last mode sent: the start's reader search and the panel's
+    // reconnect, which disable and enable the window, leave them as they were.
+    void commandMenusFollowTheLastMode()
+    {
+        SerialWindow w("ComPort=5\nComSpeed=0\n", "COM5=PTY\n", QStringLiteral("125"), 0x01); // reader scanning
+        QVERIFY(w.startOnTheIniPort());
+        TQV5AppForm &win = *w.window;
+        QVERIFY(win.isEnabled());
+        QCOMPARE(EnabledCommandMenus(win), QStringList{});
+        const auto reconnect = [&win] {
+            win.CBReOpen->setChecked(true);
+            win.BtReOpen->click();
+            return win.isEnabled() && !win.CBReOpen->isChecked();
+        };
+        win.Menus().Action(QStringLiteral("MnSetCmd1"))->trigger(); // F5
+        QCOMPARE(EnabledCommandMenus(win), kAllCommandMenus);
+        QVERIFY(reconnect());
+        QCOMPARE(EnabledCommandMenus(win), kAllCommandMenus);
+        win.Menus().Action(QStringLiteral("MnSetAuto1"))->trigger(); // F6
+        QTRY_COMPARE(w.reader->operatingMode(), quint8(0x01));
+        QCOMPARE(EnabledCommandMenus(win), QStringList{});
+        QVERIFY(reconnect());
+        QCOMPARE(EnabledCommandMenus(win), QStringList{});
+        QVERIFY(win.Menus().Action(QStringLiteral("TBtSetATRMD"))->isChecked());
+        QVERIFY(!win.Menus().Action(QStringLiteral("TBtSetConf"))->isEnabled());
     }
 
     // The reader's speed: its mode byte written, a restart, the port at the new speed.

@@ -32,7 +32,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTabWidget>
+#include "controls/PageControl.h"
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolBar>

@@ -9,25 +9,32 @@ class SimGateTest : public QObject {
 private Q_SLOTS:
     void answers_data()
     {
+        QTest::addColumn<char>("code");
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("count values") << hex("07") << "0 07 2A 00 00 00 FF FF FF FF 05 00 FF FF";
-        QTest::newRow("count modes") << hex("06") << "0 06 01 00 00 00 00 00";
+        QTest::newRow("count values") << 'G' << hex("07") << "0 07 2A 00 00 00 FF FF FF FF 05 00 FF FF";
+        QTest::newRow("count modes") << 'G' << hex("06") << "0 06 01 00 00 00 00 00";
         QTest::newRow("three-passage record")
-            << hex("0B") << "0 0B" + QString(" 00").repeated(GateDevice::Count2Size);
-        QTest::newRow("wrong length") << hex("07 00") << "1 41";
-        QTest::newRow("unknown sub-code") << hex("7F") << "1 44";
-        QTest::newRow("volume out of range") << hex("29 10") << "1 41";
+            << 'G' << hex("0B") << "0 0B" + QString(" 00").repeated(GateDevice::Count2Size);
+        QTest::newRow("wrong length") << 'G' << hex("07 00") << "1 41";
+        QTest::newRow("unknown sub-code") << 'G' << hex("7F") << "1 44";
+        QTest::newRow("volume out of range") << 'G' << hex("29 10") << "1 41";
+        // The reader's operating mode: command mode read, a mode written taken without change.
+        QTest::newRow("operating mode read") << 'O' << hex("00") << "0 00 00 00 00";
+        QTest::newRow("operating mode written") << 'N' << hex("00 01 00 00 00 05 00") << "0 00";
+        QTest::newRow("operating mode read, wrong length") << 'O' << hex("00 00") << "1 41";
+        QTest::newRow("other reader setting") << 'O' << hex("90 00") << "1 44";
     }
     void answers()
     {
+        QFETCH(char, code);
         QFETCH(QByteArray, request);
         QFETCH(QString, answer);
         GateRig rig;
         rig.gate.counts = {42, 0xFFFFFFFF};
         rig.gate.alarms = {5, 0xFFFF};
         QVERIFY(rig.connectHost());
-        QCOMPARE(rig.host.ask('G', request), answer);
+        QCOMPARE(rig.host.ask(code, request), answer);
     }
 
     // Each push counts one person in at every gate and passage and sends both records.

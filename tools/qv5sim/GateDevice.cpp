@@ -10,6 +10,9 @@ constexpr quint8 StatusAck = '0';
 constexpr quint8 StatusNack = '1';
 constexpr quint8 StatusGate = 'G';
 constexpr quint8 CodeGate = 'G';
+constexpr quint8 CodeReadSetting = 'O';
+constexpr quint8 CodeWriteSetting = 'N';
+constexpr quint8 SubOperatingMode = 0x00;
 constexpr quint8 RecordTwoGates = 0x80;
 constexpr quint8 RecordThreePassages = 0x81;
 constexpr quint8 MaxSpeed = 2;
@@ -141,6 +144,9 @@ void GateDevice::onFrameEvent(const FrameDecoder::Event &ev)
 
 void GateDevice::dispatch(const Frame &frame)
 {
+    if ((frame.code == CodeReadSetting || frame.code == CodeWriteSetting) && !frame.data.isEmpty()
+        && quint8(frame.data[0]) == SubOperatingMode && !refused.contains(SubOperatingMode))
+        return answerOperatingMode(frame);
     const Command *c = frame.code == CodeGate && !frame.data.isEmpty() ? findCommand(quint8(frame.data[0])) : nullptr;
     if (!c || refused.contains(c->code))
         return sendNack(nack::BadCommand);
@@ -151,6 +157,19 @@ void GateDevice::dispatch(const Frame &frame)
     if (const auto answer = (this->*c->run)(frame.data))
         return sendFrame(StatusAck, *answer);
     sendNack(nack::DataCount);
+}
+
+// The reader's operating-mode read and write: the gate has one way of running, which it
+// reports as command mode (mode, parameter and SysMode 00); a mode written changes nothing.
+void GateDevice::answerOperatingMode(const Frame &frame)
+{
+    if (frame.id != m_options.gateId)
+        return sendNack(nack::WrongId);
+    if (frame.code == CodeReadSetting && frame.data.size() != 1)
+        return sendNack(nack::DataCount);
+    if (frame.code == CodeReadSetting)
+        return sendFrame(StatusAck, QByteArray(4, '\0'));
+    sendFrame(StatusAck, QByteArray(1, char(SubOperatingMode)));
 }
 
 void GateDevice::sendFrame(quint8 status, QByteArrayView data)

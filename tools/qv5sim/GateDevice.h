@@ -62,6 +62,7 @@ private:
     void onFrameEvent(const FrameDecoder::Event &ev);
     void onFrameTimeout();
     void dispatch(const Frame &frame);
+    void answerOperatingMode(const Frame &frame);
     void sendFrame(quint8 status, QByteArrayView data);
     void sendNack(quint8 cls);
     QByteArray countRecord() const;

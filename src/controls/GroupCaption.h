@@ -1,0 +1,8 @@
+#pragma once
+
+class QGroupBox;
+
+// Gives a group box's caption the width its text needs. The style sizes the caption from
+// the text's ink, which for full-width characters (Ｉ, Ｏ, １) is narrower than their advance,
+// and cuts the last characters off.
+void KeepCaptionInFull(QGroupBox *group);
