@@ -1,6 +1,8 @@
 #include "dialogs/BitFieldPages.h"
 
+#include "controls/GroupCaption.h"
 #include "controls/IntEdit.h"
+#include "controls/PageControl.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/ValueDialog.h"
 
@@ -9,7 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include "controls/PageControl.h"
 #include <algorithm>
 
 namespace bitpages {
@@ -29,6 +30,7 @@ QGridLayout *boxGrid(QWidget *page, QGridLayout *grid, const QString &title)
         if (box->property(kBoxTitle).toString() == title)
             return static_cast<QGridLayout *>(box->layout());
     auto *box = new QGroupBox(title, page);
+    KeepCaptionInFull(box);
     box->setProperty(kBoxTitle, title);
     grid->addWidget(box, grid->rowCount(), 0, 1, 3);
     return new QGridLayout(box);

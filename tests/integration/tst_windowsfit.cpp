@@ -140,7 +140,7 @@ private Q_SLOTS:
         row("TSetIPAddr1Dlg", [](DialogRig &r) { return new TSetIPAddr1Dlg(r.owner(), TcpIpSettings{}); });
         row("TGuage1Dlg", ownedBy<TGuage1Dlg>());
         row("TOpenCom1Dlg", ownedBy<TOpenCom1Dlg>());
-        row("TPortSetDlg", ownedBy<TPortSetDlg>());
+        row("TPortSetDlg", [](DialogRig &r) { return new TPortSetDlg({11, 12, 20}, r.owner()); });
         row("TPortCheck1", ownedBy<TPortCheck1>());
         row("TConfig1Dlg", ownedBy<TConfig1Dlg>());
         row("TAboutBox", ownedBy<TAboutBox>());
