@@ -1,7 +1,16 @@
 #include "link/SocketTransport.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 #include <utility>
+
+SocketTransport::SocketTransport(QObject *parent) : LinkTransport(parent)
+{
+    moderation_.setSingleShot(true);
+    moderation_.setTimerType(Qt::PreciseTimer);
+    moderation_.setInterval(ModerationMs);
+    connect(&moderation_, &QTimer::timeout, this, &SocketTransport::readModerated);
+}
 
 void SocketTransport::boundReadBuffer(QTcpSocket *socket)
 {
@@ -35,6 +44,37 @@ void SocketTransport::readEvents(QTcpSocket *socket)
                 stalled_.append(guard);
             return;
         }
+    }
+}
+
+void SocketTransport::readSoon(QTcpSocket *socket)
+{
+    const bool burst = moderation_.isActive() || (lastRead_.isValid() && lastRead_.nsecsElapsed() < ModerationMs * 1000000LL);
+    if (!burst) {
+        lastRead_.start();
+        readEvents(socket);
+        return;
+    }
+    if (!moderated_.contains(socket)) {
+        // A read buffer no larger than what it holds stops the socket reading from the line
+        // until the moderation timer restores it, so the bytes of the burst wake nobody.
+        socket->setReadBufferSize(std::max<qint64>(1, socket->bytesAvailable()));
+        moderated_.append(socket);
+    }
+    if (!moderation_.isActive())
+        moderation_.start();
+}
+
+void SocketTransport::readModerated()
+{
+    lastRead_.start();
+    const QList<QPointer<QTcpSocket>> sockets = std::exchange(moderated_, {});
+    for (const QPointer<QTcpSocket> &socket : sockets) {
+        if (!socket)
+            continue;
+        socket->setReadBufferSize(SocketReadBuffer);
+        if (holds(socket) && socket->bytesAvailable() > 0)
+            readEvents(socket);
     }
 }
 
