@@ -210,11 +210,17 @@ int main(int argc, char **argv)
     }
     std::printf("%d tags in turn, %d s per rate, RX logging %s\n", kTags, kSeconds,
                 window.Link()->fDispRecInfo ? "on" : "off");
+    // "log" or "grid" and rates as arguments measure only those (for profiling one of them).
+    const QStringList only = app.arguments().mid(1);
     for (int page : {kLogPage, kGridPage}) {
+        if (!only.isEmpty() && only.first() != (page == kLogPage ? "log" : "grid"))
+            continue;
         window.PageControl1->setCurrentIndex(page);
-        measureIdle(page);
+        if (only.size() < 2)
+            measureIdle(page);
         for (const Rate &rate : kRates)
-            measure(window, peer, page, rate);
+            if (only.size() < 2 || only.contains(QString::number(rate.framesPerSecond)))
+                measure(window, peer, page, rate);
     }
     peer.write("0\n");
     peer.waitForFinished(3000);
