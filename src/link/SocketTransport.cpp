@@ -8,7 +8,6 @@ SocketTransport::SocketTransport(QObject *parent) : LinkTransport(parent)
 {
     moderation_.setSingleShot(true);
     moderation_.setTimerType(Qt::PreciseTimer);
-    moderation_.setInterval(ModerationMs);
     connect(&moderation_, &QTimer::timeout, this, &SocketTransport::readModerated);
 }
 
@@ -62,7 +61,7 @@ void SocketTransport::readSoon(QTcpSocket *socket)
         moderated_.append(socket);
     }
     if (!moderation_.isActive())
-        moderation_.start();
+        moderation_.start(static_cast<int>(std::max<qint64>(0, ModerationMs - lastRead_.elapsed())));
 }
 
 void SocketTransport::readModerated()
