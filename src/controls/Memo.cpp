@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -75,27 +74,24 @@ struct LineLayout {
     QTextLine line;
 };
 
-// A scroll bar that repaints only what changed of it since it was last painted, once the
-// changes of one event-loop turn are in: a log that grows moves the range with every line,
-// the thumb only now and then.
+// A scroll bar that repaints only what changed of it since it was last painted, and at
+// most a few times a second while it keeps changing: a log that grows moves the range with
+// every line, and a tall scroll bar costs more to paint than the lines do.
 class ThriftyScrollBar : public QScrollBar {
 public:
-    using QScrollBar::QScrollBar;
+    static constexpr int FrameMs = 250;
+
+    ThriftyScrollBar(Qt::Orientation orientation, QWidget *parent)
+        : QScrollBar(orientation, parent), pacer_([this] { repaintChanges(); }, this, FrameMs)
+    {
+    }
 
 protected:
     void sliderChange(SliderChange change) override
     {
         if (change == SliderOrientationChange)
             return QScrollBar::sliderChange(change);
-        if (!std::exchange(checkQueued_, true))
-            QMetaObject::invokeMethod(this, &ThriftyScrollBar::repaintChanges, Qt::QueuedConnection);
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        QScrollBar::paintEvent(event);
-        if (event->rect() == rect())
-            painted_ = look();
+        pacer_.Request();
     }
 
 private:
@@ -115,17 +111,16 @@ private:
 
     void repaintChanges()
     {
-        checkQueued_ = false;
         const Look now = look();
-        const Look before = std::exchange(painted_, now);
+        const Look before = std::exchange(shown_, now);
         if (now.atMinimum != before.atMinimum || now.atMaximum != before.atMaximum)
             update(); // the arrows change
         else if (now.thumb != before.thumb)
             update(now.thumb.united(before.thumb));
     }
 
-    Look painted_;
-    bool checkQueued_ = false;
+    Look shown_;
+    RepaintPacer pacer_;
 };
 
 } // namespace
@@ -137,6 +132,8 @@ TMemo::TMemo(QWidget *parent)
     setHorizontalScrollBar(new ThriftyScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false); // painted with the lines
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     updateScrollBars();
 }
 
@@ -356,15 +353,20 @@ const QStaticText &TMemo::staticLine(int line) const
     return *it;
 }
 
-// Only the lines the event's area crosses are drawn; a selection shows as a band.
+// Only the lines the event's area crosses are drawn; a selection shows as a band. The
+// background goes in bands of a line's height: the paint engine spreads a tall fill over
+// threads, which costs more than it saves for a few lines.
 void TMemo::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    const QPalette &colours = palette();
+    const QPalette &colours = viewport()->palette();
     const int height = lineHeight();
     const int first = verticalScrollBar()->value();
     const QRect area = event->rect();
+    for (int y = area.top(); y <= area.bottom(); y += height)
+        painter.fillRect(QRect(area.left(), y, area.width(), std::min(height, area.bottom() + 1 - y)),
+                         colours.brush(QPalette::Base));
     const int from = first + std::max(0, (area.top() - kMargin) / height);
     const int to = std::min(static_cast<int>(lines_.size()), first + (area.bottom() - kMargin) / height + 1);
     const auto [selFrom, selTo] = std::minmax(anchor_, caret_);

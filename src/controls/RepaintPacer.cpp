@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-RepaintPacer::RepaintPacer(std::function<void()> show, QObject *parent) : QObject(parent), show_(std::move(show))
+RepaintPacer::RepaintPacer(std::function<void()> show, QObject *parent, int frameMs)
+    : QObject(parent), show_(std::move(show)), frameMs_(frameMs)
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &RepaintPacer::show);
@@ -13,8 +14,8 @@ void RepaintPacer::Request()
 {
     if (timer_.isActive())
         return;
-    const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : FrameMs;
-    timer_.start(static_cast<int>(std::max<qint64>(0, FrameMs - since)));
+    const qint64 since = lastShown_.isValid() ? lastShown_.elapsed() : frameMs_;
+    timer_.start(static_cast<int>(std::max<qint64>(0, frameMs_ - since)));
 }
 
 void RepaintPacer::ShowNow()

@@ -11,7 +11,7 @@ class RepaintPacer : public QObject {
 public:
     static constexpr int FrameMs = 40; // 25 screen updates a second at most
 
-    RepaintPacer(std::function<void()> show, QObject *parent);
+    RepaintPacer(std::function<void()> show, QObject *parent, int frameMs = FrameMs);
 
     // A change to show.
     void Request();
@@ -23,6 +23,7 @@ private:
     void show();
 
     std::function<void()> show_;
+    int frameMs_;
     QTimer timer_;
     QElapsedTimer lastShown_;
 };
