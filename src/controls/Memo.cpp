@@ -74,24 +74,33 @@ struct LineLayout {
     QTextLine line;
 };
 
-// A scroll bar that repaints only what changed of it since it was last painted, and at
-// most a few times a second while it keeps changing: a log that grows moves the range with
-// every line, and a tall scroll bar costs more to paint than the lines do.
-class ThriftyScrollBar : public QScrollBar {
+} // namespace
+
+// A scroll bar that repaints only what changed of it since it was last painted. Changes
+// that new lines bring are shown a few times a second at most while they keep coming: a log
+// that grows moves the range with every line, and a tall scroll bar costs more to paint
+// than the lines do. What the user does shows at once.
+class TMemo::PacedScrollBar : public QScrollBar {
 public:
     static constexpr int FrameMs = 250;
 
-    ThriftyScrollBar(Qt::Orientation orientation, QWidget *parent)
+    PacedScrollBar(Qt::Orientation orientation, QWidget *parent)
         : QScrollBar(orientation, parent), pacer_([this] { repaintChanges(); }, this, FrameMs)
     {
     }
+
+    // Changes from now on come with new lines (true) or from the user.
+    void SetPaced(bool paced) { paced_ = paced; }
 
 protected:
     void sliderChange(SliderChange change) override
     {
         if (change == SliderOrientationChange)
-            return QScrollBar::sliderChange(change);
-        pacer_.Request();
+            QScrollBar::sliderChange(change);
+        else if (paced_)
+            pacer_.Request();
+        else
+            repaintChanges();
     }
 
 private:
@@ -120,16 +129,16 @@ private:
     }
 
     Look shown_;
+    bool paced_ = false;
     RepaintPacer pacer_;
 };
 
-} // namespace
-
 TMemo::TMemo(QWidget *parent)
-    : QAbstractScrollArea(parent), pacer_([this] { showChanges(); }, this)
+    : QAbstractScrollArea(parent), vertical_(new PacedScrollBar(Qt::Vertical, this)),
+      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), pacer_([this] { showChanges(); }, this)
 {
-    setVerticalScrollBar(new ThriftyScrollBar(Qt::Vertical, this));
-    setHorizontalScrollBar(new ThriftyScrollBar(Qt::Horizontal, this));
+    setVerticalScrollBar(vertical_);
+    setHorizontalScrollBar(horizontal_);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false); // painted with the lines
@@ -205,10 +214,14 @@ void TMemo::showChanges()
     }
     const bool follow = lastLineInView(viewport()->height());
     const int firstNew = linesShown_;
+    vertical_->SetPaced(true);
+    horizontal_->SetPaced(true);
     updateScrollBars();
     linesShown_ = static_cast<int>(lines_.size());
     if (follow)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    vertical_->SetPaced(false);
+    horizontal_->SetPaced(false);
     const int top = kMargin + (firstNew - verticalScrollBar()->value()) * lineHeight();
     if (firstNew == 0 || top < 0)
         viewport()->update();

@@ -45,6 +45,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    class PacedScrollBar;
+
     // A place in the text: line and character within it.
     struct Pos {
         int line = 0;
@@ -77,5 +79,7 @@ private:
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;
     mutable QHash<int, QStaticText> painted_; // lines laid out for painting
+    PacedScrollBar *vertical_;
+    PacedScrollBar *horizontal_;
     RepaintPacer pacer_;
 };
