@@ -48,25 +48,29 @@ void SocketTransport::readEvents(QTcpSocket *socket)
 
 void SocketTransport::readSoon(QTcpSocket *socket)
 {
-    const bool burst = moderation_.isActive() || (lastRead_.isValid() && lastRead_.nsecsElapsed() < ModerationMs * 1000000LL);
-    if (!burst) {
-        lastRead_.start();
-        readEvents(socket);
+    if (moderation_.isActive())
+        return pause(socket);
+    constexpr qint64 moderationNs = ModerationMs * 1000000LL;
+    const qint64 sinceLast = lastArrival_.isValid() ? lastArrival_.nsecsElapsed() : moderationNs;
+    lastArrival_.start();
+    if (sinceLast >= moderationNs)
+        return readEvents(socket);
+    pause(socket);
+    moderation_.start(static_cast<int>((moderationNs - sinceLast + 500000) / 1000000)); // to the nearest ms
+}
+
+// A read buffer no larger than what it holds stops the socket reading from the line until
+// the moderation timer restores it, so the bytes of the burst wake nobody meanwhile.
+void SocketTransport::pause(QTcpSocket *socket)
+{
+    if (moderated_.contains(socket))
         return;
-    }
-    if (!moderated_.contains(socket)) {
-        // A read buffer no larger than what it holds stops the socket reading from the line
-        // until the moderation timer restores it, so the bytes of the burst wake nobody.
-        socket->setReadBufferSize(std::max<qint64>(1, socket->bytesAvailable()));
-        moderated_.append(socket);
-    }
-    if (!moderation_.isActive())
-        moderation_.start(static_cast<int>(std::max<qint64>(0, ModerationMs - lastRead_.elapsed())));
+    socket->setReadBufferSize(std::max<qint64>(1, socket->bytesAvailable()));
+    moderated_.append(socket);
 }
 
 void SocketTransport::readModerated()
 {
-    lastRead_.start();
     const QList<QPointer<QTcpSocket>> sockets = std::exchange(moderated_, {});
     for (const QPointer<QTcpSocket> &socket : sockets) {
         if (!socket)

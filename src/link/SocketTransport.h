@@ -11,9 +11,9 @@ class QTcpSocket;
 // What the TCP transports share: read events bounded by what the link takes, and a
 // bounded socket read buffer, so a peer that sends faster than the link decodes is held
 // back by TCP flow control instead of filling memory. Under a burst the reads are
-// moderated: a read that follows the last one within ModerationMs waits for the end of
-// that time and takes what has come meanwhile in one go; the first read after a quiet
-// spell or after a request was sent is taken at once.
+// moderated: bytes that come within ModerationMs of the last read event wait until that
+// time is over and are taken in one go with what came meanwhile; the first bytes after a
+// quiet spell or after a request was sent are read at once.
 class SocketTransport : public LinkTransport {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ protected:
     // The socket has bytes (its readyRead): read events now, or moderated under a burst.
     void readSoon(QTcpSocket *socket);
     // Bytes were sent: the answer to them is read as soon as it comes.
-    void requestSent() { lastRead_.invalidate(); }
+    void requestSent() { lastArrival_.invalidate(); }
     // Bytes a connection that ended still buffers are dropped.
     static void releaseBuffer(QTcpSocket *socket);
     // Called before each read event (the server logs it).
@@ -43,6 +43,7 @@ protected:
     virtual bool holds(const QTcpSocket *socket) const = 0;
 
 private:
+    void pause(QTcpSocket *socket);
     void readModerated();
 
     QTcpSocket *reading_ = nullptr;
@@ -50,5 +51,5 @@ private:
     QList<QPointer<QTcpSocket>> stalled_;
     QList<QPointer<QTcpSocket>> moderated_; // their bytes wait for the moderation timer
     QTimer moderation_;
-    QElapsedTimer lastRead_;
+    QElapsedTimer lastArrival_; // of the last read event not held by the moderation
 };
