@@ -125,7 +125,7 @@ private:
         if (now.atMinimum != before.atMinimum || now.atMaximum != before.atMaximum)
             update(); // the arrows change
         else if (now.thumb != before.thumb)
-            update(now.thumb.united(before.thumb));
+            update(now.thumb.united(before.thumb).adjusted(-2, -2, 2, 2)); // with the edges a style draws around it
     }
 
     Look shown_;
@@ -524,8 +524,19 @@ void TMemo::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-// Scrolling moves what is painted and paints only what comes into view.
+// Scrolling up or down moves what is painted and paints only what comes into view, with the
+// line the edge cut off and the margin that moved over text. Scrolling sideways, which
+// moves the margin through the text, paints all.
 void TMemo::scrollContentsBy(int dx, int dy)
 {
-    viewport()->scroll(dx, dy * lineHeight());
+    if (dx != 0 || dy == 0)
+        return viewport()->update();
+    const int moved = dy * lineHeight();
+    viewport()->scroll(0, moved);
+    const int redo = std::abs(moved) + lineHeight() + kMargin;
+    const int width = viewport()->width();
+    if (moved > 0)
+        viewport()->update(0, 0, width, redo);
+    else
+        viewport()->update(0, viewport()->height() - redo, width, redo);
 }

@@ -1,5 +1,6 @@
 // The log memo: what it shows, line for line as a plain text view does, selection and copy,
 // and where the view stands when lines arrive.
+#include "Screenshot.h"
 #include "controls/Memo.h"
 #include "controls/RepaintPacer.h"
 
@@ -158,6 +159,21 @@ private Q_SLOTS:
         page.memo->Flush();
         QCOMPARE(page.bar()->maximum(), 0);
         QCOMPARE(page.bar()->value(), 0);
+    }
+
+    // However lines arrive, are cleared and scrolled, the screen ends up showing all of them.
+    void screenShowsEveryChange()
+    {
+        MemoPage page;
+        page.memo->AppendLine(QStringLiteral("a long line ") + QString(200, u'x'));
+        for (int round = 0; round < 5; ++round) {
+            page.append(1, 30 + round * 7);
+            QTRY_VERIFY(qv5test::ScreenShowsAllOf(page.memo));
+            page.key(Qt::Key_PageUp);
+            QTRY_VERIFY(qv5test::ScreenShowsAllOf(page.memo));
+            page.key(Qt::Key_End);
+            page.memo->Clear();
+        }
     }
 
     // Changes asked for within one turn of the event loop are shown together, once.
