@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -74,6 +75,11 @@ struct LineLayout {
     QTextLine line;
 };
 
+int widthOf(const QStaticText &text)
+{
+    return static_cast<int>(std::ceil(text.size().width()));
+}
+
 } // namespace
 
 // A scroll bar that repaints only what changed of it since it was last painted. Changes
@@ -110,22 +116,33 @@ private:
         bool atMaximum = false;
     };
 
-    Look look() const
+    QRect partRect(QStyle::SubControl part) const
     {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-                value() == minimum(), value() == maximum()};
+        // with the edges a style draws around it
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this).adjusted(-2, -2, 2, 2);
     }
 
+    Look look() const
+    {
+        return {partRect(QStyle::SC_ScrollBarSlider), value() == minimum(), value() == maximum()};
+    }
+
+    // The thumb where it was and where it is, and an arrow that comes to or leaves its end.
     void repaintChanges()
     {
         const Look now = look();
         const Look before = std::exchange(shown_, now);
-        if (now.atMinimum != before.atMinimum || now.atMaximum != before.atMaximum)
-            update(); // the arrows change
-        else if (now.thumb != before.thumb)
-            update(now.thumb.united(before.thumb).adjusted(-2, -2, 2, 2)); // with the edges a style draws around it
+        QRegion changed;
+        if (now.thumb != before.thumb)
+            changed += now.thumb.united(before.thumb);
+        if (now.atMinimum != before.atMinimum)
+            changed += partRect(QStyle::SC_ScrollBarSubLine);
+        if (now.atMaximum != before.atMaximum)
+            changed += partRect(QStyle::SC_ScrollBarAddLine);
+        if (!changed.isEmpty())
+            update(changed);
     }
 
     Look shown_;
@@ -150,7 +167,6 @@ void TMemo::Clear()
 {
     count_ = 0;
     lines_.clear();
-    painted_.clear();
     longest_ = measured_ = -1;
     longestWidth_ = 0;
     linesShown_ = 0;
@@ -283,7 +299,7 @@ int TMemo::fullLinesInView() const
 int TMemo::textWidth() const
 {
     if (longest_ >= 0 && measured_ != longest_) {
-        longestWidth_ = std::max(longestWidth_, fontMetrics().horizontalAdvance(lines_[longest_]));
+        longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[longest_])));
         measured_ = longest_;
     }
     return longestWidth_;
@@ -351,17 +367,17 @@ void TMemo::copySelectionToSelectionClipboard() const
         clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
-const QStaticText &TMemo::staticLine(int line) const
+// The text laid out for painting; log lines repeat, and lines of one text share it.
+const QStaticText &TMemo::laidOut(const QString &text) const
 {
-    auto it = painted_.find(line);
-    if (it == painted_.end()) {
-        if (painted_.size() >= kLaidOut)
-            painted_.clear();
-        QStaticText text(lines_[line]);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), font());
-        longestWidth_ = std::max(longestWidth_, static_cast<int>(std::ceil(text.size().width())));
-        it = painted_.insert(line, text);
+    auto it = laidOut_.find(text);
+    if (it == laidOut_.end()) {
+        if (laidOut_.size() >= kLaidOut)
+            laidOut_.clear();
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font());
+        it = laidOut_.insert(text, laid);
     }
     return *it;
 }
@@ -386,7 +402,8 @@ void TMemo::paintEvent(QPaintEvent *event)
     const qreal left = kMargin - horizontalScrollBar()->value();
     for (int line = std::max(0, from); line < to; ++line) {
         const QPointF at(left, kMargin + (line - first) * height);
-        const QStaticText &text = staticLine(line);
+        const QStaticText &text = laidOut(lines_[line]);
+        longestWidth_ = std::max(longestWidth_, widthOf(text));
         painter.setPen(colours.color(QPalette::Text));
         painter.drawStaticText(at, text);
         if (selFrom == selTo || line < selFrom.line || line > selTo.line)
@@ -432,7 +449,7 @@ void TMemo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        painted_.clear();
+        laidOut_.clear();
         measured_ = -1;
         longestWidth_ = 0;
         updateScrollBars();

@@ -67,7 +67,7 @@ private:
     qreal xOf(int line, int col) const;
     QString textBetween(Pos from, Pos to) const;
     void copySelectionToSelectionClipboard() const;
-    const QStaticText &staticLine(int line) const;
+    const QStaticText &laidOut(const QString &text) const;
 
     int count_ = 0;           // lines appended since the last clear
     QStringList lines_;       // as the screen shows them
@@ -78,7 +78,7 @@ private:
     bool caretOnShow_ = false;
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;
-    mutable QHash<int, QStaticText> painted_; // lines laid out for painting
+    mutable QHash<QString, QStaticText> laidOut_;
     PacedScrollBar *vertical_;
     PacedScrollBar *horizontal_;
     RepaintPacer pacer_;
