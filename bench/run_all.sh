@@ -26,8 +26,8 @@ figure() { # bench select word-pattern
         for (i = 1; i < NF; i++) if ($i ~ pat) { print $(i + 1); break } }' | median
 }
 # Runs of the flood whose frames were all handled.
-handled() { # rate
-    grep -h "^ *$1 frames/s" "$out"/flood.* | awk '{ if ($(NF - 10) == $(NF - 8)) n++ } END {print n + 0}'
+handled() { # page and rate pattern
+    grep -hE "^$1 frames/s" "$out"/flood.* | awk '{ if ($(NF - 10) == $(NF - 8)) n++ } END {print n + 0}'
 }
 
 printf '%d runs each, medians (machine: %s cores, load %s)\n\n' "$runs" "$(nproc)" \
@@ -35,12 +35,15 @@ printf '%d runs each, medians (machine: %s cores, load %s)\n\n' "$runs" "$(nproc
 printf '| %-44s | %-12s | %-16s |\n' measure median goal
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..18})"
 row() { printf '| %-44s | %-12s | %-16s |\n' "$1" "$2" "$3"; }
-row "flood 1,000 frames/s: program CPU %" "$(figure flood ' 1000 frames/s' '^CPU$')" "under 5"
-row "flood 1,000 frames/s: runs with all handled" "$(handled 1000) of $runs" "all"
-row "flood 1,000 frames/s: latency p50 us" "$(figure flood ' 1000 frames/s' '^p50$')" "-"
-row "flood 10,000 frames/s: program CPU %" "$(figure flood '10000 frames/s' '^CPU$')" "under 20"
-row "flood 10,000 frames/s: runs with all handled" "$(handled 10000) of $runs" "all"
-row "flood 10,000 frames/s: latency p50 us" "$(figure flood '10000 frames/s' '^p50$')" "-"
+for page in log grid; do
+    row "flood, $page page, idle connected: CPU %" "$(figure flood "^$page page +idle" '^CPU$')" "0.3 or less"
+    for rate in 100:1 1000:3 10000:12; do
+        r=${rate%%:*}
+        row "flood, $page page, $r frames/s: CPU %" "$(figure flood "^$page page +$r frames/s" '^CPU$')" "${rate#*:} or less"
+        row "flood, $page page, $r frames/s: runs all handled" "$(handled "$page page +$r") of $runs" "all"
+    done
+    row "flood, $page page, 10000 frames/s: latency p50 us" "$(figure flood "^$page page +10000 frames/s" '^p50$')" "-"
+done
 row "receive pass, RX logging off: floor / pass" "$(figure receive 'logging off' '^=$')" "within 4"
 row "receive pass, RX logging on: floor / pass" "$(figure receive 'logging on' '^=$')" "within 10"
 row "repeat frame, last / first of 100,000 tags" "$(figure tagtable '^ *100000 tags' '^\\(ratio$' | tr -d ')')" "within 1.5"

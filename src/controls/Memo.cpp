@@ -1,66 +1,559 @@
 #include "controls/Memo.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
-constexpr int kFrameMs = 16; // one frame of a 60 Hz screen
+
+constexpr int kMargin = 4;           // around the text, as a text document has
+constexpr qsizetype kLaidOut = 512;  // lines kept laid out for painting
+
+// Characters that end a screen line inside an appended text, as a text document takes them.
+bool endsLine(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+    case 0xFDD0: // frame marks of a text document
+    case 0xFDD1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool needsSplitting(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return endsLine(c) || c == QChar::Nbsp; });
+}
+
+// The screen lines of an appended text: CR LF, CR, LF and the separators end a line, a
+// no-break space shows and copies as a space.
+QStringList screenLines(const QString &text)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (endsLine(c)) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            lines.append(std::exchange(line, QString()));
+        } else {
+            line += c == QChar::Nbsp ? QChar(u' ') : c;
+        }
+    }
+    lines.append(line);
+    return lines;
+}
+
+// The single line of text laid out as the memo paints it.
+struct LineLayout {
+    LineLayout(const QString &text, const QFont &font) : layout(text, font)
+    {
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+    QTextLayout layout;
+    QTextLine line;
+};
+
+int widthOf(const QStaticText &text)
+{
+    return static_cast<int>(std::ceil(text.size().width()));
+}
+
 } // namespace
 
-TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
+// A scroll bar that repaints only what changed of it since it was last painted. Changes
+// that new lines bring are shown a few times a second at most while they keep coming: a log
+// that grows moves the range with every line, and a tall scroll bar costs more to paint
+// than the lines do. What the user does shows at once.
+class TMemo::PacedScrollBar : public QScrollBar {
+public:
+    static constexpr int FrameMs = 250;
+
+    PacedScrollBar(Qt::Orientation orientation, QWidget *parent)
+        : QScrollBar(orientation, parent), pacer_([this] { repaintChanges(); }, this, FrameMs)
+    {
+    }
+
+    // Changes from now on come with new lines (true) or from the user.
+    void SetPaced(bool paced) { paced_ = paced; }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderOrientationChange)
+            QScrollBar::sliderChange(change);
+        else if (paced_)
+            pacer_.Request();
+        else
+            repaintChanges();
+    }
+
+private:
+    struct Look {
+        QRect thumb;
+        bool atMinimum = false;
+        bool atMaximum = false;
+    };
+
+    QRect partRect(QStyle::SubControl part) const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        // with the edges a style draws around it
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this).adjusted(-2, -2, 2, 2);
+    }
+
+    Look look() const
+    {
+        return {partRect(QStyle::SC_ScrollBarSlider), value() == minimum(), value() == maximum()};
+    }
+
+    // The thumb where it was and where it is, and an arrow that comes to or leaves its end.
+    void repaintChanges()
+    {
+        const Look now = look();
+        const Look before = std::exchange(shown_, now);
+        QRegion changed;
+        if (now.thumb != before.thumb)
+            changed += now.thumb.united(before.thumb);
+        if (now.atMinimum != before.atMinimum)
+            changed += partRect(QStyle::SC_ScrollBarSubLine);
+        if (now.atMaximum != before.atMaximum)
+            changed += partRect(QStyle::SC_ScrollBarAddLine);
+        if (!changed.isEmpty())
+            update(changed);
+    }
+
+    Look shown_;
+    bool paced_ = false;
+    RepaintPacer pacer_;
+};
+
+TMemo::TMemo(QWidget *parent)
+    : QAbstractScrollArea(parent), vertical_(new PacedScrollBar(Qt::Vertical, this)),
+      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), pacer_([this] { showChanges(); }, this)
 {
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    frame_.setSingleShot(true);
-    frame_.setInterval(kFrameMs);
-    connect(&frame_, &QTimer::timeout, this, &TMemo::Flush);
+    setVerticalScrollBar(vertical_);
+    setHorizontalScrollBar(horizontal_);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false); // painted with the lines
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    updateScrollBars();
 }
 
 void TMemo::Clear()
 {
-    waiting_.clear();
-    clearWaiting_ = true;
-    lines_ = 0;
-    showNextFrame();
+    count_ = 0;
+    lines_.clear();
+    longest_ = measured_ = -1;
+    longestWidth_ = 0;
+    linesShown_ = 0;
+    anchor_ = caret_ = Pos{};
+    pacer_.Request();
 }
 
 void TMemo::AppendLine(const QString &line)
 {
-    waiting_.append(line);
-    ++lines_;
-    showNextFrame();
+    ++count_;
+    if (lines_.isEmpty() && line.isEmpty())
+        return; // an empty text takes no empty first line, as a text document does
+    const Pos end = endPos();
+    const bool anchorAtEnd = anchor_ == end;
+    const bool caretAtEnd = caret_ == end;
+    if (needsSplitting(line)) {
+        for (const QString &part : screenLines(line))
+            appendScreenLine(part);
+    } else {
+        appendScreenLine(line);
+    }
+    // A selection end at the end of the text moves on with it.
+    if (anchorAtEnd)
+        anchor_ = endPos();
+    if (caretAtEnd)
+        caret_ = endPos();
+    pacer_.Request();
 }
 
-void TMemo::showNextFrame()
+void TMemo::appendScreenLine(const QString &line)
 {
-    if (!frame_.isActive())
-        frame_.start();
+    lines_.append(line);
+    if (longest_ < 0 || line.size() > lines_[longest_].size())
+        longest_ = lines_.size() - 1;
+}
+
+QStringList TMemo::Lines() const
+{
+    if (count_ == 0)
+        return {};
+    return lines_.isEmpty() ? QStringList{QString()} : lines_;
+}
+
+QString TMemo::toPlainText() const
+{
+    return lines_.join(u'\n');
 }
 
 void TMemo::Flush()
 {
-    frame_.stop();
-    if (std::exchange(clearWaiting_, false))
-        clear();
-    // An empty document swallows empty lines appended to it one by one; so it does here.
-    qsizetype first = 0;
-    if (document()->isEmpty())
-        while (first < waiting_.size() && waiting_[first].isEmpty())
-            ++first;
-    if (first < waiting_.size())
-        appendPlainText(waiting_.sliced(first).join(QChar('\n')));
-    waiting_.clear();
+    pacer_.ShowNow();
 }
 
-// A page switched to shows its lines at once.
+// The pacer's frame: scroll ranges for the lines now held, the view following the last
+// line when it was in view, and a repaint of what changed.
+void TMemo::showChanges()
+{
+    if (!isVisible()) {
+        caretOnShow_ = true;
+        return;
+    }
+    const bool follow = lastLineInView(viewport()->height());
+    const int firstNew = linesShown_;
+    vertical_->SetPaced(true);
+    horizontal_->SetPaced(true);
+    updateScrollBars();
+    linesShown_ = static_cast<int>(lines_.size());
+    if (follow)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    vertical_->SetPaced(false);
+    horizontal_->SetPaced(false);
+    const int top = kMargin + (firstNew - verticalScrollBar()->value()) * lineHeight();
+    if (firstNew == 0 || top < 0)
+        viewport()->update();
+    else if (top < viewport()->height())
+        viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+}
+
+// The last line shown at the last update lies wholly inside a view of that height.
+bool TMemo::lastLineInView(int height) const
+{
+    return kMargin + (linesShown_ - verticalScrollBar()->value()) * lineHeight() <= height;
+}
+
+void TMemo::updateScrollBars()
+{
+    const int full = fullLinesInView();
+    QScrollBar *vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, static_cast<int>(lines_.size()) - full));
+    vertical->setPageStep(full);
+    vertical->setSingleStep(1);
+    QScrollBar *horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, textWidth() + 2 * kMargin - viewport()->width()));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()) * 2);
+}
+
+// Scrolls the least that brings pos into view.
+void TMemo::ensureVisible(Pos pos)
+{
+    if (lines_.isEmpty())
+        return;
+    QScrollBar *vertical = verticalScrollBar();
+    const int full = fullLinesInView();
+    if (pos.line < vertical->value())
+        vertical->setValue(pos.line);
+    else if (pos.line >= vertical->value() + full)
+        vertical->setValue(pos.line - full + 1);
+    QScrollBar *horizontal = horizontalScrollBar();
+    const int x = static_cast<int>(std::ceil(xOf(pos.line, pos.col)));
+    const int width = viewport()->width() - 2 * kMargin;
+    if (x < horizontal->value())
+        horizontal->setValue(x);
+    else if (x > horizontal->value() + width)
+        horizontal->setValue(x - width);
+}
+
+int TMemo::lineHeight() const
+{
+    return std::max(1, fontMetrics().height());
+}
+
+int TMemo::fullLinesInView() const
+{
+    return std::max(1, (viewport()->height() - kMargin) / lineHeight());
+}
+
+// The widest line's width as far as known: the line of most characters and every line
+// painted so far.
+int TMemo::textWidth() const
+{
+    if (longest_ >= 0 && measured_ != longest_) {
+        longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[longest_])));
+        measured_ = longest_;
+    }
+    return longestWidth_;
+}
+
+TMemo::Pos TMemo::endPos() const
+{
+    return lines_.isEmpty() ? Pos{} : Pos{static_cast<int>(lines_.size()) - 1, static_cast<int>(lines_.last().size())};
+}
+
+TMemo::Pos TMemo::posAt(const QPoint &viewportPoint) const
+{
+    if (lines_.isEmpty())
+        return {};
+    const int row = verticalScrollBar()->value() + (viewportPoint.y() - kMargin) / lineHeight();
+    if (viewportPoint.y() < kMargin && row <= 0)
+        return {};
+    const int line = std::clamp(row, 0, static_cast<int>(lines_.size()) - 1);
+    const LineLayout laid(lines_[line], font());
+    const qreal x = viewportPoint.x() - kMargin + horizontalScrollBar()->value();
+    return {line, laid.line.xToCursor(x)};
+}
+
+qreal TMemo::xOf(int line, int col) const
+{
+    const LineLayout laid(lines_[line], font());
+    return laid.line.cursorToX(col);
+}
+
+QString TMemo::textBetween(Pos from, Pos to) const
+{
+    if (from.line == to.line)
+        return lines_[from.line].mid(from.col, to.col - from.col);
+    QStringList parts{lines_[from.line].mid(from.col)};
+    for (int line = from.line + 1; line < to.line; ++line)
+        parts.append(lines_[line]);
+    parts.append(lines_[to.line].left(to.col));
+    return parts.join(u'\n');
+}
+
+QString TMemo::SelectedText() const
+{
+    const auto [from, to] = std::minmax(anchor_, caret_);
+    return from == to ? QString() : textBetween(from, to);
+}
+
+void TMemo::SelectAll()
+{
+    anchor_ = Pos{};
+    caret_ = endPos();
+    copySelectionToSelectionClipboard();
+    viewport()->update();
+}
+
+void TMemo::Copy() const
+{
+    if (anchor_ != caret_)
+        QApplication::clipboard()->setText(SelectedText());
+}
+
+void TMemo::copySelectionToSelectionClipboard() const
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (anchor_ != caret_ && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+// The text laid out for painting; log lines repeat, and lines of one text share it.
+const QStaticText &TMemo::laidOut(const QString &text) const
+{
+    auto it = laidOut_.find(text);
+    if (it == laidOut_.end()) {
+        if (laidOut_.size() >= kLaidOut)
+            laidOut_.clear();
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font());
+        it = laidOut_.insert(text, laid);
+    }
+    return *it;
+}
+
+// Only the lines the event's area crosses are drawn; a selection shows as a band. The
+// background goes in bands of a line's height: the paint engine spreads a tall fill over
+// threads, which costs more than it saves for a few lines.
+void TMemo::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QPalette &colours = viewport()->palette();
+    const int height = lineHeight();
+    const int first = verticalScrollBar()->value();
+    const QRect area = event->rect();
+    for (int y = area.top(); y <= area.bottom(); y += height)
+        painter.fillRect(QRect(area.left(), y, area.width(), std::min(height, area.bottom() + 1 - y)),
+                         colours.brush(QPalette::Base));
+    const int from = first + std::max(0, (area.top() - kMargin) / height);
+    const int to = std::min(static_cast<int>(lines_.size()), first + (area.bottom() - kMargin) / height + 1);
+    const auto [selFrom, selTo] = std::minmax(anchor_, caret_);
+    const qreal left = kMargin - horizontalScrollBar()->value();
+    for (int line = std::max(0, from); line < to; ++line) {
+        const QPointF at(left, kMargin + (line - first) * height);
+        const QStaticText &text = laidOut(lines_[line]);
+        longestWidth_ = std::max(longestWidth_, widthOf(text));
+        painter.setPen(colours.color(QPalette::Text));
+        painter.drawStaticText(at, text);
+        if (selFrom == selTo || line < selFrom.line || line > selTo.line)
+            continue;
+        const qreal x0 = line == selFrom.line ? xOf(line, selFrom.col) : 0;
+        const qreal x1 = line == selTo.line ? xOf(line, selTo.col)
+                                            : text.size().width() + fontMetrics().horizontalAdvance(u' ');
+        const QRectF band(at.x() + x0, at.y(), x1 - x0, height);
+        painter.fillRect(band, colours.brush(QPalette::Highlight));
+        painter.save();
+        painter.setClipRect(band);
+        painter.setPen(colours.color(QPalette::HighlightedText));
+        painter.drawStaticText(at, text);
+        painter.restore();
+    }
+}
+
+// A view that showed the last line keeps it in view when it shrinks (a scroll bar shows).
+void TMemo::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const bool follow = lastLineInView(event->oldSize().height());
+    updateScrollBars();
+    if (follow)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+// A page switched to shows its lines at once; lines that came while it was hidden bring
+// the caret into view, as a text view does.
 void TMemo::showEvent(QShowEvent *event)
 {
-    Flush();
-    QPlainTextEdit::showEvent(event);
+    QAbstractScrollArea::showEvent(event);
+    if (pacer_.Pending())
+        caretOnShow_ = true;
+    updateScrollBars();
+    linesShown_ = static_cast<int>(lines_.size());
+    if (std::exchange(caretOnShow_, false))
+        ensureVisible(caret_);
+    viewport()->update();
 }
 
-QStringList TMemo::Lines()
+void TMemo::changeEvent(QEvent *event)
 {
-    Flush();
-    return lines_ == 0 ? QStringList() : toPlainText().split(QChar('\n'));
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        laidOut_.clear();
+        measured_ = -1;
+        longestWidth_ = 0;
+        updateScrollBars();
+        viewport()->update();
+    }
+}
+
+void TMemo::keyPressEvent(QKeyEvent *event)
+{
+    QScrollBar *vertical = verticalScrollBar();
+    if (event->matches(QKeySequence::SelectAll))
+        SelectAll();
+    else if (event->matches(QKeySequence::Copy))
+        Copy();
+    else if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)
+        vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else if (event->key() == Qt::Key_Space && event->modifiers() == Qt::ShiftModifier)
+        vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier)
+        vertical->triggerAction(QAbstractSlider::SliderToMinimum);
+    else if (event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier)
+        vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+    else
+        return QAbstractScrollArea::keyPressEvent(event);
+    event->accept();
+}
+
+void TMemo::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    caret_ = posAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        anchor_ = caret_;
+    selecting_ = true;
+    viewport()->update();
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!selecting_)
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (at.y() < 0)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (at.y() > viewport()->height())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    caret_ = posAt(at);
+    viewport()->update();
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!selecting_ || event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseReleaseEvent(event);
+    selecting_ = false;
+    copySelectionToSelectionClipboard();
+}
+
+// A double click selects the word under the pointer.
+void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || lines_.isEmpty())
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    const Pos at = posAt(event->position().toPoint());
+    const QString &text = lines_[at.line];
+    const auto inWord = [&text](int i) { return text[i].isLetterOrNumber() || text[i] == u'_'; };
+    int from = at.col, to = at.col;
+    while (from > 0 && inWord(from - 1))
+        --from;
+    while (to < text.size() && inWord(to))
+        ++to;
+    anchor_ = {at.line, from};
+    caret_ = {at.line, to};
+    copySelectionToSelectionClipboard();
+    viewport()->update();
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(tr("&Copy"), this, &TMemo::Copy);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(anchor_ != caret_);
+    QAction *all = menu->addAction(tr("Select All"), this, &TMemo::SelectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(!lines_.isEmpty());
+    menu->popup(event->globalPos());
+}
+
+// Scrolling up or down moves what is painted and paints only what comes into view, with the
+// line the edge cut off and the margin that moved over text. Scrolling sideways, which
+// moves the margin through the text, paints all.
+void TMemo::scrollContentsBy(int dx, int dy)
+{
+    if (dx != 0 || dy == 0)
+        return viewport()->update();
+    const int moved = dy * lineHeight();
+    viewport()->scroll(0, moved);
+    const int redo = std::abs(moved) + lineHeight() + kMargin;
+    const int width = viewport()->width();
+    if (moved > 0)
+        viewport()->update(0, 0, width, redo);
+    else
+        viewport()->update(0, viewport()->height() - redo, width, redo);
 }

@@ -1,33 +1,85 @@
 #pragma once
+#include "controls/RepaintPacer.h"
 #include "platform/LogMemo.h"
 
-#include <QPlainTextEdit>
-#include <QTimer>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QStaticText>
+#include <QStringList>
+#include <compare>
 
-// A read-only multi-line log that counts its lines. A line counts from the moment it is
-// appended, but reaches the text document with the others of its screen frame, so that a
-// flood of lines is laid out and painted once per frame instead of once per line.
-class TMemo : public QPlainTextEdit, public ILogMemo {
+// A read-only multi-line log that counts its lines. It keeps every line and paints only
+// those in view, all of one height, so an append costs the same however many lines it
+// holds, and a flood of lines reaches the screen at most once per frame of its pacer.
+// Text is selected with the mouse or Ctrl+A and copied with Ctrl+C or the context menu.
+class TMemo : public QAbstractScrollArea, public ILogMemo {
     Q_OBJECT
 public:
     explicit TMemo(QWidget *parent = nullptr);
 
-    int LineCount() const override { return lines_; }
+    int LineCount() const override { return count_; }
     void Clear() override;
     void AppendLine(const QString &line) override;
-    // The lines as the document holds them, once the waiting ones are in.
-    QStringList Lines();
-    // Puts the lines waiting for the next frame into the document now.
+    // The lines as shown, one entry per screen line.
+    QStringList Lines() const;
+    QString toPlainText() const;
+    // Brings the screen up to date now instead of at the next frame.
     void Flush();
 
+    QString SelectedText() const;
+    void SelectAll();
+    // The selected text to the clipboard; nothing happens without a selection.
+    void Copy() const;
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void showNextFrame();
+    class PacedScrollBar;
 
-    int lines_ = 0;
-    QStringList waiting_;
-    bool clearWaiting_ = false;
-    QTimer frame_;
+    // A place in the text: line and character within it.
+    struct Pos {
+        int line = 0;
+        int col = 0;
+        auto operator<=>(const Pos &) const = default;
+    };
+
+    void appendScreenLine(const QString &line);
+    void showChanges();
+    void updateScrollBars();
+    void ensureVisible(Pos pos);
+    bool lastLineInView(int height) const;
+    int lineHeight() const;
+    int fullLinesInView() const;
+    int textWidth() const;
+    Pos endPos() const;
+    Pos posAt(const QPoint &viewportPoint) const;
+    qreal xOf(int line, int col) const;
+    QString textBetween(Pos from, Pos to) const;
+    void copySelectionToSelectionClipboard() const;
+    const QStaticText &laidOut(const QString &text) const;
+
+    int count_ = 0;           // lines appended since the last clear
+    QStringList lines_;       // as the screen shows them
+    qsizetype longest_ = -1;  // the line with the most characters
+    mutable int longestWidth_ = 0;    // widest line measured, in pixels
+    mutable qsizetype measured_ = -1; // the longest line was measured
+    int linesShown_ = 0;      // lines when the screen was last brought up to date
+    bool caretOnShow_ = false;
+    Pos anchor_, caret_;      // the selection runs between them
+    bool selecting_ = false;
+    mutable QHash<QString, QStaticText> laidOut_;
+    PacedScrollBar *vertical_;
+    PacedScrollBar *horizontal_;
+    RepaintPacer pacer_;
 };

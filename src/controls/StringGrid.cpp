@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace {
 constexpr int kBytesRole = Qt::UserRole;
@@ -30,7 +31,7 @@ private:
 };
 } // namespace
 
-TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent)
+TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent), pacer_([this] { showChangedCells(); }, this)
 {
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -124,7 +125,21 @@ void TStringGrid::SelectRow(int row)
         setCurrentCell(row - 1, 0);
 }
 
-void TStringGrid::UpdateRow(int row)
+void TStringGrid::MarkRow(int row)
+{
+    markedRow_ = row;
+    if (isVisible() && markedRow_ != paintedMark_)
+        pacer_.Request();
+}
+
+// The whole grid paints when shown.
+void TStringGrid::showEvent(QShowEvent *event)
+{
+    QTableWidget::showEvent(event);
+    paintedMark_ = markedRow_;
+}
+
+void TStringGrid::updateRowNow(int row)
 {
     if (row < 1 || row > rowCount())
         return;
@@ -137,4 +152,35 @@ void TStringGrid::SetCellPainter(CellPainter painter)
 {
     painter_ = std::move(painter);
     viewport()->update();
+}
+
+// A changed cell waits for the pacer's frame; a hidden grid has nothing to repaint.
+void TStringGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (!isVisible())
+        return QTableWidget::dataChanged(topLeft, bottomRight, roles);
+    if (topLeft == bottomRight)
+        changedCells_.insert(QPoint(topLeft.column(), topLeft.row()));
+    else
+        allChanged_ = true;
+    pacer_.Request();
+}
+
+void TStringGrid::showChangedCells()
+{
+    const QSet<QPoint> cells = std::exchange(changedCells_, {});
+    const int unmarked = std::exchange(paintedMark_, markedRow_);
+    if (std::exchange(allChanged_, false)) {
+        viewport()->update();
+        return;
+    }
+    for (const QPoint &cell : cells) {
+        const QModelIndex index = model()->index(cell.y(), cell.x());
+        if (index.isValid())
+            QTableWidget::dataChanged(index, index);
+    }
+    if (unmarked != markedRow_) {
+        updateRowNow(unmarked);
+        updateRowNow(markedRow_);
+    }
 }

@@ -1,9 +1,13 @@
 #pragma once
+#include "controls/RepaintPacer.h"
+
+#include <QSet>
 #include <QTableWidget>
 #include <functional>
 
 // A grid of texts addressed as (column, row) where row 0 is the fixed header row.
 // The header row is the table's horizontal header, so it stays in view when scrolling.
+// Changed cells are repainted together, at most once per frame of its pacer.
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -30,9 +34,9 @@ public:
     // Top-left cell of the current selection, in grid coordinates; row -1 when none.
     QPoint SelectionTopLeft() const;
     void SelectRow(int row);
-    // Schedules a repaint of the row's cells (a data row), coalesced with the others until
-    // the next paint.
-    void UpdateRow(int row);
+    // The row (a data row, 0 for none) that the cell painter marks: at the next frame the
+    // row marked at the last one and this row repaint, coalesced with the other changes.
+    void MarkRow(int row);
 
     void SetCellPainter(CellPainter painter);
     const CellPainter &Painter() const { return painter_; }
@@ -40,7 +44,20 @@ public:
 Q_SIGNALS:
     void CellClicked(int col, int row);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+
 private:
     QTableWidgetItem *dataItem(int col, int row);
+    void showChangedCells();
+    void updateRowNow(int row);
+
     CellPainter painter_;
+    QSet<QPoint> changedCells_; // (column, table row)
+    int markedRow_ = 0;
+    int paintedMark_ = 0;       // the row marked when the grid was last brought up to date
+    bool allChanged_ = false;
+    RepaintPacer pacer_;
 };

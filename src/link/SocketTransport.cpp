@@ -1,7 +1,15 @@
 #include "link/SocketTransport.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 #include <utility>
+
+SocketTransport::SocketTransport(QObject *parent) : LinkTransport(parent)
+{
+    moderation_.setSingleShot(true);
+    moderation_.setTimerType(Qt::PreciseTimer);
+    connect(&moderation_, &QTimer::timeout, this, &SocketTransport::readModerated);
+}
 
 void SocketTransport::boundReadBuffer(QTcpSocket *socket)
 {
@@ -35,6 +43,41 @@ void SocketTransport::readEvents(QTcpSocket *socket)
                 stalled_.append(guard);
             return;
         }
+    }
+}
+
+void SocketTransport::readSoon(QTcpSocket *socket)
+{
+    if (moderation_.isActive())
+        return pause(socket);
+    constexpr qint64 moderationNs = ModerationMs * 1000000LL;
+    const qint64 sinceLast = lastArrival_.isValid() ? lastArrival_.nsecsElapsed() : moderationNs;
+    lastArrival_.start();
+    if (sinceLast >= moderationNs)
+        return readEvents(socket);
+    pause(socket);
+    moderation_.start(static_cast<int>((moderationNs - sinceLast + 500000) / 1000000)); // to the nearest ms
+}
+
+// A read buffer no larger than what it holds stops the socket reading from the line until
+// the moderation timer restores it, so the bytes of the burst wake nobody meanwhile.
+void SocketTransport::pause(QTcpSocket *socket)
+{
+    if (moderated_.contains(socket))
+        return;
+    socket->setReadBufferSize(std::max<qint64>(1, socket->bytesAvailable()));
+    moderated_.append(socket);
+}
+
+void SocketTransport::readModerated()
+{
+    const QList<QPointer<QTcpSocket>> sockets = std::exchange(moderated_, {});
+    for (const QPointer<QTcpSocket> &socket : sockets) {
+        if (!socket)
+            continue;
+        socket->setReadBufferSize(SocketReadBuffer);
+        if (holds(socket) && socket->bytesAvailable() > 0)
+            readEvents(socket);
     }
 }
 

@@ -1,30 +1,40 @@
 #pragma once
 #include "link/LinkTransport.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 class QTcpSocket;
 
 // What the TCP transports share: read events bounded by what the link takes, and a
 // bounded socket read buffer, so a peer that sends faster than the link decodes is held
-// back by TCP flow control instead of filling memory.
+// back by TCP flow control instead of filling memory. Under a burst the reads are
+// moderated: bytes that come within ModerationMs of the last read event wait until that
+// time is over and are taken in one go with what came meanwhile; the first bytes after a
+// quiet spell or after a request was sent are read at once.
 class SocketTransport : public LinkTransport {
     Q_OBJECT
 public:
     static constexpr qint64 SocketReadBuffer = 64 * 1024;
+    static constexpr int ModerationMs = 1;
 
     int Read(std::uint8_t *buf, int cap) override;
     void ResumeReads() override;
 
 protected:
-    using LinkTransport::LinkTransport;
+    explicit SocketTransport(QObject *parent = nullptr);
 
     // A new connection's socket gets the bounded read buffer.
     static void boundReadBuffer(QTcpSocket *socket);
     // Read events of socket: one, and further ones at once while the link takes whole
     // caps and bytes are left. Bytes left because the ring is full wait for ResumeReads.
     void readEvents(QTcpSocket *socket);
+    // The socket has bytes (its readyRead): read events now, or moderated under a burst.
+    void readSoon(QTcpSocket *socket);
+    // Bytes were sent: the answer to them is read as soon as it comes.
+    void requestSent() { lastArrival_.invalidate(); }
     // Bytes a connection that ended still buffers are dropped.
     static void releaseBuffer(QTcpSocket *socket);
     // Called before each read event (the server logs it).
@@ -33,7 +43,13 @@ protected:
     virtual bool holds(const QTcpSocket *socket) const = 0;
 
 private:
+    void pause(QTcpSocket *socket);
+    void readModerated();
+
     QTcpSocket *reading_ = nullptr;
     int asked_ = 0;
     QList<QPointer<QTcpSocket>> stalled_;
+    QList<QPointer<QTcpSocket>> moderated_; // their bytes wait for the moderation timer
+    QTimer moderation_;
+    QElapsedTimer lastArrival_; // of the last read event not held by the moderation
 };

@@ -34,6 +34,7 @@ int TcpClientTransport::Write(std::span<const std::uint8_t> bytes)
 {
     const qint64 sent = ClientSocket1->write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
     ClientSocket1->flush();
+    requestSent();
     return sent < 0 ? 0 : static_cast<int>(sent);
 }
 
@@ -69,5 +70,5 @@ void TcpClientTransport::ClientSocket1Error()
 
 void TcpClientTransport::ClientSocket1Read()
 {
-    readEvents(ClientSocket1);
+    readSoon(ClientSocket1);
 }

@@ -43,6 +43,7 @@ int TcpServerTransport::Write(std::span<const std::uint8_t> bytes)
     QTcpSocket *socket = ServerConnections.last();
     const qint64 sent = socket->write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
     socket->flush();
+    requestSent();
     return sent < 0 ? 0 : static_cast<int>(sent);
 }
 
@@ -92,7 +93,7 @@ void TcpServerTransport::ServerSocket1ClientError(QTcpSocket *socket)
 
 void TcpServerTransport::ServerSocket1ClientRead(QTcpSocket *socket)
 {
-    readEvents(socket);
+    readSoon(socket);
 }
 
 void TcpServerTransport::announceRead()

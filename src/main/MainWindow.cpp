@@ -469,12 +469,7 @@ void TQV5AppForm::SetRowCount(int rows)
 // A cell repaints itself when its text is set; what else changes is the red row.
 void TQV5AppForm::Repaint()
 {
-    const int row = TComXDlg ? TComXDlg->GridRow : 0;
-    if (row == paintedGridRow_)
-        return;
-    StringGrid1->UpdateRow(paintedGridRow_);
-    StringGrid1->UpdateRow(row);
-    paintedGridRow_ = row;
+    StringGrid1->MarkRow(TComXDlg ? TComXDlg->GridRow : 0);
 }
 
 bool TQV5AppForm::drawGridCell(QPainter &painter, const QRect &rect, int /*col*/, int row, const QString &text)

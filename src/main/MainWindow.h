@@ -204,7 +204,6 @@ private:
     void FormClose();
 
     std::unique_ptr<MenuSet> Menus_;
-    int paintedGridRow_ = 0; // the grid row last asked to repaint in red
     std::vector<QAction *> lockActions_; // the lock items the idle hook shows or hides
     std::unique_ptr<TTComXDlg> TComXDlg;
     IsoCommands *iso_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/socket.h>
 
 namespace {
 
@@ -32,6 +33,17 @@ struct TcpRig : TcpLinkRig {
         return peer;
     }
 };
+
+// Opens the link; its peer: connected to the link as server, or accepted from it by reader.
+std::unique_ptr<QTcpSocket> openWithPeer(TcpRig &rig, QTcpServer &reader)
+{
+    rig.link->OpenLink();
+    if (rig.link->fServer)
+        return rig.connectPeer();
+    if (!QTest::qWaitFor([&] { return reader.hasPendingConnections(); }, 5000))
+        return nullptr;
+    return std::unique_ptr<QTcpSocket>(reader.nextPendingConnection());
+}
 
 QByteArray readExactly(QTcpSocket &peer, int n)
 {
@@ -129,6 +141,31 @@ private Q_SLOTS:
         QCOMPARE(shown, HexPairs(std::span(reinterpret_cast<const std::uint8_t *>(burst.constData()), size_t(burst.size()))));
     }
 
+    // Frames sent one segment each, back to back, are taken in moderated reads: every
+    // frame arrives, whole and once.
+    void framesOfABurstOfSegmentsAllArrive_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server") << true;
+        QTest::newRow("client") << false;
+    }
+    void framesOfABurstOfSegmentsAllArrive()
+    {
+        QFETCH(bool, server);
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
+        TcpRig rig(server, reader.serverPort());
+        const std::unique_ptr<QTcpSocket> peer = openWithPeer(rig, reader);
+        QVERIFY(peer);
+        peer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        const int frames = 200;
+        for (int i = 0; i < frames; ++i) {
+            const QByteArray frame = Frame(0, 'L', Hex("E0 04 01 02 03 04 05") + QByteArray(1, char(i)));
+            QCOMPARE(::send(int(peer->socketDescriptor()), frame.constData(), size_t(frame.size()), 0), ssize_t(frame.size()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.link->TagRecCnt, frames, 10000);
+    }
+
     void bytesLeftByAFullRingArriveLater_data()
     {
         QTest::addColumn<bool>("server");
@@ -141,14 +178,7 @@ private Q_SLOTS:
         QTcpServer reader;
         QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
         TcpRig rig(server, reader.serverPort());
-        rig.link->OpenLink();
-        std::unique_ptr<QTcpSocket> peer;
-        if (server) {
-            peer = rig.connectPeer();
-        } else {
-            QTRY_VERIFY(reader.hasPendingConnections());
-            peer.reset(reader.nextPendingConnection());
-        }
+        const std::unique_ptr<QTcpSocket> peer = openWithPeer(rig, reader);
         QVERIFY(peer);
         // Noise fills the ring up to 50 bytes of room before the frames come.
         const QByteArray noise(FrameReceiver::RingSize - 1 - 50, '\xFF');

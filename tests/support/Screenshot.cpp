@@ -1,7 +1,9 @@
 #include "Screenshot.h"
 
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <QtTest>
 
@@ -25,6 +27,16 @@ bool Screenshot(QWidget *widget, const QString &name)
     }
     qInfo("%s", qPrintable(file));
     return true;
+}
+
+bool ScreenShowsAllOf(QWidget *widget)
+{
+    const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
+    const QImage screen = widget->screen()
+                              ->grabWindow(widget->window()->winId(), origin.x(), origin.y(), widget->width(), widget->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    return screen == widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace qv5test

@@ -14,4 +14,8 @@ namespace qv5test {
 
 bool Screenshot(QWidget *widget, const QString &name);
 
+// What the screen shows of the widget equals a fresh paint of all of it: no change was
+// left unpainted.
+bool ScreenShowsAllOf(QWidget *widget);
+
 } // namespace qv5test

@@ -1,0 +1,199 @@
+// The log memo: what it shows, line for line as a plain text view does, selection and copy,
+// and where the view stands when lines arrive.
+#include "Screenshot.h"
+#include "controls/Memo.h"
+#include "controls/RepaintPacer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// A memo on the second page of a tab widget, the way the main window holds its log.
+struct MemoPage {
+    QTabWidget tabs;
+    QWidget *other = new QWidget;
+    TMemo *memo = new TMemo;
+
+    MemoPage()
+    {
+        tabs.addTab(other, QStringLiteral("grid"));
+        tabs.addTab(memo, QStringLiteral("log"));
+        tabs.resize(400, 300);
+        tabs.setCurrentIndex(1);
+        tabs.show();
+    }
+
+    void append(int from, int to)
+    {
+        for (int i = from; i <= to; ++i)
+            memo->AppendLine(QStringLiteral("line %1").arg(i));
+    }
+    QScrollBar *bar() const { return memo->verticalScrollBar(); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(memo, Qt::Key(key), modifiers);
+    }
+};
+
+} // namespace
+
+class MemoTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Appended texts show as a plain text view shows them: an empty text gives no first
+    // line, line breaks inside a text start new lines.
+    void showsTheLinesAPlainTextViewShows_data()
+    {
+        QTest::addColumn<QStringList>("appended");
+        QTest::newRow("lines") << QStringList{"a", "b", "c"};
+        QTest::newRow("empty first lines") << QStringList{"", "", "a", "", "b"};
+        QTest::newRow("only empty lines") << QStringList{"", ""};
+        QTest::newRow("empty last line") << QStringList{"a", ""};
+        QTest::newRow("LF inside") << QStringList{"a\nb", "c"};
+        QTest::newRow("CR LF inside") << QStringList{"a\r\nb"};
+        QTest::newRow("lone CR") << QStringList{"a\rb"};
+        QTest::newRow("LF first") << QStringList{"\nx"};
+        QTest::newRow("separators") << QStringList{QString("a") + QChar::ParagraphSeparator + "b" + QChar::LineSeparator + "c"};
+        QTest::newRow("no-break space") << QStringList{QString("a") + QChar::Nbsp + "b"};
+        QTest::newRow("tab") << QStringList{"a\tb"};
+    }
+    void showsTheLinesAPlainTextViewShows()
+    {
+        QFETCH(QStringList, appended);
+        TMemo memo;
+        QPlainTextEdit view;
+        for (const QString &line : appended) {
+            memo.AppendLine(line);
+            view.appendPlainText(line);
+        }
+        QCOMPARE(memo.LineCount(), appended.size());
+        QCOMPARE(memo.toPlainText(), view.toPlainText());
+        QCOMPARE(memo.Lines(), view.toPlainText().split(u'\n'));
+        memo.Clear();
+        QCOMPARE(memo.LineCount(), 0);
+        QCOMPARE(memo.Lines(), QStringList());
+    }
+
+    void copiesTheSelection()
+    {
+        MemoPage page;
+        page.append(1, 3);
+        page.key(Qt::Key_A, Qt::ControlModifier);
+        page.key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("line 1\nline 2\nline 3"));
+
+        // A drag from the middle of the first line into the second.
+        page.memo->Flush();
+        QWidget *viewport = page.memo->viewport();
+        const int lineHeight = page.memo->fontMetrics().height();
+        const int x = 4 + page.memo->fontMetrics().horizontalAdvance(QStringLiteral("line"));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(x, 4 + lineHeight / 2));
+        QTest::mouseMove(viewport, QPoint(x, 4 + lineHeight * 3 / 2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(x, 4 + lineHeight * 3 / 2));
+        QCOMPARE(page.memo->SelectedText(), QString(" 1\nline"));
+    }
+
+    // The cap clears the memo: a selection of the cleared lines goes with them, and
+    // copying afterwards copies nothing; a selection that reaches the end grows with it.
+    void copyAcrossTheCap()
+    {
+        MemoPage page;
+        page.append(1, 5);
+        page.key(Qt::Key_A, Qt::ControlModifier);
+        page.append(6, 6);
+        page.key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("line 1\nline 2\nline 3\nline 4\nline 5\nline 6"));
+
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        page.memo->Clear();
+        page.append(7, 7);
+        page.key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+        QCOMPARE(page.memo->SelectedText(), QString());
+        page.key(Qt::Key_A, Qt::ControlModifier);
+        page.key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("line 7"));
+    }
+
+    // A view showing the last line follows new lines; one scrolled up by the user stays.
+    void viewFollowsTheLastLineUnlessScrolledUp()
+    {
+        MemoPage page;
+        page.append(1, 200);
+        page.memo->Flush();
+        QVERIFY(page.bar()->maximum() > 0);
+        QCOMPARE(page.bar()->value(), page.bar()->maximum());
+        page.append(201, 210);
+        page.memo->Flush();
+        QCOMPARE(page.bar()->value(), page.bar()->maximum());
+
+        page.key(Qt::Key_PageUp);
+        const int scrolled = page.bar()->value();
+        QVERIFY(scrolled < page.bar()->maximum());
+        page.append(211, 220);
+        page.memo->Flush();
+        QCOMPARE(page.bar()->value(), scrolled);
+        page.key(Qt::Key_End);
+        QCOMPARE(page.bar()->value(), page.bar()->maximum());
+    }
+
+    // Lines that arrive while the page is hidden are in view when it is shown again, and
+    // a cleared memo starts again at the top.
+    void hiddenPageShowsTheLastLineWhenShown()
+    {
+        MemoPage page;
+        page.tabs.setCurrentIndex(0);
+        page.append(1, 200);
+        page.tabs.setCurrentIndex(1);
+        QTRY_VERIFY(page.memo->isVisible());
+        QCOMPARE(page.bar()->value(), page.bar()->maximum());
+        QVERIFY(page.bar()->maximum() > 0);
+
+        page.memo->Clear();
+        page.append(1, 1);
+        page.memo->Flush();
+        QCOMPARE(page.bar()->maximum(), 0);
+        QCOMPARE(page.bar()->value(), 0);
+    }
+
+    // However lines arrive, are cleared and scrolled, the screen ends up showing all of them.
+    void screenShowsEveryChange()
+    {
+        MemoPage page;
+        page.memo->AppendLine(QStringLiteral("a long line ") + QString(200, u'x'));
+        for (int round = 0; round < 5; ++round) {
+            page.append(1, 30 + round * 7);
+            QTRY_VERIFY(qv5test::ScreenShowsAllOf(page.memo));
+            page.key(Qt::Key_PageUp);
+            QTRY_VERIFY(qv5test::ScreenShowsAllOf(page.memo));
+            page.key(Qt::Key_End);
+            page.memo->Clear();
+        }
+    }
+
+    // Changes asked for within one turn of the event loop are shown together, once.
+    void pacerShowsChangesTogether()
+    {
+        int shown = 0;
+        RepaintPacer pacer([&shown] { ++shown; }, nullptr);
+        for (int i = 0; i < 100; ++i)
+            pacer.Request();
+        QTRY_COMPARE(shown, 1);
+        pacer.Request();
+        pacer.Request();
+        QVERIFY(pacer.Pending());
+        pacer.ShowNow();
+        QCOMPARE(shown, 2);
+        QVERIFY(!pacer.Pending());
+        pacer.ShowNow();
+        QCOMPARE(shown, 2);
+    }
+};
+
+QTEST_MAIN(MemoTest)
+#include "tst_memo.moc"
