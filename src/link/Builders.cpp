@@ -97,11 +97,14 @@ int TTComXDlg::RAMWriteCommand(std::uint16_t address, std::uint8_t count, std::u
     return SendRequest(label, 'N', d, false);
 }
 
-std::uint8_t TTComXDlg::PortReadCommand()
+bool TTComXDlg::PortReadCommand(std::uint8_t &port)
 {
     const Bytes d{0x9F};
     SendRequest(QStringLiteral("Port Read Command: "), 'O', d);
-    return WaitAck() ? PortData : 0;
+    if (!WaitAck())
+        return false;
+    port = PortData;
+    return true;
 }
 
 int TTComXDlg::PortWriteCommand(std::uint8_t b1, std::uint8_t b2)

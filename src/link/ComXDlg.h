@@ -99,7 +99,7 @@ public:
     int GetModelNameCmd();
     void RAMReadCommand(std::uint16_t address, std::uint8_t count);
     int RAMWriteCommand(std::uint16_t address, std::uint8_t count, std::uint32_t value);
-    std::uint8_t PortReadCommand();
+    bool PortReadCommand(std::uint8_t &port); // port keeps its value when no ACK came
     int PortWriteCommand(std::uint8_t b1, std::uint8_t b2);
     int DataWriteCmd(std::uint16_t count, std::span<const std::uint8_t> data);
     int CheckRomVersion(int minimum);
@@ -205,7 +205,7 @@ public:
     int CNT_LEDBUZ_CMD(std::uint8_t port, std::uint8_t ledMode, std::uint8_t ledTime, std::uint8_t buzzerSound,
                        std::uint8_t buzzerTime);
     bool CNT_EXT2PORT(std::uint8_t value);
-    std::uint8_t CNT_EXT2PORT_RX();
+    bool CNT_EXT2PORT_RX(std::uint8_t &value); // value keeps its value when the read fails
     int GetErrorStatus();
     int GETUIDNUMBER_CMD();
     int GETUIDDATA_CMD(std::uint8_t index);

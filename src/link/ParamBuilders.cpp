@@ -254,14 +254,17 @@ bool TTComXDlg::CNT_EXT2PORT(std::uint8_t value)
     return WaitAck();
 }
 
-std::uint8_t TTComXDlg::CNT_EXT2PORT_RX()
+bool TTComXDlg::CNT_EXT2PORT_RX(std::uint8_t &value)
 {
     const Bytes d{kExtPort};
     SendRequest(QStringLiteral("CNT_EXT2PORT: "), 'O', d);
     if (!WaitAck())
-        return 0;
+        return false;
     const ReplyView reply{LastFrame};
-    return reply.Has(1) && reply.d(0) == kExtPort ? reply.d(1) : 0;
+    if (!reply.Has(1) || reply.d(0) != kExtPort)
+        return false;
+    value = reply.d(1);
+    return true;
 }
 
 int TTComXDlg::GetErrorStatus()

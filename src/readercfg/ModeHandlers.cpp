@@ -154,8 +154,11 @@ void ReaderSettingsCommands::MnSetDousaClick()
 void ReaderSettingsCommands::MnSetMode2Click(const QString &sender)
 {
     std::uint8_t read = 0;
-    if (Link()->S6700ModeSet_RX(read))
-        MainFields.S6700Conf = read;
+    if (!Link()->S6700ModeSet_RX(read)) {
+        tellReadFailure();
+        return;
+    }
+    MainFields.S6700Conf = read;
     TModeSet2Dlg dlg(Owner());
     BitFieldBinder binder(&dlg, TModeSet2Dlg::TagModeFields());
     std::array<std::uint8_t, 1> conf{static_cast<std::uint8_t>(MainFields.S6700Conf)};

@@ -53,7 +53,7 @@ constexpr std::uint8_t kMemorySwitchNumbers[] = {164, 165, 171};
 // ---- EEPROM words ------------------------------------------------------------------------
 
 enum class Dialog { OneValue, ThreeValues };         // TInputIntDlg, TInp3Data1Dlg
-enum class ReadFailure { ShowFallback, Message, Stop };
+enum class ReadFailure { Message, Stop };
 constexpr bool kSilent = true;
 constexpr bool kWait = true;
 
@@ -76,8 +76,7 @@ struct WordEdit {
     Dialog dialog;
     std::span<const WordPrompt> fields;
     bool silent;                          // window disabled and logging off for the whole run
-    ReadFailure onReadFailure;
-    std::span<const std::uint8_t> fallback; // shown when the read fails (zeros when empty)
+    ReadFailure onReadFailure;            // a failed read ends the edit, with or without a message
     bool waitAfterWrite;
 };
 
@@ -98,8 +97,6 @@ const WordPrompt kWaitTimes[] = {
     {{"IntEd2", 4, 0, 32}, "リード間隔時間", 10, 0, kFullRange},
     {{"IntEd3", 8, 0, 32}, "ライト時のﾍﾞﾘﾌｧｲデータ待ち時間", 10, 0, kFullRange},
 };
-// 7812, 1875 and 3750 units of 3.2 us: 25 ms, 6 ms and 12 ms.
-const std::uint8_t kWaitTimeDefaults[] = {0x84, 0x1E, 0, 0, 0x53, 0x07, 0, 0, 0xA6, 0x0E, 0, 0};
 const WordPrompt kRetryCount[] = {{{"IntEd", 0, 0, 8}, "リトライ回数を入力してください[回]", 10, 0, 255}};
 const WordPrompt kScanMode[] = {{{"IntEd", 1, 0, 8}, "設定値（１６進）を入力してください", 16, 0, 255}};
 const WordPrompt kRwId[] = {{{"IntEd", 0, 0, 8}, "Ｒ／ＷのＩＤを入力してください", 10, 0, 255}};
@@ -108,22 +105,21 @@ const WordPrompt kTxOffTime[] = {{{"IntEd", 0, 0, 8}, "設定時間を入力し�
 const WordPrompt kTimingRegister[] = {{{"IntEd", 1, 0, 8}, "設定値入力してください[hex]", 16, 0, 255}};
 // The my-d block size (second byte) has no shown field: it goes back as read.
 const WordPrompt kBlockSize[] = {{{"IntEd1", 0, 0, 8}, "ブロックサイズ", 10, 1, 255}};
-const std::uint8_t kBlockSizeDefaults[] = {4, 8};
 
 using RF = ReadFailure;
 using D = Dialog;
-//                                  caption                                          word n  dialog          fields             silent   read fails         fallback            wait
-const WordEdit kUserCodeEdit     {"ユーザーコードの設定",                            1,   2, D::ThreeValues, kUserCode,         false,   RF::ShowFallback,  {},                 false};
-const WordEdit kMemorySwitchEdit {"メモリースイッチの設定",                          4,   1, D::OneValue,    kMemorySwitchWord, kSilent, RF::ShowFallback,  {},                 false};
-const WordEdit kAntennaEdit      {"データの入力",                                    4,   1, D::OneValue,    kAntennaByte,      kSilent, RF::Stop,          {},                 kWait};
-const WordEdit kWaitTimerEdit    {"ウエイト時間の設定(*3.2usec)",                    6,   6, D::ThreeValues, kWaitTimes,        kSilent, RF::ShowFallback,  kWaitTimeDefaults,  false};
-const WordEdit kRetryEdit        {"リトライ回数の設定",                              12,  1, D::OneValue,    kRetryCount,       kSilent, RF::Message,       {},                 kWait};
-const WordEdit kScanModeEdit     {"ScanModeの設定",                                  12,  1, D::OneValue,    kScanMode,         kSilent, RF::ShowFallback,  {},                 false};
-const WordEdit kRwIdEdit         {"Ｒ／ＷのＩＤの設定",                              15,  1, D::OneValue,    kRwId,             kSilent, RF::ShowFallback,  {},                 false};
-const WordEdit kInhibitTimeEdit  {"２度読み禁止時間の設定",                          15,  1, D::OneValue,    kInhibitTime,      kSilent, RF::ShowFallback,  {},                 false};
-const WordEdit kTxOffTimeEdit    {"インベントリコマンド時のTX OFF時間の設定",        18,  1, D::OneValue,    kTxOffTime,        false,   RF::ShowFallback,  {},                 false};
-const WordEdit kTimingRegEdit    {"Timing Registerの設定",                           18,  1, D::OneValue,    kTimingRegister,   false,   RF::ShowFallback,  {},                 false};
-const WordEdit kBlockSizeEdit    {"タグのブロックサイズの設定",                      19,  1, D::ThreeValues, kBlockSize,        kSilent, RF::ShowFallback,  kBlockSizeDefaults, false};
+//                                  caption                                          word n  dialog          fields             silent   read fails    wait
+const WordEdit kUserCodeEdit     {"ユーザーコードの設定",                            1,   2, D::ThreeValues, kUserCode,         false,   RF::Message, false};
+const WordEdit kMemorySwitchEdit {"メモリースイッチの設定",                          4,   1, D::OneValue,    kMemorySwitchWord, kSilent, RF::Message, false};
+const WordEdit kAntennaEdit      {"データの入力",                                    4,   1, D::OneValue,    kAntennaByte,      kSilent, RF::Stop,    kWait};
+const WordEdit kWaitTimerEdit    {"ウエイト時間の設定(*3.2usec)",                    6,   6, D::ThreeValues, kWaitTimes,        kSilent, RF::Message, false};
+const WordEdit kRetryEdit        {"リトライ回数の設定",                              12,  1, D::OneValue,    kRetryCount,       kSilent, RF::Message, kWait};
+const WordEdit kScanModeEdit     {"ScanModeの設定",                                  12,  1, D::OneValue,    kScanMode,         kSilent, RF::Message, false};
+const WordEdit kRwIdEdit         {"Ｒ／ＷのＩＤの設定",                              15,  1, D::OneValue,    kRwId,             kSilent, RF::Message, false};
+const WordEdit kInhibitTimeEdit  {"２度読み禁止時間の設定",                          15,  1, D::OneValue,    kInhibitTime,      kSilent, RF::Message, false};
+const WordEdit kTxOffTimeEdit    {"インベントリコマンド時のTX OFF時間の設定",        18,  1, D::OneValue,    kTxOffTime,        false,   RF::Message, false};
+const WordEdit kTimingRegEdit    {"Timing Registerの設定",                           18,  1, D::OneValue,    kTimingRegister,   false,   RF::Message, false};
+const WordEdit kBlockSizeEdit    {"タグのブロックサイズの設定",                      19,  1, D::ThreeValues, kBlockSize,        kSilent, RF::Message, false};
 
 constexpr size_t kMostWordBytes = 12;
 constexpr std::uint8_t kUserCodeWord = 1;
@@ -230,16 +226,9 @@ void ReaderSettingsCommands::editWords(const WordEdit &edit)
     std::array<std::uint8_t, kMostWordBytes> image{};
     const auto words = std::span(image).first(size_t(2) * edit.words);
     if (!Link()->EEPROM_RDWR_CMD_RX(edit.firstWord, edit.words, words)) {
-        switch (edit.onReadFailure) {
-        case ReadFailure::Message:
-            ShowMessage(Owner(), QStringLiteral("設定情報の取得が出来ません"));
-            return;
-        case ReadFailure::Stop:
-            return;
-        case ReadFailure::ShowFallback:
-            std::copy(edit.fallback.begin(), edit.fallback.end(), words.begin());
-            break;
-        }
+        if (edit.onReadFailure == ReadFailure::Message)
+            tellReadFailure();
+        return;
     }
     editWordImage(edit, words);
 }
@@ -277,7 +266,10 @@ void ReaderSettingsCommands::MnSetUserCodeClick()
     std::uint8_t tagId = 0;
     std::uint8_t productCode = 0;
     std::uint16_t userCode = 0;
-    ReadEepromWord(tagId, productCode, userCode);
+    if (!ReadEepromWord(tagId, productCode, userCode)) {
+        tellReadFailure();
+        return;
+    }
     std::array<std::uint8_t, 4> words{tagId, productCode, static_cast<std::uint8_t>(userCode & 0xFF),
                                       static_cast<std::uint8_t>(userCode >> 8)};
     editWordImage(kUserCodeEdit, words);
@@ -298,9 +290,12 @@ void ReaderSettingsCommands::MnSetBlockSizeClick() { editWords(kBlockSizeEdit); 
 
 void ReaderSettingsCommands::MnSetAFIClick()
 {
-    const bool read = Link()->AFI_RDWR_CMD_RX(MainFields.AFIValue);
+    if (!Link()->AFI_RDWR_CMD_RX(MainFields.AFIValue)) {
+        tellReadFailure();
+        return;
+    }
     const auto afi = AskInt(Owner(), {"AFI値の設定", "設定値（16進[0-255]）を入力してください", 16, 0, 255},
-                            read ? MainFields.AFIValue : 0);
+                            MainFields.AFIValue);
     if (!afi)
         return;
     MainFields.AFIValue = static_cast<std::uint8_t>(*afi);

@@ -122,7 +122,8 @@ void ReaderSettingsCommands::MnWriteRAM1Click()
 
 void ReaderSettingsCommands::MnIOPORT1InClick()
 {
-    Link()->PortReadCommand();
+    std::uint8_t port = 0;
+    Link()->PortReadCommand(port); // the decoder logs the port byte
 }
 
 void ReaderSettingsCommands::MnIOPORT2InClick()
@@ -142,14 +143,22 @@ void ReaderSettingsCommands::MnIOPORT2InClick()
 
 void ReaderSettingsCommands::MnWriteEXT1Click()
 {
-    const std::uint8_t current = Link()->CNT_EXT2PORT_RX();
+    std::uint8_t current = 0;
+    if (!Link()->CNT_EXT2PORT_RX(current)) {
+        tellReadFailure();
+        return;
+    }
     if (const auto value = AskInt(Owner(), kExtPortPrompt, current))
         Link()->CNT_EXT2PORT(static_cast<std::uint8_t>(*value));
 }
 
 void ReaderSettingsCommands::MnSelRyClick()
 {
-    const std::uint8_t port = Link()->PortReadCommand();
+    std::uint8_t port = 0;
+    if (!Link()->PortReadCommand(port)) {
+        tellReadFailure();
+        return;
+    }
     TRYSelDlg dlg(Owner());
     dlg.RadioGroup1->SetItemIndex(port & kRelayMask);
     if (dlg.ShowModal() != 1 || dlg.RadioGroup1->ItemIndex() < 0)

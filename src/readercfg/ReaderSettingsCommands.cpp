@@ -2,6 +2,7 @@
 #include "readercfg/ReaderSettingsCommands.h"
 
 #include "commands/MenuSet.h"
+#include "dialogs/ValueDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,6 +21,11 @@ ReaderSettingsCommands::ReaderSettingsCommands(const CommandContext &context, QO
         button->setCheckable(true);
         buttons->addAction(button);
     }
+}
+
+void ReaderSettingsCommands::tellReadFailure()
+{
+    ShowMessage(Owner(), QStringLiteral("設定情報の取得が出来ません"));
 }
 
 std::vector<HandlerBinding> ReaderSettingsCommands::Bindings()

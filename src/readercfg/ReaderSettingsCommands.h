@@ -83,6 +83,8 @@ public:
 
 private:
     void pressModeButton(const char *button);
+    // Tells the user that the settings a dialog starts from could not be read.
+    void tellReadFailure();
     void editWords(const WordEdit &edit);
     void editWordImage(const WordEdit &edit, std::span<std::uint8_t> words);
 };

@@ -109,6 +109,19 @@ struct MainWindowRig : StartedWindow {
         return run(item, steps);
     }
 
+    // Runs item with the reader silent and returns the text of the message box it shows
+    // (empty for any other dialog), closing it with OK.
+    QString unansweredMessage(const char *item)
+    {
+        QString shown;
+        if (!runUnanswered(item, {[&shown](qv5test::ModalDialog &d) {
+                shown = d.MessageText();
+                d.PressOk();
+            }}))
+            QTest::qFail("the item showed no dialog", __FILE__, __LINE__);
+        return shown;
+    }
+
     // The log without the socket read events, which the link writes whatever its settings.
     QStringList takeHandlerLog()
     {

@@ -139,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(rig.takeLog().contains("機種名の取得"));
         rig.link->PortWriteCommand(0x5A, 0x00);
         QVERIFY(rig.link->WaitAck());
-        const std::uint8_t port = rig.link->PortReadCommand();
+        std::uint8_t port = 0;
+        QVERIFY(rig.link->PortReadCommand(port));
         QCOMPARE(int(port), int(rig.reader->portByte()));
         QVERIFY(rig.takeLog().contains(QStringLiteral("PORTDATA: 0x") + QString::number(port, 16).toUpper().rightJustified(2, '0')));
     }

@@ -210,10 +210,14 @@ private Q_SLOTS:
             const bool ok = l.SELANTENA_CMD_RX(v);
             return result(ok, byteText(v));
         }) << readRequest("9C") << ack("9C 03") << result(true, "03");
-        const ReadBack extRead = [](TTComXDlg &l) { return byteText(l.CNT_EXT2PORT_RX()); };
-        QTest::newRow("extension port") << extRead << readRequest("56") << ack("56 5A") << QString("5A");
-        QTest::newRow("extension port, NACK") << extRead << readRequest("56") << Frame(0, '1', Hex("44")) << QString("00");
-        QTest::newRow("extension port, other setting echoed") << extRead << readRequest("56") << ack("57 5A") << QString("00");
+        const ReadBack extRead = [](TTComXDlg &l) {
+            std::uint8_t v = 0xEE;
+            const bool ok = l.CNT_EXT2PORT_RX(v);
+            return result(ok, byteText(v));
+        };
+        QTest::newRow("extension port") << extRead << readRequest("56") << ack("56 5A") << result(true, "5A");
+        QTest::newRow("extension port, NACK") << extRead << readRequest("56") << Frame(0, '1', Hex("44")) << result(false, "EE");
+        QTest::newRow("extension port, other setting echoed") << extRead << readRequest("56") << ack("57 5A") << result(false, "EE");
         const ReadBack extWrite = [](TTComXDlg &l) { return result(l.CNT_EXT2PORT(0x5A), QString()); };
         QTest::newRow("extension port write") << extWrite << Frame(0, 'N', Hex("56 5A")) << ack("56") << result(true, "");
         QTest::newRow("extension port write, NACK") << extWrite << Frame(0, 'N', Hex("56 5A")) << Frame(0, '1', Hex("41"))

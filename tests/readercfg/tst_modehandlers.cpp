@@ -250,15 +250,14 @@ private Q_SLOTS:
         QCOMPARE(rig.window->MainFields.S6700Conf, QByteArray::fromHex(request.mid(5).toLatin1())[0] & 0xFF);
     }
 
-    void tagModeDialogShowsTheStoredByteWhenTheReadFails()
+    void tagModeNotReadIsNotWritten()
     {
         MainWindowRig rig;
         QVERIFY(rig.start("S6700Conf=8"));
-        QVERIFY(rig.runUnanswered("MnSetMode2", {[](qv5test::ModalDialog &d) {
-            QCOMPARE(ShownValue(d, "RGTag1"), 1);
-            d.PressCancel();
-        }}));
-        QCOMPARE(rig.takeRequestTexts(1), QStringList{"O 09"});
+        QCOMPARE(rig.unansweredMessage("MnSetMode2"), QStringLiteral("設定情報の取得が出来ません"));
+        QVERIFY(rig.run("MnGetRomVer")); // the next request follows at once
+        QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 09", "O 90 00"}));
+        QCOMPARE(rig.window->MainFields.S6700Conf, 8);
     }
 
     void modeReadItems()

@@ -189,45 +189,46 @@ private Q_SLOTS:
         QVERIFY2(!log.contains("EEPROM_RDWR_CMD RX: ") && log.contains("EEPROM_RDWR_CMD TX: "), qPrintable(log.join('|')));
     }
 
-    void wordEditsWithoutAnswer_data()
+    // A failed read ends the edit: no value dialog, nothing written.
+    void settingsNotReadAreNotWritten_data()
     {
         QTest::addColumn<QString>("item");
-        QTest::addColumn<DialogStep>("step"); // none: nothing shows
-        QTest::addColumn<QString>("message");
-        const DialogStep none;
-        QTest::newRow("retry count: a message") << "MnSetRetry" << none << "設定情報の取得が出来ません";
-        QTest::newRow("antenna setting: stops") << "MnEEPROM" << none << "";
-        QTest::newRow("wait timer: defaults")
-            << "MnSetWaitTimer" << Expect({{"IntEd1", 7812}, {"IntEd2", 1875}, {"IntEd3", 3750}}, {}, "CancelBtn") << "";
-        QTest::newRow("block size: defaults") << "MnSetBlockSize" << Expect({{"IntEd1", 4}}, {}, "CancelBtn") << "";
-        QTest::newRow("scan mode: 0") << "MnScanModeSet" << Expect({{"IntEd", 0}}, {}, "CancelBtn") << "";
-        QTest::newRow("user code: 0") << "MnSetUserCode" << Expect({{"IntEd1", 0}, {"IntEd2", 0}, {"IntEd3", 0}}, {}, "CancelBtn")
-                                      << "";
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("message"); // empty: nothing shows
+        const QString failed = QStringLiteral("設定情報の取得が出来ません");
+        QTest::newRow("user code") << "MnSetUserCode" << "O 70 01 02" << failed;
+        QTest::newRow("memory switches") << "MnSetMemSW" << "O 70 04 01" << failed;
+        QTest::newRow("antenna setting: silently") << "MnEEPROM" << "O 70 04 01" << "";
+        QTest::newRow("wait timer") << "MnSetWaitTimer" << "O 70 06 06" << failed;
+        QTest::newRow("retry count") << "MnSetRetry" << "O 70 0C 01" << failed;
+        QTest::newRow("scan mode") << "MnScanModeSet" << "O 70 0C 01" << failed;
+        QTest::newRow("R/W ID") << "MnSetRWIDNUM" << "O 70 0F 01" << failed;
+        QTest::newRow("double-read inhibit time") << "MnChkDataTime" << "O 70 0F 01" << failed;
+        QTest::newRow("TX off time") << "MnTXOffTime1" << "O 70 12 01" << failed;
+        QTest::newRow("timing register") << "MnTimingRegister1" << "O 70 12 01" << failed;
+        QTest::newRow("block size") << "MnSetBlockSize" << "O 70 13 01" << failed;
+        QTest::newRow("AFI") << "MnSetAFI" << "O 51" << failed;
     }
-    void wordEditsWithoutAnswer()
+    void settingsNotReadAreNotWritten()
     {
         QFETCH(QString, item);
-        QFETCH(DialogStep, step);
+        QFETCH(QString, read);
         QFETCH(QString, message);
         MainWindowRig rig;
         QVERIFY(rig.start());
-        rig.silenceReader();
-        ExpiringWaits expiring;
-        QString shown;
-        if (!message.isEmpty()) {
-            QVERIFY(rig.run(qPrintable(item), {[&shown](qv5test::ModalDialog &d) {
-                shown = d.MessageText();
-                d.PressOk();
-            }}));
-        } else if (step) {
-            QVERIFY(rig.run(qPrintable(item), {step}));
-        } else {
+        const std::uint8_t afiBefore = rig.window->MainFields.AFIValue;
+        if (message.isEmpty()) {
+            rig.silenceReader();
+            ExpiringWaits expiring;
             QVERIFY(!rig.showsDialog(qPrintable(item)));
+        } else {
+            QCOMPARE(rig.unansweredMessage(qPrintable(item)), message);
         }
-        QCOMPARE(shown, message);
-        QCOMPARE(rig.takeRequestTexts(1).size(), 1); // the read only
+        QVERIFY(rig.run("MnGetRomVer")); // the next request follows at once
+        QCOMPARE(rig.takeRequestTexts(2), (QStringList{read, "O 90 00"}));
         QVERIFY(rig.window->isEnabled());
         QCOMPARE(rig.window->fLogOn, 1);
+        QCOMPARE(rig.window->MainFields.AFIValue, afiBefore);
     }
 
     void blockSizeDialogHidesTheMydField()
@@ -242,22 +243,12 @@ private Q_SLOTS:
         }}));
     }
 
-    void afi_data()
-    {
-        QTest::addColumn<bool>("answered");
-        QTest::addColumn<int>("shown");
-        QTest::newRow("read") << true << 0x2A;
-        QTest::newRow("no answer: 0") << false << 0;
-    }
     void afi()
     {
-        QFETCH(bool, answered);
-        QFETCH(int, shown);
         MainWindowRig rig;
         QVERIFY(rig.start());
         rig.prepare([](TTComXDlg &l) { l.AFI_RDWR_CMD_TX(0x2A); });
-        const QList<DialogStep> steps{Expect({{"IntEd", shown}}, {{"IntEd", 0x31}})};
-        QVERIFY(answered ? rig.run("MnSetAFI", steps) : rig.runUnanswered("MnSetAFI", steps));
+        QVERIFY(rig.run("MnSetAFI", {Expect({{"IntEd", 0x2A}}, {{"IntEd", 0x31}})}));
         QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 51", "N 51 31"}));
         QCOMPARE(int(rig.window->MainFields.AFIValue), 0x31);
     }

@@ -128,6 +128,24 @@ private Q_SLOTS:
         QVERIFY(rig.run("MnSelAntena", {Expect({{"IntEd", 4}}, {}, "CancelBtn")}));
     }
 
+    void portsNotReadAreNotWritten_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("extension port") << "MnWriteEXT1" << "O 56";
+        QTest::newRow("antenna relays") << "MnSelRy" << "O 9F";
+    }
+    void portsNotReadAreNotWritten()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, read);
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        QCOMPARE(rig.unansweredMessage(qPrintable(item)), QStringLiteral("設定情報の取得が出来ません"));
+        QVERIFY(rig.run("MnGetRomVer")); // the next request follows at once
+        QCOMPARE(rig.takeRequestTexts(2), (QStringList{read, "O 90 00"}));
+    }
+
     void ledAndBuzzerSettingsAreKept()
     {
         MainWindowRig rig;
