@@ -2,6 +2,7 @@
 
 #include "controls/IntEdit.h"
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/ValueDialog.h"
 #include "link/ComXDlg.h"
 
 #include <QGridLayout>
@@ -389,9 +390,14 @@ TEEPROM_WriteDlg::TEEPROM_WriteDlg(QWidget *owner, TTComXDlg &link) : TEEPROMRaw
 
 void TEEPROM_WriteDlg::Bt_EEPROM_WriteClick()
 {
+    // Only a value the user entered is written: text that is no 16-bit hex number is refused.
     bool ok = false;
     const qulonglong number = (QStringLiteral("0x") + EdString->text().trimmed()).toULongLong(&ok, 16);
-    const auto value = static_cast<std::uint16_t>(ok ? number : 0);
+    if (!ok || number > 0xFFFF) {
+        ShowMessage(this, QStringLiteral("Hexデータは 0～FFFF の16進数で入力してください"));
+        return;
+    }
+    const auto value = static_cast<std::uint16_t>(number);
     const auto count = static_cast<std::uint8_t>(IntEd2->GetValue());
     std::vector<std::uint8_t> buf;
     for (int i = 0; i < count; ++i) {

@@ -273,8 +273,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("request");
         QTest::newRow("two words") << "1234" << 2 << "G 21 03 02 34 12 34 12";
-        QTest::newRow("cut to 16 bits") << "ABCDEF" << 1 << "G 21 03 01 EF CD";
-        QTest::newRow("not a number") << "xyz" << 1 << "G 21 03 01 00 00";
+        QTest::newRow("largest value") << "FFFF" << 1 << "G 21 03 01 FF FF";
         QTest::newRow("zero words") << "1" << 0 << "G 21 03 00";
     }
     void rawWriteRepeatsTheValue()
@@ -293,6 +292,37 @@ private Q_SLOTS:
             d.PressCancel();
         }}));
         QCOMPARE(rig.gateRequests, QStringList{request});
+    }
+
+    // Text that is no 16-bit hex number is refused with a message; nothing is written.
+    void rawWriteRefusesWhatIsNoValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not a number") << "xyz";
+        QTest::newRow("empty") << "";
+        QTest::newRow("above FFFF") << "ABCDEF";
+    }
+    void rawWriteRefusesWhatIsNoValue()
+    {
+        QFETCH(QString, text);
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        QString message;
+        QVERIFY(rig.run("MnGateEEPROM_WRITE", {[&](qv5test::ModalDialog &d) {
+            d.SetValue("IntEd1", 3);
+            d.SetValue("IntEd2", 1);
+            d.Find<QLineEdit>("EdString")->setText(text);
+            qv5test::ModalDriver refusal;
+            refusal.Next([&](qv5test::ModalDialog &m) {
+                message = m.MessageText();
+                m.PressOk();
+            });
+            d.Press("Bt_EEPROM_Write");
+            QVERIFY(refusal.WaitDone());
+            d.PressCancel();
+        }}));
+        QVERIFY2(message.contains(QStringLiteral("FFFF")), qPrintable(message));
+        QVERIFY(rig.gateRequests.isEmpty());
     }
 };
 
