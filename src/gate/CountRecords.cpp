@@ -41,6 +41,14 @@ QString LabelName(CountSlot slot)
     return QStringLiteral("STG%1Count%2").arg(slot.sensor).arg(slot.kind);
 }
 
+QString PassThroughText(const QByteArray &payload)
+{
+    constexpr qsizetype kMaxText = 255;
+    const QByteArray text = payload.left(kMaxText);
+    const qsizetype end = text.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? text : text.left(end));
+}
+
 QString LogLine(const QDateTime &now, const QStringList &fields)
 {
     const QStringList line = QStringList{now.toString(QStringLiteral("yyyy/MM/dd")), now.toString(QStringLiteral("HH:mm:ss"))}

@@ -9,6 +9,7 @@
 #include "commands/MenuSet.h"
 #include "eeprom/EepromCommands.h"
 #include "eeprom/EepromSettingCommands.h"
+#include "gate/CountRecords.h"
 #include "gate/GateCommands.h"
 #include "iso15693/IsoCommands.h"
 #include "nettools/NetToolsCommands.h"
@@ -413,12 +414,7 @@ void TQV5AppForm::ReceiveCopyData(int dwData, const QByteArray &payload)
 {
     if (gate_->ShowPushedRecord(dwData, payload))
         return;
-    // No count window of its kind is open: the record is logged as text, at most 255 bytes
-    // and up to its first zero byte.
-    constexpr qsizetype kMaxText = 255;
-    const QByteArray text = payload.left(kMaxText);
-    const qsizetype end = text.indexOf('\0');
-    AddLog(QString::fromLatin1(end < 0 ? text : text.left(end)));
+    AddLog(gatecount::PassThroughText(payload)); // no count window of its kind is open
 }
 
 QString TQV5AppForm::Cell(int col, int row) const
