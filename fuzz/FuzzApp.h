@@ -4,6 +4,9 @@
 // to real leaks).
 #include <QApplication>
 
+// Qt's warnings (about the offscreen platform, unopened sockets) would flood the output.
+inline void dropQtMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 inline void EnsureOffscreenApp()
 {
     static int argc = 1;
@@ -11,6 +14,7 @@ inline void EnsureOffscreenApp()
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(dropQtMessage);
         new QApplication(argc, argv);
     }
 }

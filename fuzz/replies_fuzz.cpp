@@ -3,15 +3,12 @@
 // framed as the reader frames it, the moment it is sent. Gate pushes of count records
 // and pass-through texts arrive the same way, with no count window open.
 #include "FakeLinkHost.h"
-#include "FrameBytes.h"
 #include "FuzzApp.h"
+#include "FuzzReader.h"
 #include "gate/CountRecords.h"
 #include "link/ComXDlg.h"
-#include "link/LinkTransport.h"
 #include "platform/LogMemo.h"
-#include "platform/TickCount.h"
 
-#include <QTimer>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,63 +17,14 @@
 
 namespace {
 
+using fuzz::Input;
+using fuzz::nextReply;
+
 void check(bool ok)
 {
     if (!ok)
         std::abort();
 }
-
-// The input, read from the front.
-struct Input {
-    const std::uint8_t *data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool empty() const { return pos >= size; }
-    std::uint8_t byte() { return empty() ? 0 : data[pos++]; }
-    QByteArray bytes(std::size_t n)
-    {
-        n = std::min(n, size - pos);
-        QByteArray b(reinterpret_cast<const char *>(data + pos), qsizetype(n));
-        pos += n;
-        return b;
-    }
-};
-
-// The next reply of the input: a status code, a length and that many data bytes, framed.
-QByteArray nextReply(Input &in, std::uint8_t id)
-{
-    static constexpr char kStatus[] = {'0', '1', 'D', 'd', 'i', 'I', 'L', 'G', '?'};
-    const char status = kStatus[in.byte() % std::size(kStatus)];
-    return Frame(id, status, in.bytes(in.byte()));
-}
-
-// A reader that answers every request at once from the input; a wait the answer does not
-// end is ended by moving the tick past its time.
-class FuzzReader : public LinkTransport {
-public:
-    FuzzReader(Input &in, TTComXDlg &link) : in_(in), link_(link) {}
-    void Open() override { Q_EMIT Connected(); }
-    void Close() override {}
-    int Write(std::span<const std::uint8_t> bytes) override
-    {
-        const QByteArray reply = nextReply(in_, link_.IDNo);
-        link_.AppendToRing(reinterpret_cast<const std::uint8_t *>(reply.constData()), int(reply.size()));
-        link_.ReceiveFrame();
-        QTimer::singleShot(0, [] {
-            static std::uint32_t offset = 0;
-            platform::SetTickOffsetForTest(offset += 100000);
-        });
-        return int(bytes.size());
-    }
-    int Read(std::uint8_t *, int) override { return 0; }
-    int ReadCap() const override { return 64; }
-    void ResumeReads() override {}
-    bool IsOpen() const override { return true; }
-
-private:
-    Input &in_;
-    TTComXDlg &link_;
-};
 
 using Request = std::function<void(TTComXDlg &, Input &)>;
 
@@ -162,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     host.fields.InOutMode = (settings >> 2) & 1;
     link.fDispRecInfo = (settings >> 3) & 1;
     host.fields.TagBlockSize = in.byte();
-    link.SetTransport(std::make_unique<FuzzReader>(in, link));
+    link.SetTransport(std::make_unique<fuzz::FuzzReader>(in, link));
     link.OpenLink();
     check(link.fConnected == 1);
 

@@ -85,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         judge(dialog, scanned, start, int(pos % 64));
     }
     check(console.memo.LineCount() <= 250);
+    QCoreApplication::processEvents(); // what the client posted, so nothing piles up
     return 0;
 }
