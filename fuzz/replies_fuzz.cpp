@@ -103,12 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FakeLinkHost host;
     PlainLogMemo memo;
     TTComXDlg link(host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0);
+    host.attach(link); // tag rows go to a grid
     QObject::connect(&link, &TTComXDlg::GateRecordReceived, &takePush);
     const std::uint8_t settings = in.byte();
     host.fields.S6700Conf = (settings & 0x01) ? 0x08 : 0;
     host.fields.fUseInOutFormat = (settings >> 1) & 1;
     host.fields.InOutMode = (settings >> 2) & 1;
     link.fDispRecInfo = (settings >> 3) & 1;
+    link.MAX_REC_NO = 1 + (settings >> 4); // a small table fills up
+    link.TagData.resize(static_cast<size_t>(link.MAX_REC_NO));
     host.fields.TagBlockSize = in.byte();
     link.SetTransport(std::make_unique<fuzz::FuzzReader>(in, link));
     link.OpenLink();

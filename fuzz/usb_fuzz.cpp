@@ -66,6 +66,14 @@ private:
     Endpoint &in_;
 };
 
+// Until a receive pass takes some, the ring holds the stream's first bytes, the stage the
+// next ones, the device the rest: none lost, doubled or reordered.
+void checkRingHoldsStart(const FrameReceiver &rx, const QByteArray &stream)
+{
+    for (int i = 0; i < rx.Unread(); ++i)
+        check(rx.RecBuf[size_t((rx.RecRdPtr + i) % FrameReceiver::RingSize)] == std::uint8_t(stream[i]));
+}
+
 // Input operations, by their first byte.
 enum : std::uint8_t { kReceivePass = 0, kRepeatLast = 1, kPollOnly = 2, kFirstQueue = 3 };
 
@@ -89,23 +97,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     host.fields.TagBlockSize = data[1];
 
     QByteArray last;
+    QByteArray stream; // everything queued, in order
+    bool passed = false; // a receive pass has taken bytes out of the ring
     std::size_t pos = 2;
     while (pos < size) {
         const std::uint8_t op = data[pos++];
         if (op == kReceivePass) {
+            if (!passed)
+                checkRingHoldsStart(link.Receiver, stream);
             link.ReceiveFrame();
+            passed = true;
         } else if (op == kRepeatLast || op == kPollOnly) {
             const int times = pos < size ? data[pos++] + 1 : 1;
             for (int i = 0; i < times; ++i) {
-                if (op == kRepeatLast)
+                if (op == kRepeatLast) {
                     in.queued += last;
-                else
+                    stream += last;
+                } else {
                     usb.PollUsb();
+                }
             }
         } else {
             const std::size_t n = std::min<std::size_t>(op, size - pos);
             last = QByteArray(reinterpret_cast<const char *>(data + pos), qsizetype(n));
             in.queued += last;
+            stream += last;
             pos += n;
         }
         check(usb.StagedBytes() >= 0 && usb.StagedBytes() <= UsbTransport::UsbStageSize);
@@ -113,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(rx.RecWrPtr >= 0 && rx.RecWrPtr < FrameReceiver::RingSize);
         check(rx.RecRdPtr >= 0 && rx.RecRdPtr < FrameReceiver::RingSize);
         check(memo.LineCount() <= 250);
+        if (!passed)
+            check(link.Receiver.Unread() + usb.StagedBytes() + in.queued.size() == stream.size());
     }
+    if (!passed)
+        checkRingHoldsStart(link.Receiver, stream);
     return 0;
 }

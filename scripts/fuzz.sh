@@ -26,6 +26,7 @@ mkdir -p "fuzz/corpus/$target" fuzz-build/artifacts
 # take for leaks: check a corpus for leaks with "-runs=0 -detect_leaks=1" instead.
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 if [ "$merge" = 1 ]; then
   old=fuzz-build/merge-$target
   rm -rf "$old" && mv "fuzz/corpus/$target" "$old" && mkdir -p "fuzz/corpus/$target"
