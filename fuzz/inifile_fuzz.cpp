@@ -17,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     ini.WriteInteger(QStringLiteral("ComDebug"), QStringLiteral("Port"), 3);
     ini.WriteString(QStringLiteral("New"), QStringLiteral("Key"), QStringLiteral("値"));
-    (void)ini.ToBytes();
     const QString text = ini.ToText();
-    if (IniFile::FromBytes(text.toUtf8()).ToText() != text)
+    // Written out in its encoding and read back, the store is the same text; bytes that
+    // are no valid Shift-JIS in a Shift-JIS file have no UTF-8 form, so only text that has
+    // one is also checked as UTF-8.
+    if (IniFile::FromBytes(ini.ToBytes()).ToText() != text)
+        std::abort();
+    if (QString::fromUtf8(text.toUtf8()) == text && IniFile::FromBytes(text.toUtf8()).ToText() != text)
         std::abort();
     if (ini.ReadInteger(QStringLiteral("comdebug"), QStringLiteral("PORT"), 0) != 3)
         std::abort();

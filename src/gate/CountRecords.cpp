@@ -1,5 +1,7 @@
 #include "gate/CountRecords.h"
 
+#include "platform/CodePage.h"
+
 namespace gatecount {
 
 namespace {
@@ -39,6 +41,13 @@ std::vector<std::uint8_t> TwoGateRecord(std::uint32_t people1, std::uint32_t peo
 QString LabelName(CountSlot slot)
 {
     return QStringLiteral("STG%1Count%2").arg(slot.sensor).arg(slot.kind);
+}
+
+QString PassThroughText(const QByteArray &payload)
+{
+    // Reader text: at most 255 bytes, up to the first zero byte, control bytes shown visibly.
+    constexpr qsizetype kMaxText = 255;
+    return platform::ReaderTextLine(payload.left(kMaxText));
 }
 
 QString LogLine(const QDateTime &now, const QStringList &fields)

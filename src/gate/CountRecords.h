@@ -35,6 +35,10 @@ std::vector<std::uint8_t> TwoGateRecord(std::uint32_t people1, std::uint32_t peo
 // "STG<sensor>Count<kind>", the label that shows a value.
 QString LabelName(CountSlot slot);
 
+// A pushed record no count window shows, as the log shows it: at most 255 bytes, up to
+// its first zero byte.
+QString PassThroughText(const QByteArray &payload);
+
 // A line of a count log: date "yyyy/mm/dd", time "hh:nn:ss" and the fields, joined by ",",
 // ending in CR LF.
 QString LogLine(const QDateTime &now, const QStringList &fields);

@@ -4,12 +4,12 @@
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
 #include "link/ComXDlg.h"
-#include "platform/CodePage.h"
 #include "link/TagGridWriter.h"
 #include "main/AboutBox.h"
 #include "commands/MenuSet.h"
 #include "eeprom/EepromCommands.h"
 #include "eeprom/EepromSettingCommands.h"
+#include "gate/CountRecords.h"
 #include "gate/GateCommands.h"
 #include "iso15693/IsoCommands.h"
 #include "nettools/NetToolsCommands.h"
@@ -428,10 +428,7 @@ void TQV5AppForm::ReceiveCopyData(int dwData, const QByteArray &payload)
 {
     if (gate_->ShowPushedRecord(dwData, payload))
         return;
-    // No count window of its kind is open: the record is logged as reader text, at most 255
-    // bytes and up to its first zero byte.
-    constexpr qsizetype kMaxText = 255;
-    AddLog(platform::ReaderTextLine(payload.left(kMaxText)));
+    AddLog(gatecount::PassThroughText(payload)); // no count window of its kind is open
 }
 
 QString TQV5AppForm::Cell(int col, int row) const

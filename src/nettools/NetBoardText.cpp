@@ -28,6 +28,30 @@ std::optional<QStringList> splitFromEnd(QString text, int parts)
     return pieces;
 }
 
+const QByteArray kPasswordPrompt = QByteArrayLiteral("PASSWORD:");
+
+qsizetype find(QByteArrayView rx, char c, qsizetype from)
+{
+    return from >= rx.size() ? -1 : rx.indexOf(c, std::max<qsizetype>(from, 0));
+}
+
+// The bytes from at when as many as expected are in.
+std::optional<int> startsWith(QByteArrayView rx, qsizetype at, QByteArrayView expected)
+{
+    if (at < 0 || rx.size() - at < expected.size())
+        return std::nullopt;
+    return rx.sliced(at, expected.size()) == expected ? 1 : 0;
+}
+
+// The bytes after at up to the next CR.
+std::optional<QString> lineAfter(QByteArrayView rx, qsizetype at)
+{
+    const qsizetype cr = at < 0 ? -1 : find(rx, '\r', at + 1);
+    if (cr < 0)
+        return std::nullopt;
+    return QString::fromLatin1(rx.sliced(at + 1, cr - at - 1));
+}
+
 } // namespace
 
 int HexStrToInt(const QString &text)
@@ -77,4 +101,31 @@ std::optional<int> SpeedIndexOfCode(int code)
             return i;
     }
     return std::nullopt;
+}
+
+std::optional<int> PasswordPromptIn(QByteArrayView rx, int &scanned)
+{
+    const qsizetype p = find(rx, 'P', scanned);
+    scanned = int(p < 0 ? rx.size() : p);
+    return startsWith(rx, p, kPasswordPrompt);
+}
+
+std::optional<int> PromptIn(QByteArrayView rx, int start, QByteArrayView expected)
+{
+    return startsWith(rx, find(rx, '>', start), expected);
+}
+
+std::optional<QString> ValueLineIn(QByteArrayView rx)
+{
+    return lineAfter(rx, find(rx, '>', 0));
+}
+
+std::optional<QString> OkLineIn(QByteArrayView rx, int minCount)
+{
+    if (rx.size() < minCount)
+        return std::nullopt;
+    qsizetype at = find(rx, '>', 0);
+    while (at >= 0 && (at + 1 >= rx.size() || rx[at + 1] != '0'))
+        at = find(rx, '>', at + 1);
+    return lineAfter(rx, at);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -19,3 +20,15 @@ std::array<int, 6> SplitMacAddr(const QString &text);
 // and back: the index of a known code.
 int SpeedCode(int speedIndex);
 std::optional<int> SpeedIndexOfCode(int code);
+
+// The console's answers as the waits judge them, over the bytes received so far: a result
+// once the bytes decide, nothing while more must come.
+// 1 when the first "P" at or after scanned starts "PASSWORD:", 0 when it starts anything
+// else; scanned moves on to that "P" (or the end) so a later call goes on from there.
+std::optional<int> PasswordPromptIn(QByteArrayView rx, int &scanned);
+// 1 when the bytes from the first ">" at or after start equal expected, 0 when not.
+std::optional<int> PromptIn(QByteArrayView rx, int start, QByteArrayView expected);
+// The bytes after the first ">" up to the next CR.
+std::optional<QString> ValueLineIn(QByteArrayView rx);
+// From the first ">0" (the "0" included) up to the next CR, once minCount bytes are in.
+std::optional<QString> OkLineIn(QByteArrayView rx, int minCount);

@@ -1,6 +1,7 @@
 #include "nettools/TelNetCont1Dlg.h"
 
 #include "link/EventPump.h"
+#include "nettools/NetBoardText.h"
 #include "platform/LogMemo.h"
 #include "platform/TelnetClient.h"
 #include "platform/TickCount.h"
@@ -11,7 +12,6 @@
 namespace {
 
 const QString kTimeOver = QStringLiteral("レスポンス待ち　タイムオーバー");
-const QByteArray kPasswordPrompt = QByteArrayLiteral("PASSWORD:");
 const QString kPassword = QStringLiteral("ZUQ\r\n");
 constexpr std::uint32_t kLineLogCap = 250;
 
@@ -69,17 +69,7 @@ void TTelNetCont1Dlg::connectAndLogIn(const QString &host, quint16 port)
     }
     // The prompt: the first "P" and the eight bytes after it.
     int scanned = 0;
-    const int found = waitFor([this, &scanned]() -> std::optional<int> {
-        const qsizetype p = find('P', scanned);
-        if (p < 0) {
-            scanned = RxCount;
-            return std::nullopt;
-        }
-        scanned = int(p);
-        if (RxCount - p < kPasswordPrompt.size())
-            return std::nullopt;
-        return held(int(p), int(kPasswordPrompt.size())) == kPasswordPrompt ? 1 : 0;
-    });
+    const int found = waitFor([this, &scanned] { return PasswordPromptIn(received(), scanned); });
     if (found == 1) {
         SendLine(kPassword);
         loggedIn_ = true;
@@ -110,15 +100,6 @@ int TTelNetCont1Dlg::SendLine(const QString &text)
     return 1;
 }
 
-qsizetype TTelNetCont1Dlg::find(char c, int from) const
-{
-    for (int i = std::max(from, 0); i < RxCount; ++i) {
-        if (RxBuf[size_t(i)] == c)
-            return i;
-    }
-    return -1;
-}
-
 int TTelNetCont1Dlg::TelnetTickTimer(int mode, std::uint32_t ms)
 {
     return platform::TickTimer(tick_, mode, ms);
@@ -137,42 +118,29 @@ int TTelNetCont1Dlg::waitFor(const std::function<std::optional<int>()> &judge)
 int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expected)
 {
     const QByteArray want = expected.toLatin1();
-    return waitFor([this, start, &want]() -> std::optional<int> {
-        const qsizetype at = find('>', start);
-        if (at < 0 || RxCount - at < want.size())
+    return waitFor([this, start, &want] { return PromptIn(received(), start, want); });
+}
+
+int TTelNetCont1Dlg::waitForLine(const std::function<std::optional<QString>(QByteArrayView)> &line)
+{
+    ReplyText.clear();
+    return waitFor([this, &line]() -> std::optional<int> {
+        const std::optional<QString> text = line(received());
+        if (!text)
             return std::nullopt;
-        return held(int(at), int(want.size())) == want ? 1 : 0;
+        ReplyText = *text;
+        return 1;
     });
 }
 
 int TTelNetCont1Dlg::WaitValueLine(const QString &, int)
 {
-    ReplyText.clear();
-    return waitFor([this]() -> std::optional<int> {
-        const qsizetype at = find('>', 0);
-        const qsizetype cr = at < 0 ? -1 : find('\r', int(at) + 1);
-        if (cr < 0)
-            return std::nullopt;
-        ReplyText = QString::fromLatin1(held(int(at) + 1, int(cr - at - 1)));
-        return 1;
-    });
+    return waitForLine(ValueLineIn);
 }
 
 int TTelNetCont1Dlg::WaitOk(const QString &, int minCount)
 {
-    ReplyText.clear();
-    return waitFor([this, minCount]() -> std::optional<int> {
-        if (RxCount < minCount)
-            return std::nullopt;
-        qsizetype at = find('>', 0);
-        while (at >= 0 && (at + 1 >= RxCount || RxBuf[size_t(at + 1)] != '0'))
-            at = find('>', int(at) + 1);
-        const qsizetype cr = at < 0 ? -1 : find('\r', int(at) + 1);
-        if (cr < 0)
-            return std::nullopt;
-        ReplyText = QString::fromLatin1(held(int(at) + 1, int(cr - at - 1)));
-        return 1;
-    });
+    return waitForLine([minCount](QByteArrayView rx) { return OkLineIn(rx, minCount); });
 }
 
 void TTelNetCont1Dlg::IdTelnet1Connect()

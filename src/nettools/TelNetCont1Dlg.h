@@ -65,8 +65,9 @@ private:
     void connectAndLogIn(const QString &host, quint16 port);
     // Lets events run until judge gives a result or the wait's time is over (logged; 0).
     int waitFor(const std::function<std::optional<int>()> &judge);
-    qsizetype find(char c, int from) const;
-    QByteArray held(int from, int count) const { return QByteArray(RxBuf.data() + from, count); }
+    // The same for a wait that gives a line of text in ReplyText.
+    int waitForLine(const std::function<std::optional<QString>(QByteArrayView)> &line);
+    QByteArrayView received() const { return {RxBuf.data(), RxCount}; }
 
     QString connectError_;
     bool loggedIn_ = false;

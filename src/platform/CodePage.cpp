@@ -56,6 +56,91 @@ QString decode(const QByteArray &bytes, char32_t substitute)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(utf32.constData()), utf32.size() / 4);
 }
 
+// A byte that is no part of a valid code page 932 character, kept in text.
+constexpr char16_t kKeptByteBase = 0xDC00;
+bool isKeptByte(QChar c)
+{
+    return c.unicode() >= kKeptByteBase + 0x80 && c.unicode() <= kKeptByteBase + 0xFF;
+}
+
+bool isLeadByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// One character of code page 932 (one or two bytes); empty when the bytes are none.
+QString decodeUnit(iconv_t cd, const QByteArray &unit)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char32_t out[2];
+    char *src = const_cast<char *>(unit.constData());
+    size_t srcLeft = static_cast<size_t>(unit.size());
+    char *dst = reinterpret_cast<char *>(out);
+    size_t dstLeft = sizeof out;
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0 || dstLeft != 4)
+        return {};
+    return QString::fromUcs4(out, 1);
+}
+
+// Code page 932 to text that encodes back to the same bytes: each byte that is no part
+// of a character is kept as kKeptByteBase + byte. A character right after a kept lead
+// byte is kept as its bytes too unless it encodes back to them, since other bytes could
+// pair with the lead byte when read again.
+QString decodeKeeping(const QByteArray &bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    const iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == kNoConverter)
+        return {};
+    Cp932Encoder encoder;
+    QString text;
+    auto keep = [&text](char b) {
+        const auto u = static_cast<unsigned char>(b);
+        text += u < 0x80 ? QChar(char16_t(u)) : QChar(char16_t(kKeptByteBase + u));
+    };
+    bool afterKeptLead = false;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const QByteArray unit = bytes.mid(i, isLeadByte(bytes[i]) ? 2 : 1);
+        const QString character = decodeUnit(cd, unit);
+        if (character.isEmpty()) {
+            keep(bytes[i]);
+            afterKeptLead = isLeadByte(bytes[i]);
+            ++i;
+            continue;
+        }
+        if (afterKeptLead && encoder.Encode(character) != unit) {
+            for (char b : unit)
+                keep(b);
+            afterKeptLead = isLeadByte(unit.back());
+        } else {
+            text += character;
+            afterKeptLead = false;
+        }
+        i += unit.size();
+    }
+    iconv_close(cd);
+    return text;
+}
+
+// Text to code page 932, each kept byte written as it was.
+QByteArray encodeKeeping(const QString &text)
+{
+    Cp932Encoder encoder;
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isKeptByte(text[i]))
+            continue;
+        bytes += encoder.Encode(text.sliced(from, i - from));
+        if (i < text.size())
+            bytes += static_cast<char>(text[i].unicode() - kKeptByteBase);
+        from = i + 1;
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString DecodeCp932(const QByteArray &bytes)
@@ -122,12 +207,12 @@ QString DecodeUtf8OrCp932(const QByteArray &bytes)
 
 QString DecodeText(const QByteArray &bytes, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Cp932 ? DecodeCp932(bytes) : QString::fromUtf8(bytes);
+    return encoding == TextEncoding::Cp932 ? decodeKeeping(bytes) : QString::fromUtf8(bytes);
 }
 
 QByteArray EncodeText(const QString &text, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Cp932 ? EncodeCp932(text) : text.toUtf8();
+    return encoding == TextEncoding::Cp932 ? encodeKeeping(text) : text.toUtf8();
 }
 
 } // namespace platform

@@ -38,7 +38,10 @@ private:
     void *cd_;
 };
 
-// Text in the given encoding, as the INI store reads and writes it.
+// Text in the given encoding, as the INI store reads and writes it. Code page 932 bytes that
+// are no part of a valid character are held as the lone surrogates U+DC80..U+DCFF and
+// written back as the bytes they were, so text written back keeps every byte it was read
+// with.
 QString DecodeText(const QByteArray &bytes, TextEncoding encoding);
 QByteArray EncodeText(const QString &text, TextEncoding encoding);
 

@@ -19,6 +19,7 @@ constexpr std::uint8_t kUnreachable = 3;
 constexpr std::uint8_t kEchoRequest = 8;
 constexpr std::uint8_t kTimeExceeded = 11;
 constexpr int kHeaderSize = 8;
+constexpr int kMinIpHeader = 20;
 constexpr int kPayloadSize = 56;
 
 // Error messages that carry the request they answer, and the status they give.
@@ -125,10 +126,54 @@ void IcmpEcho::Ping(const QString &host, int timeoutMs)
     timeout_.start(timeoutMs);
 }
 
-bool IcmpEcho::matches(const std::uint8_t *icmp, qsizetype size) const
+namespace {
+
+// The echo request with identifier id and sequence number sequence, or the copy of it an
+// error message quotes (its first 8 bytes).
+bool isRequestOf(const std::uint8_t *icmp, qsizetype size, bool raw, std::uint16_t id, std::uint16_t sequence)
 {
     // On a datagram socket the kernel already picked the replies to our identifier.
-    return size >= kHeaderSize && (!raw_ || word(icmp + 4) == id_) && word(icmp + 6) == sequence_;
+    return size >= kHeaderSize && (!raw || word(icmp + 4) == id) && word(icmp + 6) == sequence;
+}
+
+} // namespace
+
+std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, bool raw, std::uint16_t id,
+                                       std::uint16_t sequence)
+{
+    const std::uint8_t *icmp = packet.data();
+    qsizetype size = qsizetype(packet.size());
+    EchoReply r;
+    if (raw) {
+        const int ipHeader = size > 0 ? (packet[0] & 0x0F) * 4 : 0;
+        if (ipHeader < kMinIpHeader || size < ipHeader + kHeaderSize)
+            return std::nullopt;
+        r.TimeToLive = packet[8];
+        icmp += ipHeader;
+        size -= ipHeader;
+    }
+    if (size < kHeaderSize)
+        return std::nullopt;
+    r.BytesReceived = int(size);
+    r.SequenceId = sequence;
+    if (icmp[0] == kEchoReply && isRequestOf(icmp, size, raw, id, sequence)) {
+        r.StatusType = EchoReply::Echo;
+        return r;
+    }
+    // An error message quotes the request's IP header and its first 8 bytes.
+    for (const ErrorType &e : kErrorTypes) {
+        if (!raw || icmp[0] != e.type || size < kHeaderSize + kMinIpHeader + kHeaderSize)
+            continue;
+        const int quotedHeader = (icmp[kHeaderSize] & 0x0F) * 4;
+        if (quotedHeader < kMinIpHeader || size < kHeaderSize + quotedHeader + kHeaderSize)
+            continue;
+        const std::uint8_t *inner = icmp + kHeaderSize + quotedHeader;
+        if (inner[0] == kEchoRequest && isRequestOf(inner, kHeaderSize, raw, id, sequence)) {
+            r.StatusType = e.status;
+            return r;
+        }
+    }
+    return std::nullopt;
 }
 
 void IcmpEcho::readSocket()
@@ -148,45 +193,20 @@ void IcmpEcho::readSocket()
         const ssize_t n = ::recvmsg(fd_, &msg, 0);
         if (n < 0)
             return;
-        const std::uint8_t *icmp = buf;
-        qsizetype size = n;
-        int ttl = 0;
-        if (raw_) {
-            const int ipHeader = (buf[0] & 0x0F) * 4;
-            if (n < ipHeader + kHeaderSize)
-                continue;
-            ttl = buf[8];
-            icmp += ipHeader;
-            size -= ipHeader;
-        } else {
+        if (!waiting_)
+            continue;
+        std::optional<EchoReply> r = ReadEchoReply(std::span(buf, size_t(n)), raw_, id_, sequence_);
+        if (!r)
+            continue;
+        if (!raw_) {
             for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
                 if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
-                    std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+                    std::memcpy(&r->TimeToLive, CMSG_DATA(c), sizeof r->TimeToLive);
             }
         }
-        if (!waiting_ || size < kHeaderSize)
-            continue;
-        EchoReply r;
-        r.BytesReceived = int(size);
-        r.FromIpAddress = QString::fromLatin1(::inet_ntoa(from.sin_addr));
-        r.SequenceId = sequence_;
-        r.TimeToLive = ttl;
-        r.MsRoundTripTime = int(sentAt_.elapsed());
-        if (icmp[0] == kEchoReply && matches(icmp, size)) {
-            r.StatusType = EchoReply::Echo;
-            finish(r);
-            continue;
-        }
-        // An error message quotes the request's IP header and its first 8 bytes.
-        for (const ErrorType &e : kErrorTypes) {
-            if (!raw_ || icmp[0] != e.type || size < kHeaderSize + 20 + kHeaderSize)
-                continue;
-            const std::uint8_t *inner = icmp + kHeaderSize + (icmp[kHeaderSize] & 0x0F) * 4;
-            if (inner + kHeaderSize <= icmp + size && inner[0] == kEchoRequest && matches(inner, kHeaderSize)) {
-                r.StatusType = e.status;
-                finish(r);
-            }
-        }
+        r->FromIpAddress = QString::fromLatin1(::inet_ntoa(from.sin_addr));
+        r->MsRoundTripTime = int(sentAt_.elapsed());
+        finish(*r);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 
 class QSocketNotifier;
 
@@ -21,6 +23,12 @@ struct EchoReply {
     int TimeToLive = 0;
     int MsRoundTripTime = 0;
 };
+
+// What one received packet (IP header first on a raw socket) says about the echo request
+// with identifier id and sequence number sequence: nothing when it does not answer it.
+// A datagram socket's replies carry the kernel's identifier, so only raw ones are checked.
+std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, bool raw, std::uint16_t id,
+                                       std::uint16_t sequence);
 
 // ICMP echo over an ICMP datagram socket where the system allows it
 // (net.ipv4.ping_group_range), else over a raw socket (root). A reply counts only when its
@@ -49,8 +57,6 @@ Q_SIGNALS:
 
 private:
     void readSocket();
-    // A received packet (IP header first on a raw socket) that answers the waiting request.
-    bool matches(const std::uint8_t *icmp, qsizetype size) const;
     void finish(EchoReply reply);
 
     int fd_ = -1;

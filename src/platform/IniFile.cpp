@@ -44,7 +44,7 @@ void IniFile::parse(const QString &text)
             break; // the newline ending the last line
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(QChar('[')) && trimmed.endsWith(QChar(']'))) {
-            sections_.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            sections_.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}, raw});
             continue;
         }
         std::vector<Line> &target = sections_.empty() ? preamble_ : sections_.back().lines;
@@ -154,7 +154,7 @@ QString IniFile::ToText() const
     };
     writeLines(preamble_);
     for (const Section &s : sections_) {
-        text += QChar('[') + s.name + QStringLiteral("]\r\n");
+        text += (s.header.isEmpty() ? QChar('[') + s.name + QChar(']') : s.header) + QStringLiteral("\r\n");
         writeLines(s.lines);
     }
     return text;

@@ -45,6 +45,7 @@ private:
     struct Section {
         QString name;
         std::vector<Line> lines;
+        QString header; // the line as read (written back unchanged); empty for a new section
     };
 
     void read(const QByteArray &content);

@@ -21,15 +21,14 @@ TelnetClient::TelnetClient(const QString &terminalType, QObject *parent)
     : QObject(parent), terminalType_(terminalType.toLatin1()), socket_(new QTcpSocket(this))
 {
     connect(socket_, &QTcpSocket::connected, this, [this] {
-        telnet_ = telnet_init(kOptions, &TelnetClient::onEvent, 0, this);
-        if (!telnet_) {
+        if (!BeginSession()) {
             Q_EMIT Failed(QStringLiteral("telnet: out of memory"));
             socket_->abort();
             return;
         }
         Q_EMIT Connected();
     });
-    connect(socket_, &QTcpSocket::readyRead, this, &TelnetClient::readSocket);
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { Receive(socket_->readAll()); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { Q_EMIT Disconnected(); });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
@@ -73,9 +72,16 @@ bool TelnetClient::Send(const QByteArray &bytes)
     return true;
 }
 
-void TelnetClient::readSocket()
+bool TelnetClient::BeginSession()
 {
-    const QByteArray bytes = socket_->readAll();
+    if (telnet_)
+        telnet_free(telnet_);
+    telnet_ = telnet_init(kOptions, &TelnetClient::onEvent, 0, this);
+    return telnet_ != nullptr;
+}
+
+void TelnetClient::Receive(const QByteArray &bytes)
+{
     if (telnet_)
         telnet_recv(telnet_, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
@@ -88,7 +94,8 @@ void TelnetClient::onEvent(telnet_t *telnet, telnet_event_t *event, void *self)
         Q_EMIT client->DataAvailable(QByteArray(event->data.buffer, static_cast<qsizetype>(event->data.size)));
         break;
     case TELNET_EV_SEND:
-        client->socket_->write(event->data.buffer, static_cast<qint64>(event->data.size));
+        if (client->socket_->isOpen())
+            client->socket_->write(event->data.buffer, static_cast<qint64>(event->data.size));
         break;
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND)

@@ -25,6 +25,12 @@ public:
     // Sends bytes as user data (an IAC byte is escaped); false when not connected.
     bool Send(const QByteArray &bytes);
 
+    // Starts the protocol; done once connected. Without a connection (tests, fuzzing) the
+    // answers of the negotiation go nowhere. False when out of memory.
+    bool BeginSession();
+    // Bytes from the peer, as the socket delivers them: user data comes out as DataAvailable.
+    void Receive(const QByteArray &bytes);
+
 Q_SIGNALS:
     void Connected();
     void Disconnected();
@@ -35,7 +41,6 @@ Q_SIGNALS:
 
 private:
     static void onEvent(::telnet_t *telnet, ::telnet_event_t *event, void *self);
-    void readSocket();
 
     QByteArray terminalType_;
     QTcpSocket *socket_;

@@ -37,6 +37,28 @@ private Q_SLOTS:
         QCOMPARE(lines[60], QString("SETDATA259=0"));
     }
 
+    // A Shift-JIS file with bytes that are no valid character: saving the loaded image keeps
+    // every line as it was, so the file reads back the same (it once turned into UTF-8
+    // and a line became a section header that took the image keys).
+    void fileWithBytesThatAreNoShiftJis()
+    {
+        const QByteArray foreign = "[q\xd5\x8e]\r\n\xa0\r\n"; // read as Shift-JIS: no header
+        const QString path = dir.filePath("foreign.QVX");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[QV5SET]\r\n" + foreign + "SETDATA2=3\r\n");
+        file.close();
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        configfile::LoadSetFile(path, area1, area2, false);
+        QCOMPARE(int(area1[2]), 3);
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, false));
+        std::array<std::uint8_t, 40> again{};
+        configfile::LoadSetFile(path, again, area2, false);
+        QCOMPARE(again, area1);
+        QVERIFY(readFile(path).startsWith("[QV5SET]\r\n" + foreign + "SETDATA2=3\r\n"));
+    }
+
     void withoutArea2_data()
     {
         QTest::addColumn<bool>("withArea2");

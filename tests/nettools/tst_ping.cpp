@@ -115,6 +115,56 @@ private Q_SLOTS:
         QCOMPARE(dlg.EdTCPIP1[2]->GetText(), QStringLiteral("10"));
     }
 
+    // Which received packets answer the request waiting (identifier 0x1234, sequence 1).
+    void replyMatching_data()
+    {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<int>("status"); // -1: no reply
+        const QByteArray ip = QByteArray::fromHex("4500005400000000400100007f0000017f000001");
+        const QByteArray echo = QByteArray::fromHex("0000000012340001") + QByteArray(56, '\x5a');
+        const QByteArray request = QByteArray::fromHex("0800000012340001");
+        const QByteArray unreachable = QByteArray::fromHex("0301000000000000");
+        QTest::newRow("datagram echo") << false << echo << int(platform::EchoReply::Echo);
+        QTest::newRow("datagram echo, other identifier (the kernel's)")
+            << false << QByteArray::fromHex("0000000099990001") << int(platform::EchoReply::Echo);
+        QTest::newRow("datagram echo, other sequence") << false << QByteArray::fromHex("0000000012340002") << -1;
+        QTest::newRow("datagram, 7 bytes") << false << echo.left(7) << -1;
+        QTest::newRow("raw echo") << true << ip + echo << int(platform::EchoReply::Echo);
+        QTest::newRow("raw echo, other identifier") << true << ip + QByteArray::fromHex("0000000099990001") << -1;
+        QTest::newRow("raw, the request itself") << true << ip + request << -1;
+        QTest::newRow("raw, IP header cut") << true << ip.left(19) << -1;
+        QByteArray shortHeader = echo; // header length field 0: no IP header to skip
+        shortHeader[0] = char(0x40);
+        QTest::newRow("raw, IP header length 0") << true << shortHeader << -1;
+        QTest::newRow("raw unreachable quoting the request")
+            << true << ip + unreachable + ip + request << int(platform::EchoReply::ErrorUnreachable);
+        QTest::newRow("raw time exceeded quoting the request")
+            << true << ip + QByteArray::fromHex("0b00000000000000") + ip + request
+            << int(platform::EchoReply::ErrorTTLExceeded);
+        QTest::newRow("raw unreachable, quoted request cut")
+            << true << ip + unreachable + ip + request.left(7) << -1;
+        QTest::newRow("raw unreachable quoting another request")
+            << true << ip + unreachable + ip + QByteArray::fromHex("0800000012340002") << -1;
+        QTest::newRow("datagram unreachable (the kernel reports it as an error)")
+            << false << unreachable + ip + request << -1;
+    }
+    void replyMatching()
+    {
+        QFETCH(bool, raw);
+        QFETCH(QByteArray, packet);
+        QFETCH(int, status);
+        const std::span bytes(reinterpret_cast<const std::uint8_t *>(packet.constData()), size_t(packet.size()));
+        const std::optional<platform::EchoReply> reply = platform::ReadEchoReply(bytes, raw, 0x1234, 1);
+        QCOMPARE(reply ? reply->StatusType : -1, status);
+        if (reply) {
+            QCOMPARE(reply->SequenceId, 1);
+            QCOMPARE(reply->BytesReceived, int(packet.size()) - (raw ? 20 : 0));
+            if (raw)
+                QCOMPARE(reply->TimeToLive, 64);
+        }
+    }
+
     void repliesListed()
     {
         TPingDlg dlg;

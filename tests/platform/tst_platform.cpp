@@ -148,6 +148,29 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), cp932 ? platform::EncodeCp932(expected) : expected.toUtf8());
     }
 
+    // Bytes of a Shift-JIS file that are no valid character (a stray byte, a lead byte
+    // without its trail byte, one in a section name) are written back as they were.
+    void shiftJisFileKeepsBytesThatAreNoCharacter_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("stray byte in a value") << QByteArray("K=\x82\xa0\xff");
+        QTest::newRow("lead byte at the end of a value") << QByteArray("K=\x82\xa0\x85");
+        QTest::newRow("comment") << QByteArray("; \xa0\xa0\x82\xa0");
+        QTest::newRow("section name ending in a lead byte") << QByteArray("[T\x8d ]");
+        // EE 5D is a character whose usual bytes are others; after the stray EE they stay.
+        QTest::newRow("lead byte before a character of two spellings") << QByteArray("K=\xee\xee\x5d");
+    }
+    void shiftJisFileKeepsBytesThatAreNoCharacter()
+    {
+        QFETCH(QByteArray, line);
+        const QByteArray tail = "\r\n[U]\r\nX=\x82\xa0\r\n";
+        IniFile ini(fileWith("stray.ini", "[S]\r\n" + line + tail));
+        ini.WriteInteger("U", "New", 1);
+        QVERIFY(ini.UpdateFile());
+        QCOMPARE(readFile(ini.FileName()), "[S]\r\n" + line + tail + "New=1\r\n");
+        QCOMPARE(IniFile(ini.FileName()).ReadString("U", "X", ""), QString::fromUtf8("あ"));
+    }
+
     void failedWriteKeepsTheOldFileAndSaysWhy_data()
     {
         addFailingStepRows();
