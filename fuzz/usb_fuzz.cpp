@@ -29,6 +29,8 @@ class FuzzUsbDevice : public platform::UsbDevice {
 public:
     explicit FuzzUsbDevice(Endpoint &in) : in_(in) {}
     bool HasPipe(platform::UsbPipe) const override { return true; }
+    int InPacketSize() const override { return 64; }
+    QString Choice() const override { return QStringLiteral("fuzz device"); }
     int Send(const std::uint8_t *, int len, unsigned, platform::UsbError &err) override
     {
         err = {};
