@@ -63,6 +63,20 @@ struct Pty {
             all.append(buf, n);
         return all;
     }
+    // Writes on the component's side until the line takes no more, as towards a far end that
+    // stopped reading; the bytes written.
+    int fillLine() const
+    {
+        const int flags = ::fcntl(slave, F_GETFL);
+        ::fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+        const QByteArray filler(4096, 'f');
+        int total = 0;
+        ssize_t n;
+        while ((n = ::write(slave, filler.constData(), size_t(filler.size()))) > 0)
+            total += int(n);
+        ::fcntl(slave, F_SETFL, flags);
+        return total;
+    }
     bool send(const QByteArray &bytes) const
     {
         return ::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -426,9 +440,9 @@ void CommXTest::purgeWakesAWriteTheLineRefuses()
     port.TimeOutTrans = 600000;
     port.BufLenTrans = 65536;
     QCOMPARE(openError(port), QString());
+    const int before = pty.fillLine(); // the writer finds no room and waits
+    QVERIFY(before > 0);
     QVERIFY(port.TransString(QByteArray(16 * 65536, 'p')));
-    QVERIFY(QTest::qWaitFor([&] { return pty.unread() > 0; }, 5000));
-    const int before = pty.unread(); // the far end's buffer is full: the writer waits
 
     auto purge = std::async(std::launch::async, [&port] { port.ClearTransBuf(); });
     const bool woke = QTest::qWaitFor(
@@ -443,6 +457,7 @@ void CommXTest::purgeWakesAWriteTheLineRefuses()
     QByteArray seen;
     QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).endsWith("END"); }, 5000));
     QVERIFY2(seen.size() - 3 <= before, qPrintable(QString::number(seen.size())));
+    QVERIFY(!seen.contains('p'));
 }
 
 QTEST_GUILESS_MAIN(CommXTest)

@@ -42,8 +42,12 @@ struct SerialWindow {
         pty = std::make_unique<qv5sim::PtyTransport>(reader.get());
         if (!pty->open())
             qFatal("no pseudo-terminal");
-        writeIni("[Option]\n" + option + "[SerialPorts]\n"
-                 + QByteArray(ports).replace("PTY", pty->devicePath().toUtf8()));
+        // The port map names the device by a link of the test: once closed, the device's
+        // own name may come back as another process's pseudo-terminal.
+        const QString link = dir.filePath(QStringLiteral("reader"));
+        if (ports.contains("PTY") && !pty->addLink(link))
+            qFatal("no link to the pseudo-terminal");
+        writeIni("[Option]\n" + option + "[SerialPorts]\n" + QByteArray(ports).replace("PTY", link.toUtf8()));
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
         window->SerialDevices = {dir.filePath(QStringLiteral("dev")), dir.filePath(QStringLiteral("sys"))};
         QDir().mkpath(window->SerialDevices.dev + QStringLiteral("/serial/by-id"));
