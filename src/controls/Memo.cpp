@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QImage>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -80,6 +82,54 @@ int widthOf(const QStaticText &text)
     return static_cast<int>(std::ceil(text.size().width()));
 }
 
+// A tall scroll bar drawn as the application's style draws it, in bands of rows painted apart
+// and put in place: the paint engine hands fills taller than about a hundred rows to worker
+// threads, and waking them costs far more than the few pixels of a scroll bar. Only the bands
+// the area being repainted crosses are drawn.
+class BandedScrollBarStyle : public QProxyStyle {
+public:
+    static constexpr int BandRows = 64;
+
+    // The part of the scroll bar the paint under way repaints.
+    void SetArea(const QRect &area) { area_ = area; }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const QRect all = option->rect;
+        if (control != CC_ScrollBar || all.height() <= BandRows || !painter->transform().isIdentity())
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const QRect area = area_.isValid() ? area_ & all : all;
+        const int first = all.top() + (area.top() - all.top()) / BandRows * BandRows;
+        for (int y = first; y <= area.bottom(); y += BandRows) {
+            const QRect band(all.left(), y, all.width(), std::min(BandRows, all.bottom() + 1 - y));
+            painter->drawImage(band.topLeft(), drawn(band, control, option, painter, widget));
+        }
+    }
+
+private:
+    // The control as the style draws it, cut to the band.
+    QImage drawn(const QRect &band, ComplexControl control, const QStyleOptionComplex *option, const QPainter *like,
+                 const QWidget *widget) const
+    {
+        const qreal ratio = like->device()->devicePixelRatio();
+        QImage image(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(like->renderHints());
+        painter.setPen(like->pen());
+        painter.setBrush(like->brush());
+        painter.setFont(like->font());
+        painter.setBackground(like->background());
+        painter.translate(-band.topLeft());
+        QProxyStyle::drawComplexControl(control, option, &painter, widget);
+        return image;
+    }
+
+    QRect area_;
+};
+
 } // namespace
 
 // A scroll bar that repaints only what changed of it since it was last painted. Changes
@@ -93,12 +143,21 @@ public:
     PacedScrollBar(Qt::Orientation orientation, QWidget *parent)
         : QScrollBar(orientation, parent), pacer_([this] { repaintChanges(); }, this, FrameMs)
     {
+        banded_->setParent(this);
+        setStyle(banded_);
     }
 
     // Changes from now on come with new lines (true) or from the user.
     void SetPaced(bool paced) { paced_ = paced; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        banded_->SetArea(event->rect());
+        QScrollBar::paintEvent(event);
+        banded_->SetArea({});
+    }
+
     void sliderChange(SliderChange change) override
     {
         if (change == SliderOrientationChange)
@@ -148,6 +207,7 @@ private:
     Look shown_;
     bool paced_ = false;
     RepaintPacer pacer_;
+    BandedScrollBarStyle *banded_ = new BandedScrollBarStyle;
 };
 
 TMemo::TMemo(QWidget *parent)

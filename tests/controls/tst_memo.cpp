@@ -176,6 +176,27 @@ private Q_SLOTS:
         }
     }
 
+    // The scroll bars look as the application style draws a scroll bar of that place.
+    void scrollBarsLookAsTheStyleDrawsThem()
+    {
+        MemoPage page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        page.append(1, 200);
+        page.memo->AppendLine(QString(300, u'w'));
+        page.memo->Flush();
+        QTRY_VERIFY(page.bar()->isVisible() && page.memo->horizontalScrollBar()->isVisible());
+        QVERIFY(page.bar()->height() > 2 * 64);
+        page.bar()->setValue(page.bar()->maximum() / 3);
+        for (QScrollBar *shown : {page.bar(), page.memo->horizontalScrollBar()}) {
+            QScrollBar plain(shown->orientation(), &page.tabs);
+            plain.setRange(shown->minimum(), shown->maximum());
+            plain.setPageStep(shown->pageStep());
+            plain.setValue(shown->value());
+            plain.resize(shown->size());
+            QCOMPARE(shown->grab().toImage(), plain.grab().toImage());
+        }
+    }
+
     // Changes asked for within one turn of the event loop are shown together, once.
     void pacerShowsChangesTogether()
     {
