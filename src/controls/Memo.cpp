@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kMargin = 4;           // around the text, as a text document has
 constexpr qsizetype kLaidOut = 512;  // lines kept laid out for painting
+constexpr qsizetype kDrawn = 64;     // lines kept drawn, ready to copy to the screen
 
 // Characters that end a screen line inside an appended text, as a text document takes them.
 bool endsLine(QChar c)
@@ -76,6 +77,14 @@ struct LineLayout {
     QTextLayout layout;
     QTextLine line;
 };
+
+// The background in bands of a line's height: the paint engine spreads a tall fill over
+// threads, which costs more than it saves for a few lines.
+void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush, int height)
+{
+    for (int y = rect.top(); y <= rect.bottom(); y += height)
+        painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(height, rect.bottom() + 1 - y)), brush);
+}
 
 int widthOf(const QStaticText &text)
 {
@@ -442,9 +451,38 @@ const QStaticText &TMemo::laidOut(const QString &text) const
     return *it;
 }
 
-// Only the lines the event's area crosses are drawn; a selection shows as a band. The
-// background goes in bands of a line's height: the paint engine spreads a tall fill over
-// threads, which costs more than it saves for a few lines.
+// A line drawn on the background as the screen shows it, with room either side for glyphs
+// that reach past their advance: copying it costs less than drawing its text.
+const QImage &TMemo::drawn(const QString &text) const
+{
+    const qreal ratio = viewport()->devicePixelRatio();
+    auto it = drawn_.find(text);
+    if (it != drawn_.end() && it->devicePixelRatio() == ratio)
+        return *it;
+    if (drawn_.size() >= kDrawn)
+        drawn_.clear();
+    const QStaticText &laid = laidOut(text);
+    const int pad = drawnPad();
+    QImage image(QSize(widthOf(laid) + 2 * pad, lineHeight()) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    const QPalette &colours = viewport()->palette();
+    painter.fillRect(QRect(QPoint(0, 0), image.deviceIndependentSize().toSize()), colours.brush(QPalette::Base));
+    painter.setFont(font());
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawStaticText(QPointF(pad, 0), laid);
+    painter.end();
+    return *drawn_.insert(text, image);
+}
+
+int TMemo::drawnPad() const
+{
+    return lineHeight() / 2;
+}
+
+// Only the lines the event's area crosses are painted, copied from their drawn images; a
+// selection shows as a band over text drawn in place. The background fills what no image
+// covers.
 void TMemo::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -453,21 +491,34 @@ void TMemo::paintEvent(QPaintEvent *event)
     const int height = lineHeight();
     const int first = verticalScrollBar()->value();
     const QRect area = event->rect();
-    for (int y = area.top(); y <= area.bottom(); y += height)
-        painter.fillRect(QRect(area.left(), y, area.width(), std::min(height, area.bottom() + 1 - y)),
-                         colours.brush(QPalette::Base));
     const int from = first + std::max(0, (area.top() - kMargin) / height);
     const int to = std::min(static_cast<int>(lines_.size()), first + (area.bottom() - kMargin) / height + 1);
     const auto [selFrom, selTo] = std::minmax(anchor_, caret_);
-    const qreal left = kMargin - horizontalScrollBar()->value();
+    const bool anySelection = selFrom != selTo;
+    const int left = kMargin - horizontalScrollBar()->value();
+    QRegion blank(area);
+    QList<std::pair<QPoint, const QImage *>> copies;
     for (int line = std::max(0, from); line < to; ++line) {
+        longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[line])));
+        if (anySelection && line >= selFrom.line && line <= selTo.line)
+            continue;
+        const QImage &image = drawn(lines_[line]);
+        const QPoint at(left - drawnPad(), kMargin + (line - first) * height);
+        copies.append({at, &image});
+        blank -= QRect(at, image.deviceIndependentSize().toSize());
+    }
+    for (const QRect &rect : blank)
+        fillInBands(painter, rect, colours.brush(QPalette::Base), height);
+    for (const auto &[at, image] : copies)
+        painter.drawImage(at, *image);
+    if (!anySelection)
+        return;
+    for (int line = std::max({0, from, selFrom.line}); line < std::min(to, selTo.line + 1); ++line) {
         const QPointF at(left, kMargin + (line - first) * height);
         const QStaticText &text = laidOut(lines_[line]);
         longestWidth_ = std::max(longestWidth_, widthOf(text));
         painter.setPen(colours.color(QPalette::Text));
         painter.drawStaticText(at, text);
-        if (selFrom == selTo || line < selFrom.line || line > selTo.line)
-            continue;
         const qreal x0 = line == selFrom.line ? xOf(line, selFrom.col) : 0;
         const qreal x1 = line == selTo.line ? xOf(line, selTo.col)
                                             : text.size().width() + fontMetrics().horizontalAdvance(u' ');
@@ -508,8 +559,11 @@ void TMemo::showEvent(QShowEvent *event)
 void TMemo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        drawn_.clear();
     if (event->type() == QEvent::FontChange) {
         laidOut_.clear();
+        drawn_.clear();
         measured_ = -1;
         longestWidth_ = 0;
         updateScrollBars();

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QImage>
 #include <QStaticText>
 #include <QStringList>
 #include <compare>
@@ -68,6 +69,8 @@ private:
     QString textBetween(Pos from, Pos to) const;
     void copySelectionToSelectionClipboard() const;
     const QStaticText &laidOut(const QString &text) const;
+    const QImage &drawn(const QString &text) const;
+    int drawnPad() const;
 
     int count_ = 0;           // lines appended since the last clear
     QStringList lines_;       // as the screen shows them
@@ -79,6 +82,7 @@ private:
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;
     mutable QHash<QString, QStaticText> laidOut_;
+    mutable QHash<QString, QImage> drawn_;
     PacedScrollBar *vertical_;
     PacedScrollBar *horizontal_;
     RepaintPacer pacer_;
