@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kMargin = 4;           // around the text, as a text document has
 constexpr qsizetype kLaidOut = 512;  // lines kept laid out for painting
-constexpr qsizetype kDrawn = 64;     // lines kept drawn, ready to copy to the screen
 
 // Characters that end a screen line inside an appended text, as a text document takes them.
 bool endsLine(QChar c)
@@ -221,7 +220,7 @@ private:
 
 TMemo::TMemo(QWidget *parent)
     : QAbstractScrollArea(parent), vertical_(new PacedScrollBar(Qt::Vertical, this)),
-      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), pacer_([this] { showChanges(); }, this)
+      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), drawn_(kDrawnLines), pacer_([this] { showChanges(); }, this)
 {
     setVerticalScrollBar(vertical_);
     setHorizontalScrollBar(horizontal_);
@@ -456,23 +455,18 @@ const QStaticText &TMemo::laidOut(const QString &text) const
 const QImage &TMemo::drawn(const QString &text) const
 {
     const qreal ratio = viewport()->devicePixelRatio();
-    auto it = drawn_.find(text);
-    if (it != drawn_.end() && it->devicePixelRatio() == ratio)
-        return *it;
-    if (drawn_.size() >= kDrawn)
-        drawn_.clear();
+    if (const QImage *kept = drawn_.Find(text, ratio))
+        return *kept;
     const QStaticText &laid = laidOut(text);
     const int pad = drawnPad();
-    QImage image(QSize(widthOf(laid) + 2 * pad, lineHeight()) * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    QPainter painter(&image);
-    const QPalette &colours = viewport()->palette();
-    painter.fillRect(QRect(QPoint(0, 0), image.deviceIndependentSize().toSize()), colours.brush(QPalette::Base));
-    painter.setFont(font());
-    painter.setPen(colours.color(QPalette::Text));
-    painter.drawStaticText(QPointF(pad, 0), laid);
-    painter.end();
-    return *drawn_.insert(text, image);
+    const QSize size(widthOf(laid) + 2 * pad, lineHeight());
+    return drawn_.Insert(text, size, ratio, [&](QPainter &painter) {
+        const QPalette &colours = viewport()->palette();
+        painter.fillRect(QRect(QPoint(0, 0), size), colours.brush(QPalette::Base));
+        painter.setFont(font());
+        painter.setPen(colours.color(QPalette::Text));
+        painter.drawStaticText(QPointF(pad, 0), laid);
+    });
 }
 
 int TMemo::drawnPad() const
@@ -497,20 +491,20 @@ void TMemo::paintEvent(QPaintEvent *event)
     const bool anySelection = selFrom != selTo;
     const int left = kMargin - horizontalScrollBar()->value();
     QRegion blank(area);
-    QList<std::pair<QPoint, const QImage *>> copies;
+    QList<std::pair<QPoint, QImage>> copies; // shared copies: drawing more lines may start the kept ones afresh
     for (int line = std::max(0, from); line < to; ++line) {
         longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[line])));
         if (anySelection && line >= selFrom.line && line <= selTo.line)
             continue;
-        const QImage &image = drawn(lines_[line]);
+        const QImage image = drawn(lines_[line]);
         const QPoint at(left - drawnPad(), kMargin + (line - first) * height);
-        copies.append({at, &image});
+        copies.append({at, image});
         blank -= QRect(at, image.deviceIndependentSize().toSize());
     }
     for (const QRect &rect : blank)
         fillInBands(painter, rect, colours.brush(QPalette::Base), height);
     for (const auto &[at, image] : copies)
-        painter.drawImage(at, *image);
+        painter.drawImage(at, image);
     if (!anySelection)
         return;
     for (int line = std::max({0, from, selFrom.line}); line < std::min(to, selTo.line + 1); ++line) {
@@ -560,10 +554,10 @@ void TMemo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        drawn_.clear();
+        drawn_.Clear();
     if (event->type() == QEvent::FontChange) {
         laidOut_.clear();
-        drawn_.clear();
+        drawn_.Clear();
         measured_ = -1;
         longestWidth_ = 0;
         updateScrollBars();

@@ -1,10 +1,10 @@
 #pragma once
+#include "controls/DrawnTexts.h"
 #include "controls/RepaintPacer.h"
 #include "platform/LogMemo.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QImage>
 #include <QStaticText>
 #include <QStringList>
 #include <compare>
@@ -47,6 +47,7 @@ protected:
 
 private:
     class PacedScrollBar;
+    static constexpr qsizetype kDrawnLines = 64; // lines kept drawn, ready to copy to the screen
 
     // A place in the text: line and character within it.
     struct Pos {
@@ -82,8 +83,8 @@ private:
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;
     mutable QHash<QString, QStaticText> laidOut_;
-    mutable QHash<QString, QImage> drawn_;
     PacedScrollBar *vertical_;
     PacedScrollBar *horizontal_;
+    mutable DrawnTexts drawn_;
     RepaintPacer pacer_;
 };
