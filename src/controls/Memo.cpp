@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
-#include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRegion>

@@ -42,8 +42,9 @@ public:
     void SetCellPainter(CellPainter painter);
     const CellPainter &Painter() const { return painter_; }
     // For a cell painter: the cell at rect as draw(painter, cell rect at the origin) paints
-    // it, starting from the state of painter, kept under key (what the drawing depends on besides the grid's font and colours),
-    // so a cell shown again as it was is copied instead of laid out and drawn.
+    // it, starting from the state of painter. The picture is kept under key (what the drawing
+    // depends on besides the grid's font and colours), so a cell shown again as it was is
+    // copied instead of laid out and drawn.
     template <typename Draw>
     void PaintCell(QPainter &painter, const QRect &rect, const QString &key, Draw draw)
     {
