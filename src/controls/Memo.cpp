@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -75,10 +77,66 @@ struct LineLayout {
     QTextLine line;
 };
 
+// The background in bands of a line's height: the paint engine spreads a tall fill over
+// threads, which costs more than it saves for a few lines.
+void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush, int height)
+{
+    for (int y = rect.top(); y <= rect.bottom(); y += height)
+        painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(height, rect.bottom() + 1 - y)), brush);
+}
+
 int widthOf(const QStaticText &text)
 {
     return static_cast<int>(std::ceil(text.size().width()));
 }
+
+// A tall scroll bar drawn as the application's style draws it, in bands of rows painted apart
+// and put in place: the paint engine hands fills taller than about a hundred rows to worker
+// threads, and waking them costs far more than the few pixels of a scroll bar. Only the bands
+// the area being repainted crosses are drawn.
+class BandedScrollBarStyle : public QProxyStyle {
+public:
+    static constexpr int BandRows = 64;
+
+    // The part of the scroll bar the paint under way repaints.
+    void SetArea(const QRect &area) { area_ = area; }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const QRect all = option->rect;
+        if (control != CC_ScrollBar || all.height() <= BandRows || !painter->transform().isIdentity())
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const QRect area = area_.isValid() ? area_ & all : all;
+        const int first = all.top() + (area.top() - all.top()) / BandRows * BandRows;
+        for (int y = first; y <= area.bottom(); y += BandRows) {
+            const QRect band(all.left(), y, all.width(), std::min(BandRows, all.bottom() + 1 - y));
+            painter->drawImage(band.topLeft(), drawn(band, control, option, painter, widget));
+        }
+    }
+
+private:
+    // The control as the style draws it, cut to the band.
+    QImage drawn(const QRect &band, ComplexControl control, const QStyleOptionComplex *option, const QPainter *like,
+                 const QWidget *widget) const
+    {
+        const qreal ratio = like->device()->devicePixelRatio();
+        QImage image(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(like->renderHints());
+        painter.setPen(like->pen());
+        painter.setBrush(like->brush());
+        painter.setFont(like->font());
+        painter.setBackground(like->background());
+        painter.translate(-band.topLeft());
+        QProxyStyle::drawComplexControl(control, option, &painter, widget);
+        return image;
+    }
+
+    QRect area_;
+};
 
 } // namespace
 
@@ -93,12 +151,21 @@ public:
     PacedScrollBar(Qt::Orientation orientation, QWidget *parent)
         : QScrollBar(orientation, parent), pacer_([this] { repaintChanges(); }, this, FrameMs)
     {
+        banded_->setParent(this);
+        setStyle(banded_);
     }
 
     // Changes from now on come with new lines (true) or from the user.
     void SetPaced(bool paced) { paced_ = paced; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        banded_->SetArea(event->rect());
+        QScrollBar::paintEvent(event);
+        banded_->SetArea({});
+    }
+
     void sliderChange(SliderChange change) override
     {
         if (change == SliderOrientationChange)
@@ -148,11 +215,12 @@ private:
     Look shown_;
     bool paced_ = false;
     RepaintPacer pacer_;
+    BandedScrollBarStyle *banded_ = new BandedScrollBarStyle;
 };
 
 TMemo::TMemo(QWidget *parent)
     : QAbstractScrollArea(parent), vertical_(new PacedScrollBar(Qt::Vertical, this)),
-      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), pacer_([this] { showChanges(); }, this)
+      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), drawn_(kDrawnLines), pacer_([this] { showChanges(); }, this)
 {
     setVerticalScrollBar(vertical_);
     setHorizontalScrollBar(horizontal_);
@@ -382,9 +450,33 @@ const QStaticText &TMemo::laidOut(const QString &text) const
     return *it;
 }
 
-// Only the lines the event's area crosses are drawn; a selection shows as a band. The
-// background goes in bands of a line's height: the paint engine spreads a tall fill over
-// threads, which costs more than it saves for a few lines.
+// A line drawn on the background as the screen shows it, with room either side for glyphs
+// that reach past their advance: copying it costs less than drawing its text.
+const QImage &TMemo::drawn(const QString &text) const
+{
+    const qreal ratio = viewport()->devicePixelRatio();
+    if (const QImage *kept = drawn_.Find(text, ratio))
+        return *kept;
+    const QStaticText &laid = laidOut(text);
+    const int pad = drawnPad();
+    const QSize size(widthOf(laid) + 2 * pad, lineHeight());
+    return drawn_.Insert(text, size, ratio, [&](QPainter &painter) {
+        const QPalette &colours = viewport()->palette();
+        painter.fillRect(QRect(QPoint(0, 0), size), colours.brush(QPalette::Base));
+        painter.setFont(font());
+        painter.setPen(colours.color(QPalette::Text));
+        painter.drawStaticText(QPointF(pad, 0), laid);
+    });
+}
+
+int TMemo::drawnPad() const
+{
+    return lineHeight() / 2;
+}
+
+// Only the lines the event's area crosses are painted, copied from their drawn images; a
+// selection shows as a band over text drawn in place. The background fills what no image
+// covers.
 void TMemo::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -393,21 +485,34 @@ void TMemo::paintEvent(QPaintEvent *event)
     const int height = lineHeight();
     const int first = verticalScrollBar()->value();
     const QRect area = event->rect();
-    for (int y = area.top(); y <= area.bottom(); y += height)
-        painter.fillRect(QRect(area.left(), y, area.width(), std::min(height, area.bottom() + 1 - y)),
-                         colours.brush(QPalette::Base));
     const int from = first + std::max(0, (area.top() - kMargin) / height);
     const int to = std::min(static_cast<int>(lines_.size()), first + (area.bottom() - kMargin) / height + 1);
     const auto [selFrom, selTo] = std::minmax(anchor_, caret_);
-    const qreal left = kMargin - horizontalScrollBar()->value();
+    const bool anySelection = selFrom != selTo;
+    const int left = kMargin - horizontalScrollBar()->value();
+    QRegion blank(area);
+    QList<std::pair<QPoint, QImage>> copies; // shared copies: drawing more lines may start the kept ones afresh
     for (int line = std::max(0, from); line < to; ++line) {
+        longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[line])));
+        if (anySelection && line >= selFrom.line && line <= selTo.line)
+            continue;
+        const QImage image = drawn(lines_[line]);
+        const QPoint at(left - drawnPad(), kMargin + (line - first) * height);
+        copies.append({at, image});
+        blank -= QRect(at, image.deviceIndependentSize().toSize());
+    }
+    for (const QRect &rect : blank)
+        fillInBands(painter, rect, colours.brush(QPalette::Base), height);
+    for (const auto &[at, image] : copies)
+        painter.drawImage(at, image);
+    if (!anySelection)
+        return;
+    for (int line = std::max({0, from, selFrom.line}); line < std::min(to, selTo.line + 1); ++line) {
         const QPointF at(left, kMargin + (line - first) * height);
         const QStaticText &text = laidOut(lines_[line]);
         longestWidth_ = std::max(longestWidth_, widthOf(text));
         painter.setPen(colours.color(QPalette::Text));
         painter.drawStaticText(at, text);
-        if (selFrom == selTo || line < selFrom.line || line > selTo.line)
-            continue;
         const qreal x0 = line == selFrom.line ? xOf(line, selFrom.col) : 0;
         const qreal x1 = line == selTo.line ? xOf(line, selTo.col)
                                             : text.size().width() + fontMetrics().horizontalAdvance(u' ');
@@ -448,8 +553,11 @@ void TMemo::showEvent(QShowEvent *event)
 void TMemo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        drawn_.Clear();
     if (event->type() == QEvent::FontChange) {
         laidOut_.clear();
+        drawn_.Clear();
         measured_ = -1;
         longestWidth_ = 0;
         updateScrollBars();

@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/DrawnTexts.h"
 #include "controls/RepaintPacer.h"
 #include "platform/LogMemo.h"
 
@@ -46,6 +47,7 @@ protected:
 
 private:
     class PacedScrollBar;
+    static constexpr qsizetype kDrawnLines = 64; // lines kept drawn, ready to copy to the screen
 
     // A place in the text: line and character within it.
     struct Pos {
@@ -68,6 +70,8 @@ private:
     QString textBetween(Pos from, Pos to) const;
     void copySelectionToSelectionClipboard() const;
     const QStaticText &laidOut(const QString &text) const;
+    const QImage &drawn(const QString &text) const;
+    int drawnPad() const;
 
     int count_ = 0;           // lines appended since the last clear
     QStringList lines_;       // as the screen shows them
@@ -81,5 +85,6 @@ private:
     mutable QHash<QString, QStaticText> laidOut_;
     PacedScrollBar *vertical_;
     PacedScrollBar *horizontal_;
+    mutable DrawnTexts drawn_;
     RepaintPacer pacer_;
 };

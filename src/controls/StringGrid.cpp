@@ -1,5 +1,6 @@
 #include "controls/StringGrid.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -137,6 +138,13 @@ void TStringGrid::showEvent(QShowEvent *event)
 {
     QTableWidget::showEvent(event);
     paintedMark_ = markedRow_;
+}
+
+void TStringGrid::changeEvent(QEvent *event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        drawnCells_.Clear();
 }
 
 void TStringGrid::updateRowNow(int row)

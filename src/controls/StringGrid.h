@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/DrawnTexts.h"
 #include "controls/RepaintPacer.h"
 
 #include <QSet>
@@ -40,12 +41,33 @@ public:
 
     void SetCellPainter(CellPainter painter);
     const CellPainter &Painter() const { return painter_; }
+    // For a cell painter: the cell at rect as draw(painter, cell rect at the origin) paints
+    // it, starting from the state of painter. The picture is kept under key (what the drawing
+    // depends on besides the grid's font and colours), so a cell shown again as it was is
+    // copied instead of laid out and drawn.
+    template <typename Draw>
+    void PaintCell(QPainter &painter, const QRect &rect, const QString &key, Draw draw)
+    {
+        const qreal ratio = viewport()->devicePixelRatio();
+        const QString sized = key + u'\x1f' + QString::number(rect.width()) + u'x' + QString::number(rect.height());
+        const QImage *image = drawnCells_.Find(sized, ratio);
+        if (!image)
+            image = &drawnCells_.Insert(sized, rect.size(), ratio, [&](QPainter &cell) {
+                cell.setFont(painter.font());
+                cell.setPen(painter.pen());
+                cell.setBrush(painter.brush());
+                cell.setRenderHints(painter.renderHints());
+                draw(cell, QRect(QPoint(0, 0), rect.size()));
+            });
+        painter.drawImage(rect.topLeft(), *image);
+    }
 
 Q_SIGNALS:
     void CellClicked(int col, int row);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
 
@@ -59,5 +81,6 @@ private:
     int markedRow_ = 0;
     int paintedMark_ = 0;       // the row marked when the grid was last brought up to date
     bool allChanged_ = false;
+    DrawnTexts drawnCells_{256};
     RepaintPacer pacer_;
 };

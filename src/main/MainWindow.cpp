@@ -473,9 +473,13 @@ bool TQV5AppForm::drawGridCell(QPainter &painter, const QRect &rect, int /*col*/
 {
     if (!TComXDlg || !TComXDlg->fDispCont1 || row < 1)
         return false;
-    painter.fillRect(rect, StringGrid1->palette().color(QPalette::Base));
-    painter.setPen(row == TComXDlg->GridRow ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    painter.setFont(StringGrid1->font());
-    painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    const bool marked = row == TComXDlg->GridRow;
+    StringGrid1->PaintCell(painter, rect, text + QLatin1String(marked ? "\x1fred" : "\x1fblack"),
+                           [&](QPainter &cell, const QRect &at) {
+                               cell.fillRect(at, StringGrid1->palette().color(QPalette::Base));
+                               cell.setPen(marked ? QColor(255, 0, 0) : QColor(0, 0, 0));
+                               cell.setFont(StringGrid1->font());
+                               cell.drawText(at.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+                           });
     return true;
 }

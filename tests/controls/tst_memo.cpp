@@ -176,6 +176,72 @@ private Q_SLOTS:
         }
     }
 
+    // The scroll bars look as the application style draws a scroll bar of that place.
+    void scrollBarsLookAsTheStyleDrawsThem()
+    {
+        MemoPage page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        page.append(1, 200);
+        page.memo->AppendLine(QString(300, u'w'));
+        page.memo->Flush();
+        QTRY_VERIFY(page.bar()->isVisible() && page.memo->horizontalScrollBar()->isVisible());
+        QVERIFY(page.bar()->height() > 2 * 64);
+        page.bar()->setValue(page.bar()->maximum() / 3);
+        for (QScrollBar *shown : {page.bar(), page.memo->horizontalScrollBar()}) {
+            QScrollBar plain(shown->orientation(), &page.tabs);
+            plain.setRange(shown->minimum(), shown->maximum());
+            plain.setPageStep(shown->pageStep());
+            plain.setValue(shown->value());
+            plain.resize(shown->size());
+            QCOMPARE(shown->grab().toImage(), plain.grab().toImage());
+        }
+    }
+
+    // A memo whose colours or font change shows its lines as a memo made with them does.
+    void showsNewColoursAndFont_data()
+    {
+        QTest::addColumn<bool>("font");
+        QTest::newRow("colours") << false;
+        QTest::newRow("font") << true;
+    }
+    void showsNewColoursAndFont()
+    {
+        QFETCH(bool, font);
+        const auto lines = [](TMemo &memo) {
+            memo.resize(300, 200);
+            for (int i = 0; i < 20; ++i)
+                memo.AppendLine(QStringLiteral("RX tag %1").arg(i % 3));
+            memo.Flush();
+        };
+        const auto change = [font](TMemo &memo) {
+            if (font) {
+                QFont bigger = memo.font();
+                bigger.setPointSize(bigger.pointSize() + 5);
+                memo.setFont(bigger);
+            } else {
+                QPalette colours = memo.palette();
+                colours.setColor(QPalette::Base, Qt::darkBlue);
+                colours.setColor(QPalette::Text, Qt::yellow);
+                memo.setPalette(colours);
+            }
+        };
+        TMemo changed;
+        lines(changed);
+        changed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&changed));
+        const QImage before = changed.grab().toImage();
+        change(changed);
+        TMemo made;
+        change(made);
+        lines(made);
+        made.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&made));
+        for (TMemo *memo : {&changed, &made})
+            memo->verticalScrollBar()->setValue(0);
+        QVERIFY(changed.grab().toImage() != before);
+        QCOMPARE(changed.grab().toImage(), made.grab().toImage());
+    }
+
     // Changes asked for within one turn of the event loop are shown together, once.
     void pacerShowsChangesTogether()
     {

@@ -34,6 +34,41 @@ private Q_SLOTS:
         }
         QCOMPARE(grid.Cell(1, marked), QString("20"));
     }
+
+    // Cells a painter has the grid keep drawn look as cells drawn in place, also after the
+    // grid's font changes and when the same text comes back in another colour.
+    void keptCellsLookAsDrawnInPlace()
+    {
+        const auto draw = [](QPainter &painter, const QRect &rect, int row, const QString &text) {
+            painter.fillRect(rect, Qt::white);
+            painter.setPen(row % 2 ? Qt::red : Qt::black);
+            painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        };
+        TStringGrid inPlace, kept;
+        inPlace.SetCellPainter([&](QPainter &painter, const QRect &rect, int, int row, const QString &text) {
+            draw(painter, rect, row, text);
+            return true;
+        });
+        kept.SetCellPainter([&](QPainter &painter, const QRect &rect, int, int row, const QString &text) {
+            kept.PaintCell(painter, rect, text + QString::number(row % 2),
+                           [&](QPainter &cell, const QRect &at) { draw(cell, at, row, text); });
+            return true;
+        });
+        for (TStringGrid *grid : {&inPlace, &kept}) {
+            grid->SetColCount(2);
+            grid->SetRowCount(5);
+            for (int row = 1; row < 5; ++row)
+                grid->SetCell(row % 2, row, QStringLiteral("tag %1").arg(row / 2));
+            grid->resize(300, 200);
+        }
+        QCOMPARE(kept.grab().toImage(), inPlace.grab().toImage());
+        for (TStringGrid *grid : {&inPlace, &kept}) {
+            QFont bigger = grid->font();
+            bigger.setPointSize(bigger.pointSize() + 4);
+            grid->setFont(bigger);
+        }
+        QCOMPARE(kept.grab().toImage(), inPlace.grab().toImage());
+    }
 };
 
 QTEST_MAIN(StringGridTest)
