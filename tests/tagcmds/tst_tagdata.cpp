@@ -260,6 +260,28 @@ private Q_SLOTS:
         }
     }
 
+    // System information without the memory size leaves no layout: the earlier tag's is not
+    // used, and no block is read.
+    void systemInformationWithoutMemorySizeReadsNoBlocks()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), {"uid=E004010000000001,blocks=8,size=4,afi=2A"}));
+        {
+            ShownDialog whole(rig);
+            QVERIFY(whole.read());
+            QCOMPARE(whole.dlg->EdBlockNum->GetValue(), 8);
+        }
+        rig.takeRequestTexts();
+        rig.reader->cutReplies(0x2B, 12); // flags, UID, DSFID and AFI: no memory size nor IC reference
+        ShownDialog shown(rig);
+        QVERIFY(shown.read());
+        QCOMPARE(shown.dlg->EdAFI->GetValue(), 0x2A);
+        QCOMPARE(shown.dlg->EdBlockNum->GetValue(), 0);
+        QCOMPARE(shown.dlg->EdBlockSize->GetValue(), 0);
+        QVERIFY(readRequests(rig.takeRequestTexts()).isEmpty());
+        QCOMPARE(shown.dlg->StringGrid1->RowCount(), 1);
+    }
+
     void closingStopsTheReading()
     {
         MainWindowRig rig;
