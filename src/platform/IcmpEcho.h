@@ -41,8 +41,8 @@ std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, boo
                                        std::uint32_t from);
 
 // ICMP echo over an ICMP datagram socket where the system allows it
-// (net.ipv4.ping_group_range), else over a raw socket (root). A reply counts only when its
-// identifier and sequence number are those of the request waiting for it.
+// (net.ipv4.ping_group_range), else over a raw socket (root). A reply counts only when it
+// answers the request waiting for it (see ReadEchoReply).
 class IcmpEcho : public QObject {
     Q_OBJECT
 public:
