@@ -18,7 +18,7 @@ QString elapsedText(const QDateTime &start, const QDateTime &end)
 
 } // namespace
 
-bool CommandGroup::RunTagCommand(std::uint8_t flags, TagExchange how, const std::function<void(std::uint8_t)> &send)
+bool CommandGroup::RunTagCommand(std::uint8_t flags, TagExchange how, const std::function<int(std::uint8_t)> &send)
 {
     TTComXDlg *link = Link();
     if (!link)
@@ -26,7 +26,8 @@ bool CommandGroup::RunTagCommand(std::uint8_t flags, TagExchange how, const std:
     const bool timed = how.timed && Option.fTimeOut;
     if (timed)
         CmdStartTime = QDateTime::currentDateTime();
-    send(flags);
+    if (send(flags) == TTComXDlg::RequestRefused)
+        return false;
     const bool acked = how.wait && link->WaitAck();
     if (timed) {
         CmdEndTime = QDateTime::currentDateTime();

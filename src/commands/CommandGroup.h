@@ -36,13 +36,15 @@ public:
     QDateTime CmdEndTime;
 
 protected:
-    // One tag command of a menu item: send(flags) builds the request; then the answer is
-    // awaited (wait) and, with fTimeOut on, "実行時間: " logged (timed). True on an ACK.
+    // One tag command of a menu item: send(flags) builds the request and returns the
+    // builder's result; then the answer is awaited (wait) and, with fTimeOut on, "実行時間: "
+    // logged (timed). True on an ACK. A request the builder refused ends it at once: the
+    // refusal is all that is logged.
     struct TagExchange {
         bool wait = true;
         bool timed = true;
     };
-    bool RunTagCommand(std::uint8_t flags, TagExchange how, const std::function<void(std::uint8_t)> &send);
+    bool RunTagCommand(std::uint8_t flags, TagExchange how, const std::function<int(std::uint8_t)> &send);
 
     MenuSet &Menus() const { return *context_.Menus; }
     IMainLog &MainLog() const { return *context_.Log; }

@@ -42,16 +42,6 @@ QString DottedText(quint32 value)
     return QStringLiteral("%1.%2.%3.%4").arg(OctetOf(value, 0)).arg(OctetOf(value, 1)).arg(OctetOf(value, 2)).arg(OctetOf(value, 3));
 }
 
-// The whole number 0..255 that text holds, if any.
-std::optional<int> ParseOctet(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok || value < 0 || value > 255)
-        return std::nullopt;
-    return value;
-}
-
 // The address of a dotted text of exactly four octets, if it is one.
 std::optional<quint32> ParseDotted(const QString &text)
 {
@@ -208,6 +198,15 @@ QString TAddressDialog::DottedAddress() const
         parts << (octet ? QString::number(*octet) : field->GetText());
     }
     return parts.join(u'.');
+}
+
+std::optional<int> ParseOctet(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value < 0 || value > 255)
+        return std::nullopt;
+    return value;
 }
 
 bool RefuseBadOctet(QWidget *dialog, std::span<TFmtEdit *const> octets)

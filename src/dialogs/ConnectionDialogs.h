@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class QGroupBox;
@@ -37,6 +38,8 @@ struct Token {
 
 // A right-aligned formatted integer field 0..255 for one address octet.
 TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent);
+// The whole number 0..255 that text holds, if any ("010" is 10).
+std::optional<int> ParseOctet(const QString &text);
 // OK of an address dialog: when an enabled octet field holds no number 0..255, says so in a
 // message box, puts the focus there and returns true (the dialog stays open).
 bool RefuseBadOctet(QWidget *dialog, std::span<TFmtEdit *const> octets);

@@ -195,7 +195,8 @@ void TValueDialog::ArrangeFocus()
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     if (!focusWidget()) {
-        const auto first = std::find_if(order.begin(), order.end(), [this](QWidget *w) { return w->isVisibleTo(this); });
+        const auto first = std::find_if(order.begin(), order.end(),
+                                        [this](QWidget *w) { return w->isVisibleTo(this) && w->isEnabledTo(this); });
         (*first)->setFocus(Qt::TabFocusReason);
     }
 }

@@ -77,21 +77,21 @@ void IsoCommands::MnInventoryClick(bool oneSlot)
     std::uint8_t flags = oneSlot ? kOneSlot : 0;
     if (Option.fUSESetOption)
         flags |= static_cast<std::uint8_t>(Option.Prog15693FLAG & kAfiBit);
-    RunTagCommand(flags, {}, [this](std::uint8_t f) { Link()->ISO15693_Inventory(f); });
+    RunTagCommand(flags, {}, [this](std::uint8_t f) { return Link()->ISO15693_Inventory(f); });
 }
 
 void IsoCommands::Inventory21Click()
 {
     const std::uint8_t flags = Option.fUSESetOption ? static_cast<std::uint8_t>(Option.Prog15693FLAG & kAfiBit) : 0;
     RunTagCommand(flags, {}, [this](std::uint8_t f) {
-        Link()->ISO15693_Inventory2(f, static_cast<std::uint8_t>(Option.fInventory2));
+        return Link()->ISO15693_Inventory2(f, static_cast<std::uint8_t>(Option.fInventory2));
     });
 }
 
 void IsoCommands::MnStayQuitClick()
 {
     RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {.wait = false},
-                  [this](std::uint8_t f) { Link()->StayQuiet(MainFields.CurrentUID, f); });
+                  [this](std::uint8_t f) { return Link()->StayQuiet(MainFields.CurrentUID, f); });
 }
 
 void IsoCommands::MnReadSingleBlockClick()
@@ -99,7 +99,7 @@ void IsoCommands::MnReadSingleBlockClick()
     if (!askBlockNo())
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Read, true), {},
-                  [this](std::uint8_t f) { Link()->ISO15693_ReadSingleBlock(Prompts.LastBlockNo, f); });
+                  [this](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(Prompts.LastBlockNo, f); });
 }
 
 void IsoCommands::MnWriteSingleBlockClick()
@@ -108,7 +108,7 @@ void IsoCommands::MnWriteSingleBlockClick()
     if (!askWriteSingleBlock(data, Option.fBinaryWrite != 0))
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {},
-                  [this, &data](std::uint8_t f) { Link()->ISO15693_WriteSingleBlock(Prompts.LastBlockNo, data, f); });
+                  [this, &data](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(Prompts.LastBlockNo, data, f); });
 }
 
 void IsoCommands::MnLockBlockClick()
@@ -116,7 +116,7 @@ void IsoCommands::MnLockBlockClick()
     if (!askBlockNo())
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {},
-                  [this](std::uint8_t f) { Link()->ISO15693_LockBlock(Prompts.LastBlockNo, f); });
+                  [this](std::uint8_t f) { return Link()->ISO15693_LockBlock(Prompts.LastBlockNo, f); });
 }
 
 void IsoCommands::MnReadMultiBlockClick()
@@ -124,7 +124,7 @@ void IsoCommands::MnReadMultiBlockClick()
     if (!askMultiBlock(false))
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Read, true), {},
-                  [this](std::uint8_t f) { Link()->ISO15693_ReadMultiBlock(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f); });
+                  [this](std::uint8_t f) { return Link()->ISO15693_ReadMultiBlock(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f); });
 }
 
 void IsoCommands::MnWriteMultiBlockClick()
@@ -140,19 +140,19 @@ void IsoCommands::MnWriteMultiBlockClick()
     std::array<std::uint8_t, kDataArea> data{};
     StrToFixedBuf(Prompts.LastDataText, std::span<std::uint8_t>(data.data(), static_cast<size_t>(size)));
     RunTagCommand(flags, {}, [this, &data](std::uint8_t f) {
-        Link()->ISO15693_WriteMultiBlock(Prompts.LastMBlockNo, Prompts.LastMBlockCount, data, f);
+        return Link()->ISO15693_WriteMultiBlock(Prompts.LastMBlockNo, Prompts.LastMBlockCount, data, f);
     });
 }
 
 void IsoCommands::MnSelectTagClick()
 {
     RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
-                  [this](std::uint8_t f) { Link()->ISO15693_SelectTag(MainFields.CurrentUID, f); });
+                  [this](std::uint8_t f) { return Link()->ISO15693_SelectTag(MainFields.CurrentUID, f); });
 }
 
 void IsoCommands::MnResetToReadyClick()
 {
-    RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {}, [this](std::uint8_t f) { Link()->ISO15693_ResetToReady(f); });
+    RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {}, [this](std::uint8_t f) { return Link()->ISO15693_ResetToReady(f); });
 }
 
 void IsoCommands::MnWriteAFIClick()
@@ -160,13 +160,13 @@ void IsoCommands::MnWriteAFIClick()
     if (!askByteValue())
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) {
-        Link()->ISO15693_WriteAFI(static_cast<std::uint8_t>(Prompts.LastAfiDsfid), f);
+        return Link()->ISO15693_WriteAFI(static_cast<std::uint8_t>(Prompts.LastAfiDsfid), f);
     });
 }
 
 void IsoCommands::MnLockAFIClick()
 {
-    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { Link()->ISO15693_LockAFI(f); });
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { return Link()->ISO15693_LockAFI(f); });
 }
 
 void IsoCommands::MnWrietDSFIDClick()
@@ -174,28 +174,29 @@ void IsoCommands::MnWrietDSFIDClick()
     if (!askByteValue())
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) {
-        Link()->ISO15693_WrietDSFID(static_cast<std::uint8_t>(Prompts.LastAfiDsfid), f);
+        return Link()->ISO15693_WrietDSFID(static_cast<std::uint8_t>(Prompts.LastAfiDsfid), f);
     });
 }
 
 void IsoCommands::MNLockDSFIDClick()
 {
-    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { Link()->ISO15693_LockDSFID(f); });
+    RunTagCommand(RequestFlags(Option, FlagKind::Write, true), {}, [this](std::uint8_t f) { return Link()->ISO15693_LockDSFID(f); });
 }
 
 void IsoCommands::MnGetSystemInfoClick()
 {
     if (!RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
-                       [this](std::uint8_t f) { Link()->ISO15693_GetSystemInfo(f); }))
+                       [this](std::uint8_t f) { return Link()->ISO15693_GetSystemInfo(f); }))
         return;
+    // Only what this reply carried; the decoder has said when it lacked announced fields.
     const MainFormFields &f = MainFields;
-    if (f.TagInfoFlags & 0x02)
+    if (f.TagInfoHeld & 0x02)
         AddLog(QStringLiteral("AFI: %1[0x%2]").arg(f.AFIValue).arg(HexByte(f.AFIValue)));
-    if (f.TagInfoFlags & 0x04) {
+    if (f.TagInfoHeld & 0x04) {
         AddLog(QStringLiteral("ブロック数: %1").arg(f.TagMemSize[0]));
         AddLog(QStringLiteral("ブロックサイズ: %1").arg(f.TagMemSize[1] & 0x1F));
     }
-    if (f.TagInfoFlags & 0x08)
+    if (f.TagInfoHeld & 0x08)
         AddLog(QStringLiteral("ＩＣ基準: 0x") + HexByte(f.TagICRef));
 }
 
@@ -204,7 +205,7 @@ void IsoCommands::MnGetMBlockSecStClick()
     if (!askMultiBlock(false))
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Plain, true), {},
-                  [this](std::uint8_t f) { Link()->ISO15693_GetMBlockSecSt(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f); });
+                  [this](std::uint8_t f) { return Link()->ISO15693_GetMBlockSecSt(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f); });
 }
 
 void IsoCommands::MnWrite2BlocksClick()
@@ -217,7 +218,7 @@ void IsoCommands::MnWrite2BlocksClick()
     std::array<std::uint8_t, 8> data{};
     StrToFixedBuf(Prompts.LastDataText, data);
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));
-    RunTagCommand(flags, {}, [this, &data](std::uint8_t f) { Link()->ISO15693_Write2Blocks(Prompts.LastMBlockNo, data, f); });
+    RunTagCommand(flags, {}, [this, &data](std::uint8_t f) { return Link()->ISO15693_Write2Blocks(Prompts.LastMBlockNo, data, f); });
 }
 
 void IsoCommands::MnLock2BlocksClick()
@@ -225,7 +226,7 @@ void IsoCommands::MnLock2BlocksClick()
     if (!askBlockNo())
         return;
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));
-    RunTagCommand(flags, {}, [this](std::uint8_t f) { Link()->ISO15693_Lock2Blocks(Prompts.LastBlockNo, f); });
+    RunTagCommand(flags, {}, [this](std::uint8_t f) { return Link()->ISO15693_Lock2Blocks(Prompts.LastBlockNo, f); });
 }
 
 void IsoCommands::Read1BlockSelect1Click()
@@ -233,7 +234,7 @@ void IsoCommands::Read1BlockSelect1Click()
     if (!askBlockNo())
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Read, false) | kSelect, {.wait = false, .timed = false},
-                  [this](std::uint8_t f) { Link()->ISO15693_ReadSingleBlock(Prompts.LastBlockNo, f); });
+                  [this](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(Prompts.LastBlockNo, f); });
 }
 
 void IsoCommands::Write1BlockSelect1Click()
@@ -242,7 +243,7 @@ void IsoCommands::Write1BlockSelect1Click()
     if (!askWriteSingleBlock(data, false))
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Write, false) | kSelect, {.wait = false, .timed = false},
-                  [this, &data](std::uint8_t f) { Link()->ISO15693_WriteSingleBlock(Prompts.LastBlockNo, data, f); });
+                  [this, &data](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(Prompts.LastBlockNo, data, f); });
 }
 
 std::vector<HandlerBinding> IsoCommands::Bindings()

@@ -21,7 +21,7 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
 {
     if (data.size() > static_cast<size_t>(frame::MaxDataLen)) {
         refuseRequest(label, QStringLiteral("%1 バイトのデータは１フレームに入りません").arg(data.size()));
-        return 0;
+        return RequestRefused;
     }
     const int len = static_cast<int>(data.size());
     std::array<std::uint8_t, frame::MaxSize> f{};
@@ -89,7 +89,7 @@ int TTComXDlg::RAMWriteCommand(std::uint16_t address, std::uint8_t count, std::u
     const QString label = QStringLiteral("RAM Write Command: ");
     if (count > 4) {
         refuseRequest(label, QStringLiteral("バイト数 %1 は 0～4 の範囲外です").arg(count));
-        return 0;
+        return RequestRefused;
     }
     Bytes d{0x92, hi(address), lo(address), count, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < count; ++i)
@@ -121,7 +121,7 @@ int TTComXDlg::DataWriteCmd(std::uint16_t count, std::span<const std::uint8_t> d
         n = 250;
     if (data.size() < n) {
         refuseRequest(label, QStringLiteral("データが %1 バイトしかありません").arg(data.size()));
-        return 0;
+        return RequestRefused;
     }
     Bytes d{0, 0, 0, 0};
     d.insert(d.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));

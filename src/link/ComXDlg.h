@@ -91,6 +91,10 @@ public:
     bool WaitAck();
     bool WaitAckKind(TRespKind kind);
 
+    // What a builder returns for a request it refused (with a log line): nothing was sent,
+    // so there is no answer to wait for. Otherwise builders return the bytes written.
+    static constexpr int RequestRefused = -1;
+
     // Builders of the reader-level commands.
     int QUIT_command(std::uint8_t arg);
     int BuzzerCommand(std::uint8_t sound, std::uint8_t p2);
@@ -293,6 +297,7 @@ public:
     std::array<std::uint8_t, FrameCopySize> LastGateFrame{};
     TLinkMode LinkMode = lmTCPIP;
     std::array<std::uint8_t, 256> LastReadData{}; // block security status, then data
+    int LastReadCount = 0; // bytes the last 'x' reply stored at LastReadData[1 ..]
     std::uint8_t PortData = 0;
     int ServerPort = 0;
     int fConnected = 0;
@@ -320,7 +325,7 @@ Q_SIGNALS:
 
 protected:
     // Lays out one request around its data, logs it and sends it. A request whose
-    // data do not fit one frame is refused with a log line and 0.
+    // data do not fit one frame is refused with a log line and RequestRefused.
     int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true);
     // The same for the reader ID id instead of IDNo.
     int SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,

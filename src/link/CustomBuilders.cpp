@@ -38,7 +38,7 @@ int TTComXDlg::ISO15693_WriteBytes(std::uint8_t first, std::uint8_t n, std::span
     const char *label = "ISO15693_WriteBytes: ";
     Bytes d{0xA1, first, n};
     if (!takeWriteData(label, data, n, d))
-        return 0;
+        return RequestRefused;
     appendFlags(d, flags);
     return sendIso(label, d);
 }
@@ -48,7 +48,7 @@ int TTComXDlg::ISO15693_Write2Blocks(std::uint8_t block, std::span<const std::ui
     const char *label = "ISO15693_Write2Blocks: ";
     Bytes d{0xA2, block};
     if (!takeWriteData(label, data, kTwoBlocks, d))
-        return 0;
+        return RequestRefused;
     appendFlags(d, flags);
     return sendIso(label, d);
 }
@@ -126,7 +126,7 @@ int TTComXDlg::sendMydWrite(const char *label, std::uint8_t code, std::uint8_t b
 {
     Bytes d{code, block, kMydBlockHigh};
     if (!takeWriteData(label, data, kMydBlockSize, d))
-        return 0;
+        return RequestRefused;
     appendFlags(d, flags);
     return sendIso(label, d);
 }

@@ -136,6 +136,7 @@ void TTComXDlg::storeReadData(std::span<const std::uint8_t> data)
 {
     const size_t n = std::min(data.size(), LastReadData.size() - 1);
     std::copy_n(data.begin(), n, LastReadData.begin() + 1);
+    LastReadCount = static_cast<int>(n);
 }
 
 void TTComXDlg::DecodeReplyX()
@@ -143,6 +144,7 @@ void TTComXDlg::DecodeReplyX()
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
     const std::uint8_t code = reply.d(0);
+    LastReadCount = 0; // a reply that reads nothing leaves no data behind
     static const CodeTextStrings xLabels(kXLabels);
     if (const QString *label = xLabels.Find(code)) {
         DispLog(*label);
@@ -229,8 +231,10 @@ void TTComXDlg::decodeSystemInfo()
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
     fields.TagInfoFlags = reply.d(1);
+    fields.TagInfoHeld = 0;
     int pos = 2;
-    // Each optional field is taken only when the reply really holds it.
+    // Each optional field is taken only when the reply really holds it; one it lacks keeps
+    // its earlier value but is not marked held.
     auto take = [&reply, &pos](int count) {
         const auto bytes = reply.Data(pos, count);
         pos += count;
@@ -239,20 +243,29 @@ void TTComXDlg::decodeSystemInfo()
     const auto uid = take(kUidSize);
     CopyWhole(fields.CurrentUID, uid);
     const std::uint8_t flags = fields.TagInfoFlags;
+    auto held = [&fields](std::uint8_t bit, std::span<const std::uint8_t> bytes) {
+        if (!bytes.empty())
+            fields.TagInfoHeld |= bit;
+        return !bytes.empty();
+    };
     if (flags & 0x01) {
-        if (const auto b = take(1); !b.empty()) {
+        if (const auto b = take(1); held(0x01, b)) {
             fields.TagDSFID = b[0];
             DispDSFID(fields.TagDSFID);
         }
     }
     if (flags & 0x02)
-        if (const auto b = take(1); !b.empty())
+        if (const auto b = take(1); held(0x02, b))
             fields.AFIValue = b[0];
     if (flags & 0x04)
-        CopyWhole(fields.TagMemSize, take(2));
+        if (const auto b = take(2); held(0x04, b))
+            CopyWhole(fields.TagMemSize, b);
     if (flags & 0x08)
-        if (const auto b = take(1); !b.empty())
+        if (const auto b = take(1); held(0x08, b))
             fields.TagICRef = b[0];
     DispLog(QStringLiteral("ISO15693_GetSystemInfo受信"));
-    DispUID(fields.CurrentUID);
+    if (!uid.empty())
+        DispUID(fields.CurrentUID);
+    if (uid.empty() || fields.TagInfoHeld != (flags & 0x0F))
+        DispLog(QStringLiteral("ISO15693_GetSystemInfo: 応答がフラグ 0x%1 の示す長さに足りません").arg(HexByte(flags)));
 }

@@ -54,7 +54,7 @@ int TTComXDlg::ISO15693_CommCmd(std::uint8_t count, std::span<const std::uint8_t
     const char *label = "ISO15693_CommCmd: ";
     Bytes d;
     if (!takeWriteData(label, bytes, count, d))
-        return 0;
+        return RequestRefused;
     return sendIso(label, d);
 }
 
@@ -86,7 +86,7 @@ int TTComXDlg::ISO15693_WriteSingleBlock(std::uint8_t block, std::span<const std
     const char *label = "ISO15693_WriteSingleBlock: ";
     Bytes d{0x21, block};
     if (!takeWriteData(label, data, Host.Fields().TagBlockSize, d))
-        return 0;
+        return RequestRefused;
     appendFlags(d, flags);
     return sendIso(label, d);
 }
@@ -108,7 +108,7 @@ int TTComXDlg::ISO15693_WriteMultiBlock(std::uint8_t first, std::uint8_t count, 
     const char *label = "ISO15693_WriteMultiBlock: ";
     Bytes d{0x24, first, count};
     if (!takeWriteData(label, data, (count + 1) * Host.Fields().TagBlockSize, d))
-        return 0;
+        return RequestRefused;
     appendFlags(d, flags);
     return sendIso(label, d);
 }

@@ -15,6 +15,8 @@ struct MainFormFields {
     std::uint8_t AFIValue = 0;
     std::uint8_t TagICRef = 0;
     std::uint8_t TagInfoFlags = 0;
+    // The bits of TagInfoFlags whose fields the last system information really carried.
+    std::uint8_t TagInfoHeld = 0;
     std::array<std::uint8_t, 2> TagMemSize{};
     std::array<std::uint8_t, 8> MydReadData{};
 

@@ -99,7 +99,7 @@ int TTComXDlg::PolWrite(std::uint8_t mode, std::uint8_t param, std::uint8_t sysM
     d.push_back(b6);
     d.push_back(n);
     if (!takeWriteData(label, data, n, d))
-        return 0;
+        return RequestRefused;
     appendFlags(d, flags);
     return SendRequest(QString::fromLatin1(label), 'N', d);
 }
@@ -153,7 +153,7 @@ int TTComXDlg::writeWords(const char *label, std::uint8_t sub, std::uint8_t addr
 {
     Bytes d{sub, address, count};
     if (!takeWriteData(label, buf, static_cast<int>(wordBytes(count)), d))
-        return 0;
+        return RequestRefused;
     return SendRequest(QString::fromLatin1(label), 'N', d);
 }
 

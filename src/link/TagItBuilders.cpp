@@ -48,7 +48,7 @@ int TTComXDlg::sendTagItBlock(const char *label, std::uint8_t op, std::uint8_t b
 {
     Bytes d{op, block};
     if (!takeWriteData(label, data, kTagItBlockSize, d))
-        return 0;
+        return RequestRefused;
     appendTagItFlags(d, flags);
     return sendTagIt(label, d);
 }

@@ -130,6 +130,8 @@ int TPingDlg::PingTickTimer(int mode, std::uint32_t ms)
 
 void TPingDlg::setSweepLook(bool sweeping)
 {
+    // Search (also Enter, the default button) does nothing while a sweep runs.
+    OKBtn->setEnabled(!sweeping);
     setWindowTitle(sweeping ? QStringLiteral("検索中...") : QStringLiteral("Pingの実行..."));
     for (QWidget *w : {static_cast<QWidget *>(EdSTART), static_cast<QWidget *>(Memo1)}) {
         QPalette p = w->palette();
@@ -138,8 +140,24 @@ void TPingDlg::setSweepLook(bool sweeping)
     }
 }
 
+// The network's first three octets as numbers, with the dot after each; empty when a field
+// holds no number 0..255.
+QString TPingDlg::networkPrefix() const
+{
+    QString prefix;
+    for (const TFmtEdit *field : EdTCPIP1) {
+        const std::optional<int> octet = ParseOctet(field->GetText());
+        if (!octet)
+            return {};
+        prefix += QString::number(*octet) + u'.';
+    }
+    return prefix;
+}
+
 void TPingDlg::OKBtnClick()
 {
+    if (sweeping_)
+        return;
     fDetail = CheckBox1->isChecked() ? 1 : 0;
     bool firstOk = false;
     bool lastOk = false;
@@ -149,12 +167,17 @@ void TPingDlg::OKBtnClick()
         Log(QStringLiteral("ホスト番号が数値ではありません"));
         return;
     }
+    const QString prefix = networkPrefix();
+    if (prefix.isEmpty()) {
+        Log(QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください"));
+        return;
+    }
     if (!IdIcmpClient1->IsAvailable()) {
         Log(QStringLiteral("PINGを実行できません: ") + IdIcmpClient1->Problem());
         return;
     }
+    sweeping_ = true;
     setSweepLook(true);
-    const QString prefix = EdTCPIP1[0]->GetText() + u'.' + EdTCPIP1[1]->GetText() + u'.' + EdTCPIP1[2]->GetText() + u'.';
     fAbort = 0;
     WaitTime = EdTime->GetValue();
     for (int n = first; n <= last; ++n) {
@@ -163,6 +186,7 @@ void TPingDlg::OKBtnClick()
             break;
     }
     setSweepLook(false);
+    sweeping_ = false;
 }
 
 bool TPingDlg::probe(const QString &address)

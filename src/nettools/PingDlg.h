@@ -55,8 +55,10 @@ protected:
 private:
     void setNetwork(const std::array<int, 3> &octets);
     void setSweepLook(bool sweeping);
+    QString networkPrefix() const;
     // Pings one address and logs the outcome; false when the sweep is to stop.
     bool probe(const QString &address);
 
     std::uint32_t tick_ = 0;
+    bool sweeping_ = false;
 };

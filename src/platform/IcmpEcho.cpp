@@ -49,6 +49,13 @@ std::uint16_t word(const std::uint8_t *p)
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
+std::uint32_t longWord(const std::uint8_t *p)
+{
+    return std::uint32_t(word(p)) << 16 | word(p + 2);
+}
+
+constexpr int kIpDestination = 16; // offset of the destination address in an IPv4 header
+
 } // namespace
 
 int IcmpEcho::OpenIcmpSocket(int type)
@@ -110,6 +117,7 @@ void IcmpEcho::Ping(const QString &host, int timeoutMs)
         finish(failed);
         return;
     }
+    target_ = ntohl(to.sin_addr.s_addr);
     std::uint8_t packet[kHeaderSize + kPayloadSize] = {kEchoRequest, 0, 0, 0,
                                                       std::uint8_t(id_ >> 8), std::uint8_t(id_),
                                                       std::uint8_t(sequence_ >> 8), std::uint8_t(sequence_)};
@@ -138,9 +146,11 @@ bool isRequestOf(const std::uint8_t *icmp, qsizetype size, bool raw, std::uint16
 
 } // namespace
 
-std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, bool raw, std::uint16_t id,
-                                       std::uint16_t sequence)
+std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, bool raw, const EchoRequest &request,
+                                       std::uint32_t from)
 {
+    const std::uint16_t id = request.id;
+    const std::uint16_t sequence = request.sequence;
     const std::uint8_t *icmp = packet.data();
     qsizetype size = qsizetype(packet.size());
     EchoReply r;
@@ -156,7 +166,7 @@ std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, boo
         return std::nullopt;
     r.BytesReceived = int(size);
     r.SequenceId = sequence;
-    if (icmp[0] == kEchoReply && isRequestOf(icmp, size, raw, id, sequence)) {
+    if (icmp[0] == kEchoReply && from == request.to && isRequestOf(icmp, size, raw, id, sequence)) {
         r.StatusType = EchoReply::Echo;
         return r;
     }
@@ -168,7 +178,8 @@ std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, boo
         if (quotedHeader < kMinIpHeader || size < kHeaderSize + quotedHeader + kHeaderSize)
             continue;
         const std::uint8_t *inner = icmp + kHeaderSize + quotedHeader;
-        if (inner[0] == kEchoRequest && isRequestOf(inner, kHeaderSize, raw, id, sequence)) {
+        const bool toTarget = longWord(icmp + kHeaderSize + kIpDestination) == request.to;
+        if (toTarget && inner[0] == kEchoRequest && isRequestOf(inner, kHeaderSize, raw, id, sequence)) {
             r.StatusType = e.status;
             return r;
         }
@@ -195,7 +206,8 @@ void IcmpEcho::readSocket()
             return;
         if (!waiting_)
             continue;
-        std::optional<EchoReply> r = ReadEchoReply(std::span(buf, size_t(n)), raw_, id_, sequence_);
+        std::optional<EchoReply> r = ReadEchoReply(std::span(buf, size_t(n)), raw_, {id_, sequence_, target_},
+                                                   ntohl(from.sin_addr.s_addr));
         if (!r)
             continue;
         if (!raw_) {

@@ -24,15 +24,25 @@ struct EchoReply {
     int MsRoundTripTime = 0;
 };
 
-// What one received packet (IP header first on a raw socket) says about the echo request
-// with identifier id and sequence number sequence: nothing when it does not answer it.
-// A datagram socket's replies carry the kernel's identifier, so only raw ones are checked.
-std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, bool raw, std::uint16_t id,
-                                       std::uint16_t sequence);
+// The echo request a reply must answer: identifier, sequence number and the IPv4 address
+// it went to (host byte order).
+struct EchoRequest {
+    std::uint16_t id = 0;
+    std::uint16_t sequence = 0;
+    std::uint32_t to = 0;
+};
+
+// What one received packet (IP header first on a raw socket), which came from the IPv4
+// address from (host byte order), says about request: nothing when it does not answer it.
+// An echo reply counts only from the addressed host; an error message (from any router)
+// only when the request it quotes went to that host. A datagram socket's replies carry the
+// kernel's identifier, so only raw ones are checked.
+std::optional<EchoReply> ReadEchoReply(std::span<const std::uint8_t> packet, bool raw, const EchoRequest &request,
+                                       std::uint32_t from);
 
 // ICMP echo over an ICMP datagram socket where the system allows it
-// (net.ipv4.ping_group_range), else over a raw socket (root). A reply counts only when its
-// identifier and sequence number are those of the request waiting for it.
+// (net.ipv4.ping_group_range), else over a raw socket (root). A reply counts only when it
+// answers the request waiting for it (see ReadEchoReply).
 class IcmpEcho : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +74,7 @@ private:
     QString problem_;
     std::uint16_t id_ = 0;
     std::uint16_t sequence_ = 0;
+    std::uint32_t target_ = 0; // address of the request waiting, host byte order
     bool waiting_ = false;
     QElapsedTimer sentAt_;
     QTimer timeout_;

@@ -176,19 +176,18 @@ void TDispTagDataDlg::FormShow()
     readWithBlockSize(readerOf());
 }
 
-bool TDispTagDataDlg::exchange(const std::function<void()> &send)
+bool TDispTagDataDlg::exchange(const std::function<int()> &send)
 {
     if (!isVisible())
         return false; // closed by the user: read no further
-    send();
-    return link_.WaitAck();
+    return send() != TTComXDlg::RequestRefused && link_.WaitAck();
 }
 
 bool TDispTagDataDlg::ReadTagIdentity()
 {
     EdManufacturer->setText(QStringLiteral("Unknown"));
     Manufacturer = 0;
-    const bool acked = exchange([this] { link_.ISO15693_Inventory(kOneSlot); });
+    const bool acked = exchange([this] { return link_.ISO15693_Inventory(kOneSlot); });
     if (acked) {
         TagUID = fields_.CurrentUID;
         TagDSFIDValue = fields_.TagDSFID;
@@ -208,13 +207,15 @@ bool TDispTagDataDlg::ReadTagIdentity()
 
 bool TDispTagDataDlg::ReadSystemInfo()
 {
-    const bool acked = exchange([this] { link_.ISO15693_GetSystemInfo(0); });
-    TagAFIValue = acked && (fields_.TagInfoFlags & 0x02) ? fields_.AFIValue : 0;
-    BlockNum = acked ? fields_.TagMemSize[0] + 1 : 0;
-    BlockSize = acked ? (fields_.TagMemSize[1] & 0x1F) + 1 : 0;
+    const bool acked = exchange([this] { return link_.ISO15693_GetSystemInfo(0); });
+    // Only what this tag's reply carried: no memory size, no blocks to read.
+    const bool sized = acked && (fields_.TagInfoHeld & 0x04);
+    TagAFIValue = acked && (fields_.TagInfoHeld & 0x02) ? fields_.AFIValue : 0;
+    BlockNum = sized ? fields_.TagMemSize[0] + 1 : 0;
+    BlockSize = sized ? (fields_.TagMemSize[1] & 0x1F) + 1 : 0;
     EdAFI->SetValue(TagAFIValue);
     showLayout();
-    return acked;
+    return sized;
 }
 
 void TDispTagDataDlg::showLayout()
@@ -261,7 +262,7 @@ void TDispTagDataDlg::readWithBlockSize(Reader reader)
     std::uint8_t old = 0;
     const bool setParam = Manufacturer != 0x05 && link_.RXParamData(kBlockSizeParam, old);
     if (setParam)
-        exchange([this] { link_.TxSetParamData(kBlockSizeParam, static_cast<std::uint8_t>(BlockSize)); });
+        exchange([this] { return link_.TxSetParamData(kBlockSizeParam, static_cast<std::uint8_t>(BlockSize)); });
     readBlocks(reader);
     if (setParam) {
         link_.TxSetParamData(kBlockSizeParam, old);
@@ -301,7 +302,7 @@ void TDispTagDataDlg::readBlocks(Reader reader)
 
 bool TDispTagDataDlg::readSingle(int block, std::uint8_t flags)
 {
-    return exchange([this, block, flags] { link_.ISO15693_ReadSingleBlock(static_cast<std::uint8_t>(block), flags); });
+    return exchange([this, block, flags] { return link_.ISO15693_ReadSingleBlock(static_cast<std::uint8_t>(block), flags); });
 }
 
 void TDispTagDataDlg::showProgress(int block)
@@ -319,9 +320,8 @@ int TDispTagDataDlg::singleBlocks(bool security)
 {
     for (int b = 0; b < BlockNum; ++b) {
         showProgress(b);
-        if (!readSingle(b, security ? kOption : 0))
+        if (!readSingle(b, security ? kOption : 0) || !setData(b, 1))
             return b;
-        setData(b, 1);
         if (security)
             setSecurity(b, link_.LastReadData[0]);
     }
@@ -331,15 +331,13 @@ int TDispTagDataDlg::singleBlocks(bool security)
 int TDispTagDataDlg::tiBlocks()
 {
     int b = 0;
-    while (b < BlockNum - 1 && readSingle(b, kOption)) {
-        setData(b, 1);
+    while (b < BlockNum - 1 && readSingle(b, kOption) && setData(b, 1)) {
         setSecurity(b, link_.LastReadData[0]);
         ++b;
     }
     // Once more for the block the loop ended at: the last one, or the one that failed.
-    if (!readSingle(b, kOption))
+    if (!readSingle(b, kOption) || !setData(b, 1))
         return b;
-    setData(b, 1);
     setSecurity(b, link_.LastReadData[0]);
     return b + 1;
 }
@@ -351,31 +349,35 @@ int TDispTagDataDlg::bulkBlocks()
     while (read < BlockNum) {
         const int n = std::min(per, BlockNum - read);
         if (!exchange([this, read, n] {
-                link_.ISO15693_ReadBytes(static_cast<std::uint8_t>(read), static_cast<std::uint8_t>(n * BlockSize), 0);
+                return link_.ISO15693_ReadBytes(static_cast<std::uint8_t>(read), static_cast<std::uint8_t>(n * BlockSize), 0);
             }))
             return read;
         for (int k = 0; k < n; ++k)
-            setData(read + k, 1 + k * BlockSize);
+            if (!setData(read + k, 1 + k * BlockSize))
+                return read + k;
         read += n;
     }
     for (int first = 0; first < BlockNum; first += kSecurityRun) {
         const int n = std::min(kSecurityRun, BlockNum - first);
         if (!exchange([this, first, n] {
-                link_.ISO15693_GetMBlockSecSt(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(n - 1), 0);
+                return link_.ISO15693_GetMBlockSecSt(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(n - 1), 0);
             }))
             break;
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < std::min(n, link_.LastReadCount); ++k)
             setSecurity(first + k, link_.LastReadData[static_cast<size_t>(1 + k)]);
     }
     return read;
 }
 
-void TDispTagDataDlg::setData(int block, int offset)
+bool TDispTagDataDlg::setData(int block, int offset)
 {
+    if (offset + BlockSize > 1 + link_.LastReadCount)
+        return false; // the reply ended before this block
     const auto bytes = std::span<const std::uint8_t>(link_.LastReadData).subspan(static_cast<size_t>(offset),
                                                                                static_cast<size_t>(BlockSize));
     StringGrid1->SetCell(0, block + 1, QString::number(block));
     StringGrid1->SetCell(1, block + 1, fDispDir ? HexPairsReversed(bytes) : HexPairs(bytes));
+    return true;
 }
 
 void TDispTagDataDlg::setSecurity(int block, std::uint8_t status)

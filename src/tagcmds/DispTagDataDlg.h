@@ -46,6 +46,7 @@ public:
 
     void FormShow();
     bool ReadTagIdentity();
+    // True when the tag answered with its memory size: its blocks can be read.
     bool ReadSystemInfo();
 
 Q_SIGNALS:
@@ -66,16 +67,17 @@ private:
     Reader readerOf() const;
     void readBlocks(Reader reader);
     void readWithBlockSize(Reader reader);
-    // Sends a request and waits for its answer; false when not acknowledged or the dialog closed.
-    bool exchange(const std::function<void()> &send);
+    // Sends a request and waits for its answer; false when refused, not acknowledged or the dialog closed.
+    bool exchange(const std::function<int()> &send);
     bool readSingle(int block, std::uint8_t flags);
     // The readers; each returns how many blocks from block 0 on it read.
     int singleBlocks(bool security);
     int bulkBlocks();
     int tiBlocks();
     void showProgress(int block);
-    // Grid row of block: its data from LastReadData[offset ..], its security status.
-    void setData(int block, int offset);
+    // Grid row of block: its data from LastReadData[offset ..] (false, row untouched, when
+    // the last reply did not reach that far), its security status.
+    bool setData(int block, int offset);
     void setSecurity(int block, std::uint8_t status);
     void markUnread(int block);
     void showLayout();

@@ -73,7 +73,7 @@ void TagCommands::MnDataWriteClick()
     std::vector<std::uint8_t> field(static_cast<size_t>(count));
     StrToFixedBuf(text, field);
     const bool acked = RunTagCommand(0, {.timed = false}, [link, &field](std::uint8_t) {
-        link->DataWriteCmd(static_cast<std::uint16_t>(field.size()), field);
+        return link->DataWriteCmd(static_cast<std::uint16_t>(field.size()), field);
     });
     link->BuzzerCommand(acked ? 0 : 1, 0);
     AddLog(acked ? QStringLiteral("書き込み成功！！") : QStringLiteral("書き込み失敗！！"));
@@ -96,7 +96,7 @@ void TagCommands::ReadBytes1Click()
     if (!askByteRange(QStringLiteral("読み取り範囲の入力"), QStringLiteral("データ数[1-255]"), 1))
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Read, false), {}, [this](std::uint8_t f) {
-        Link()->ISO15693_ReadBytes(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f);
+        return Link()->ISO15693_ReadBytes(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f);
     });
 }
 
@@ -105,7 +105,7 @@ void TagCommands::MnLockBytes1Click()
     if (!askByteRange(QStringLiteral("設定値の入力"), QStringLiteral("ブロック数"), 0))
         return;
     RunTagCommand(RequestFlags(Option, FlagKind::Read, true), {}, [this](std::uint8_t f) {
-        Link()->ISO15693_LockBytes(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f);
+        return Link()->ISO15693_LockBytes(Prompts.LastMBlockNo, Prompts.LastMBlockCount, f);
     });
 }
 
@@ -142,7 +142,7 @@ void TagCommands::WriteBytes1Click()
         return;
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t *>(data.constData()), static_cast<size_t>(data.size()));
     RunTagCommand(flags, {}, [this, bytes](std::uint8_t f) {
-        Link()->ISO15693_WriteBytes(Prompts.LastMBlockNo, static_cast<std::uint8_t>(bytes.size()), bytes, f);
+        return Link()->ISO15693_WriteBytes(Prompts.LastMBlockNo, static_cast<std::uint8_t>(bytes.size()), bytes, f);
     });
 }
 
@@ -195,7 +195,7 @@ void TagCommands::Inventory16Slots1Click()
     storeLoop(dlg);
     Inv16MemSW = dlg.MemSw();
     RunTagCommand(loopFlags(false), {.wait = false, .timed = false}, [this](std::uint8_t f) {
-        Link()->ReadLoopCommand_16Slots(Inv16MemSW, f, static_cast<std::uint8_t>(LoopAFI),
+        return Link()->ReadLoopCommand_16Slots(Inv16MemSW, f, static_cast<std::uint8_t>(LoopAFI),
                                         static_cast<std::uint8_t>(Inv16MaskLen), Inv16Mask);
     });
 }
@@ -211,7 +211,7 @@ void TagCommands::ReadLoop1Click()
     storeLoop(dlg);
     RDLoopMemSW = dlg.MemSw();
     RunTagCommand(loopFlags(true), {.wait = false, .timed = false}, [this](std::uint8_t f) {
-        Link()->ReadLoopCommand(RDLoopMemSW, f, static_cast<std::uint8_t>(RDLoopBlockNo),
+        return Link()->ReadLoopCommand(RDLoopMemSW, f, static_cast<std::uint8_t>(RDLoopBlockNo),
                                 static_cast<std::uint8_t>(RDLoopLen), static_cast<std::uint8_t>(LoopAFI));
     });
 }
@@ -229,20 +229,20 @@ void TagCommands::MnRDLoopPolCmdClick()
     storeLoop(dlg);
     const std::uint8_t mode = dlg.MemSw();
     RunTagCommand(loopFlags(true), {.wait = false, .timed = false}, [this, mode, pollTime](std::uint8_t f) {
-        Link()->RDLoopPolCommand(f, mode, pollTime, static_cast<std::uint8_t>(RDLoopBlockNo),
+        return Link()->RDLoopPolCommand(f, mode, pollTime, static_cast<std::uint8_t>(RDLoopBlockNo),
                                  static_cast<std::uint8_t>(RDLoopLen), static_cast<std::uint8_t>(LoopAFI));
     });
 }
 
 void TagCommands::MnRDLoopPolGetClick()
 {
-    RunTagCommand(0, {.wait = false, .timed = false}, [this](std::uint8_t) { Link()->RDLoopPolGetCommand(); });
+    RunTagCommand(0, {.wait = false, .timed = false}, [this](std::uint8_t) { return Link()->RDLoopPolGetCommand(); });
 }
 
 void TagCommands::sendTransparent(const std::vector<std::uint8_t> &bytes)
 {
     RunTagCommand(0, {.wait = false, .timed = false}, [this, &bytes](std::uint8_t) {
-        Link()->ISO15693_CommCmd(static_cast<std::uint8_t>(bytes.size()), bytes);
+        return Link()->ISO15693_CommCmd(static_cast<std::uint8_t>(bytes.size()), bytes);
     });
 }
 

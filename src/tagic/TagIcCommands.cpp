@@ -229,7 +229,7 @@ void TagIcCommands::RunItem(const Item &item, const QString &sender)
     if (!ask(item, v))
         return;
     RunTagCommand(flagsFor(item, v), {.wait = item.wait, .timed = false},
-                  [this, &item, &v](std::uint8_t f) { item.send(*Link(), v, f, Option); });
+                  [this, &item, &v](std::uint8_t f) { return item.send(*Link(), v, f, Option); });
 }
 
 // Shows the item's prompt; on OK stores what is remembered and fills v.
@@ -391,7 +391,7 @@ void TagIcCommands::MnWrLightPassClick()
         block[static_cast<size_t>(i)] = byteOf(dlg.EdData(i)->GetValue());
     }
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));
-    RunTagCommand(flags, {}, [this, &block](std::uint8_t f) { Link()->ISO15693_WriteSingleBlock(kLightPasswordBlock, block, f); });
+    RunTagCommand(flags, {}, [this, &block](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(kLightPasswordBlock, block, f); });
 }
 
 void TagIcCommands::MnSetRPClick()
@@ -399,7 +399,7 @@ void TagIcCommands::MnSetRPClick()
     if (!confirm(QStringLiteral("RPビットを有効とする為に、Lockしますが宜しいですか？")))
         return;
     const auto flags = static_cast<std::uint8_t>(kOption | (Option.WriteUidFlag & 3));
-    RunTagCommand(flags, {.timed = false}, [this](std::uint8_t f) { Link()->ISO15693_LockBlock(kLightPasswordBlock, f); });
+    RunTagCommand(flags, {.timed = false}, [this](std::uint8_t f) { return Link()->ISO15693_LockBlock(kLightPasswordBlock, f); });
 }
 
 // Block 10 read back, its first byte replaced by the AFI and written again. Nothing is
@@ -408,7 +408,7 @@ void TagIcCommands::MnLightAFI1Click()
 {
     if (!askOneInt(Owner(), QStringLiteral("AFI値の設定"), kAfiHex, 16, 255, LastCustAFI))
         return;
-    if (!RunTagCommand(0, {.timed = false}, [this](std::uint8_t f) { Link()->ISO15693_ReadSingleBlock(kLightAfiBlock, f); }))
+    if (!RunTagCommand(0, {.timed = false}, [this](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(kLightAfiBlock, f); }))
         return;
     TTComXDlg *link = Link();
     if (!link || !ReplyView(link->LastFrame).Has(1, kLightBlockBytes))
@@ -416,7 +416,7 @@ void TagIcCommands::MnLightAFI1Click()
     std::array<std::uint8_t, kDataArea> block{};
     std::copy_n(link->LastReadData.begin() + 1, kLightBlockBytes, block.begin());
     block[0] = byteOf(LastCustAFI);
-    RunTagCommand(kOption, {.timed = false}, [this, &block](std::uint8_t f) { Link()->ISO15693_WriteSingleBlock(kLightAfiBlock, block, f); });
+    RunTagCommand(kOption, {.timed = false}, [this, &block](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(kLightAfiBlock, block, f); });
 }
 
 void TagIcCommands::WriteSingleBlockPwd1Click()
@@ -427,7 +427,7 @@ void TagIcCommands::WriteSingleBlockPwd1Click()
     RunTagCommand(kAddressedWithOption, {.timed = false}, [this, &v](std::uint8_t f) {
         const TTComXDlg::Bytes4 password{v.data[0], v.data[1], v.data[2], v.data[3]};
         const TTComXDlg::Bytes4 data{v.data[4], v.data[5], v.data[6], v.data[7]};
-        Link()->TI_WRSIBK_Psw(f, MainFields.CurrentUID, password, v.block, data);
+        return Link()->TI_WRSIBK_Psw(f, MainFields.CurrentUID, password, v.block, data);
     });
 }
 
@@ -440,6 +440,6 @@ void TagIcCommands::MnKill1Click()
         return;
     RunTagCommand(kAddressedWithOption, {.timed = false}, [this, &v](std::uint8_t f) {
         const TTComXDlg::Bytes4 password{v.data[0], v.data[1], v.data[2], v.data[3]};
-        Link()->TI_KillCommand(f, MainFields.CurrentUID, password);
+        return Link()->TI_KillCommand(f, MainFields.CurrentUID, password);
     });
 }

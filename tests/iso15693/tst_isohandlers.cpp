@@ -15,6 +15,7 @@ Q_DECLARE_METATYPE(DialogStep)
 namespace {
 
 const QStringList kOneTag{"uid=E004010000000001,blocks=8,size=4,text=ABCDEFGH,locked=3,afi=2A,dsfid=1F,icref=17"};
+const QStringList kLight{"uid=E007000000000002,ic=tilight,blocks=12,size=4"};
 
 DialogStep value(const char *field, int v)
 {
@@ -281,6 +282,76 @@ private Q_SLOTS:
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(!rig.window->Link());
         QVERIFY(!rig.window->isVisible());
+    }
+
+    // A request too long for one frame is refused before it is sent: only the refusal is
+    // logged, at once, and no wait starts (nor judges the exchange before it, a NACK here).
+    void refusalEndsTheCommandAtOnce_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<DialogStep>("step");
+        QTest::addColumn<int>("waits"); // exchanges the item still waits for (a read before the write)
+        QTest::newRow("WriteSingleBlock") << "MnWriteSingleBlock" << blockAndText(4, "AB") << 0;
+        QTest::newRow("TI Light password") << "MnWrLightPass" << DialogStep([](qv5test::ModalDialog &d) { d.PressOk(); })
+                                           << 0;
+        QTest::newRow("TI Light AFI: the write after the read") << "MnLightAFI1" << value("IntEd", 0x42) << 1;
+    }
+    void refusalEndsTheCommandAtOnce()
+    {
+        QFETCH(QString, item);
+        QFETCH(DialogStep, step);
+        QFETCH(int, waits);
+        StartedWindow rig;
+        QVERIFY(rig.start("fTimeOut=1", {kLight}));
+        run(rig, "MnReadSingleBlock", value("IntEd", 200)); // answered with a NACK
+        QVERIFY(rig.takeLog().contains("NACK 受信"));
+        rig.takeRequests();
+        rig.window->MainFields.TagBlockSize = 253; // 256 bytes of data: one more than a frame holds
+        QSignalSpy exchanges(rig.window->Link(), &TTComXDlg::ExchangeRunningChanged);
+        run(rig, item, step);
+        const QStringList log = rig.takeLog();
+        QVERIFY2(log.last().startsWith("ISO15693_WriteSingleBlock: 送信しません"), qPrintable(log.join('|')));
+        QCOMPARE(log.filter("送信しません").size(), 1);
+        QVERIFY2(log.filter(QRegularExpression("NACK 受信|タイムオーバー|実行時間")).isEmpty(), qPrintable(log.join('|')));
+        QCOMPARE(exchanges.count(), 2 * waits); // each wait: begun, ended
+        for (const QByteArray &frame : SplitFrames(rig.takeRequests()))
+            QVERIFY(frame.mid(2, 1) != "x" || quint8(frame.at(4)) != 0x21); // no write went out
+    }
+
+    // The system information lines show only what this tag's reply carried; a reply shorter
+    // than its flags announce is logged as such.
+    void systemInfoShowsOnlyWhatTheReplyHolds_data()
+    {
+        QTest::addColumn<int>("keep"); // data bytes of the reply kept (-1: all)
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("cut");
+        const QStringList all{"AFI: 17[0x11]", "ブロック数: 15", "ブロックサイズ: 7", "ＩＣ基準: 0x33"};
+        QTest::newRow("whole reply") << -1 << all << false;
+        QTest::newRow("ends inside the UID") << 6 << QStringList() << true;
+        QTest::newRow("ends after the UID") << 10 << QStringList() << true;
+        QTest::newRow("ends after DSFID and AFI") << 12 << QStringList{"AFI: 17[0x11]"} << true;
+        QTest::newRow("ends inside the memory size") << 13 << QStringList{"AFI: 17[0x11]"} << true;
+        QTest::newRow("ends before the IC reference") << 14 << all.mid(0, 3) << true;
+    }
+    void systemInfoShowsOnlyWhatTheReplyHolds()
+    {
+        QFETCH(int, keep);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, cut);
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), kOneTag)); // afi 2A, 8 blocks of 4, IC reference 17
+        run(rig, "MnGetSystemInfo", {});
+        QVERIFY(rig.takeLog().contains("ＩＣ基準: 0x17"));
+        // Another tag, answered as the row says.
+        rig.reader->field().remove(0xE004010000000001ull);
+        QString problem;
+        rig.reader->field().add(*qv5sim::parseTag("uid=E004010000000009,blocks=16,size=8,afi=11,dsfid=05,icref=33", 0, &problem));
+        rig.reader->cutReplies(0x2B, keep);
+        run(rig, "MnGetSystemInfo", {});
+        const QStringList log = rig.takeLog();
+        QCOMPARE(log.filter(QRegularExpression("^(AFI|ブロック数|ブロックサイズ|ＩＣ基準): ")), shown);
+        QCOMPARE(log.filter("応答がフラグ 0x0F の示す長さに足りません").size(), cut ? 1 : 0);
+        QCOMPARE(log.contains("UID(hex): 09 00 00 00 00 01 04 E0 "), keep < 0 || keep >= 10);
     }
 
     void writeMultipleBeyondTheDataAreaIsRefused()

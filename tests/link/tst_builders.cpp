@@ -9,7 +9,9 @@
 #include <memory>
 
 using BuilderCall = std::function<void(TTComXDlg &)>;
+using RefusedCall = std::function<int(TTComXDlg &)>; // gives the builder's result
 Q_DECLARE_METATYPE(BuilderCall)
+Q_DECLARE_METATYPE(RefusedCall)
 
 namespace {
 const QByteArray kData3 = Hex("41 42 43");
@@ -158,31 +160,31 @@ private Q_SLOTS:
 
     void refusedRequestsSendNothing_data()
     {
-        QTest::addColumn<BuilderCall>("call");
+        QTest::addColumn<RefusedCall>("call");
         QTest::addColumn<QString>("labelStart");
         static const QByteArray many(300, 'z');
-        QTest::newRow("data write 252") << BuilderCall([](TTComXDlg &l) { l.DataWriteCmd(252, Bytes(many)); }) << "DousaModeSet: ";
-        QTest::newRow("data write 254") << BuilderCall([](TTComXDlg &l) { l.DataWriteCmd(254, Bytes(many)); }) << "DousaModeSet: ";
-        QTest::newRow("data write, data short") << BuilderCall([](TTComXDlg &l) { l.DataWriteCmd(5, Bytes(kData3)); })
+        QTest::newRow("data write 252") << RefusedCall([](TTComXDlg &l) { return l.DataWriteCmd(252, Bytes(many)); }) << "DousaModeSet: ";
+        QTest::newRow("data write 254") << RefusedCall([](TTComXDlg &l) { return l.DataWriteCmd(254, Bytes(many)); }) << "DousaModeSet: ";
+        QTest::newRow("data write, data short") << RefusedCall([](TTComXDlg &l) { return l.DataWriteCmd(5, Bytes(kData3)); })
                                                 << "DousaModeSet: ";
-        QTest::newRow("ram write 5 bytes") << BuilderCall([](TTComXDlg &l) { l.RAMWriteCommand(0, 5, 0); })
+        QTest::newRow("ram write 5 bytes") << RefusedCall([](TTComXDlg &l) { return l.RAMWriteCommand(0, 5, 0); })
                                            << "RAM Write Command: ";
         QTest::newRow("write multiple beyond one frame")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteMultiBlock(0, 62, Bytes(many), 0); }) << "ISO15693_WriteMultiBlock: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_WriteMultiBlock(0, 62, Bytes(many), 0); }) << "ISO15693_WriteMultiBlock: ";
         QTest::newRow("write multiple, addressed, beyond one frame")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteMultiBlock(0, 60, Bytes(many), 1); }) << "ISO15693_WriteMultiBlock: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_WriteMultiBlock(0, 60, Bytes(many), 1); }) << "ISO15693_WriteMultiBlock: ";
         QTest::newRow("write single, data short")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteSingleBlock(0, Bytes(kData3), 0); }) << "ISO15693_WriteSingleBlock: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_WriteSingleBlock(0, Bytes(kData3), 0); }) << "ISO15693_WriteSingleBlock: ";
         QTest::newRow("transparent, bytes short")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_CommCmd(9, Bytes(kData3)); }) << "ISO15693_CommCmd: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_CommCmd(9, Bytes(kData3)); }) << "ISO15693_CommCmd: ";
     }
     void refusedRequestsSendNothing()
     {
-        QFETCH(BuilderCall, call);
+        QFETCH(RefusedCall, call);
         QFETCH(QString, labelStart);
         link->LastCmdCode = kEarlierCode;
         link->RespKind = rkAck;
-        call(*link);
+        QCOMPARE(call(*link), TTComXDlg::RequestRefused);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
         QCOMPARE(char(link->LastCmdCode), kEarlierCode);

@@ -7,7 +7,9 @@
 #include <functional>
 
 using BuilderCall = std::function<void(TTComXDlg &)>;
+using RefusedCall = std::function<int(TTComXDlg &)>; // gives the builder's result
 Q_DECLARE_METATYPE(BuilderCall)
+Q_DECLARE_METATYPE(RefusedCall)
 
 namespace {
 const QByteArray kUid = Hex("E0 04 01 02 03 04 05 06");
@@ -189,26 +191,26 @@ private Q_SLOTS:
 
     void refusedRequestsSendNothing_data()
     {
-        QTest::addColumn<BuilderCall>("call");
+        QTest::addColumn<RefusedCall>("call");
         QTest::addColumn<QString>("labelStart");
         static const QByteArray many(300, 'z');
         QTest::newRow("write bytes: 252 do not fit")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteBytes(0, 252, Bytes(many), 0); }) << "ISO15693_WriteBytes: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_WriteBytes(0, 252, Bytes(many), 0); }) << "ISO15693_WriteBytes: ";
         QTest::newRow("write bytes, addressed: 244 do not fit")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteBytes(0, 244, Bytes(many), 1); }) << "ISO15693_WriteBytes: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_WriteBytes(0, 244, Bytes(many), 1); }) << "ISO15693_WriteBytes: ";
         QTest::newRow("write bytes: data short")
-            << BuilderCall([](TTComXDlg &l) { l.ISO15693_WriteBytes(0, 4, Bytes(Hex("01 02")), 0); }) << "ISO15693_WriteBytes: ";
+            << RefusedCall([](TTComXDlg &l) { return l.ISO15693_WriteBytes(0, 4, Bytes(Hex("01 02")), 0); }) << "ISO15693_WriteBytes: ";
         QTest::newRow("my-d write: data short")
-            << BuilderCall([](TTComXDlg &l) { l.Myd_WriteCommand(0, Bytes(Hex("01 02 03 04")), 0); }) << "Myd_WriteCommand: ";
+            << RefusedCall([](TTComXDlg &l) { return l.Myd_WriteCommand(0, Bytes(Hex("01 02 03 04")), 0); }) << "Myd_WriteCommand: ";
         QTest::newRow("Tag-it put block: data short")
-            << BuilderCall([](TTComXDlg &l) { l.TAGIT_PUTBLOCK_CMD(0, Bytes(Hex("01 02 03")), 0); }) << "TAGIT_PUTBLOCK_CMD: ";
+            << RefusedCall([](TTComXDlg &l) { return l.TAGIT_PUTBLOCK_CMD(0, Bytes(Hex("01 02 03")), 0); }) << "TAGIT_PUTBLOCK_CMD: ";
     }
     void refusedRequestsSendNothing()
     {
-        QFETCH(BuilderCall, call);
+        QFETCH(RefusedCall, call);
         QFETCH(QString, labelStart);
         link->LastCmdCode = 'O';
-        call(*link);
+        QCOMPARE(call(*link), TTComXDlg::RequestRefused);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
         QCoreApplication::processEvents(); // a request sent would have arrived now

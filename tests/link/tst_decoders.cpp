@@ -41,6 +41,12 @@ private Q_SLOTS:
         QTest::newRow("x 2B flags 1") << 'x' << Hex("2B 01 E0 04 01 02 03 04 05 06 1F")
                                       << QStringList{"DSFID: 31[0x1F]", "ISO15693_GetSystemInfo受信",
                                                      "UID(hex): E0 04 01 02 03 04 05 06 "};
+        QTest::newRow("x 2B flags 1, no DSFID") << 'x' << Hex("2B 01 E0 04 01 02 03 04 05 06")
+                                               << QStringList{"ISO15693_GetSystemInfo受信", "UID(hex): E0 04 01 02 03 04 05 06 ",
+                                                              "ISO15693_GetSystemInfo: 応答がフラグ 0x01 の示す長さに足りません"};
+        QTest::newRow("x 2B UID cut") << 'x' << Hex("2B 00 E0 04 01")
+                                      << QStringList{"ISO15693_GetSystemInfo受信",
+                                                     "ISO15693_GetSystemInfo: 応答がフラグ 0x00 の示す長さに足りません"};
         QTest::newRow("x 2C") << 'x' << Hex("2C 00 01") << QStringList{"ISO15693_GetMBlockSecSt受信"};
         QTest::newRow("x A0") << 'x' << QByteArray("\xA0" "XY") << QStringList{"ISO15693_ReadBytes受信", "data: XY"};
         // Text from the reader is code page 932; bytes that are no valid character show as U+FFFD.
@@ -111,20 +117,23 @@ private Q_SLOTS:
         QCOMPARE(int(f.AFIValue), 0x2A);
         QCOMPARE(ToBytes(f.TagMemSize), Hex("3F 03"));
         QCOMPARE(int(f.TagICRef), 0x17);
+        QCOMPARE(int(f.TagInfoHeld), 0x0F);
 
         // Flags 0: only the UID changes; the rest keeps its values.
         rig.ackTo('x', Hex("2B 00 11 12 13 14 15 16 17 18"));
         QCOMPARE(ToBytes(f.CurrentUID), Hex("11 12 13 14 15 16 17 18"));
+        QCOMPARE(int(f.TagInfoHeld), 0x00);
         QCOMPARE(int(f.TagDSFID), 0x1F);
         QCOMPARE(int(f.AFIValue), 0x2A);
         QCOMPARE(ToBytes(f.TagMemSize), Hex("3F 03"));
         QCOMPARE(int(f.TagICRef), 0x17);
 
-        // Flags claim fields the reply does not hold: those keep their values.
+        // Flags claim fields the reply does not hold: those keep their values, not marked held.
         rig.ackTo('x', Hex("2B 0E 21 22 23 24 25 26 27 28 55"));
         QCOMPARE(int(f.AFIValue), 0x55);
         QCOMPARE(ToBytes(f.TagMemSize), Hex("3F 03"));
         QCOMPARE(int(f.TagICRef), 0x17);
+        QCOMPARE(int(f.TagInfoHeld), 0x02);
     }
 
     void storesOfReadReplies()

@@ -37,6 +37,9 @@ int rawOnly(int type)
     return platform::IcmpEcho::OpenIcmpSocket(type);
 }
 
+constexpr quint32 kHost = 0x7F000001;  // 127.0.0.1
+constexpr quint32 kOther = 0x7F000063; // 127.0.0.99
+
 // Runs one sweep of the dialog over 127.0.0.first-last; the dialog is shown modally.
 QStringList sweep(TPingDlg &dlg, int first, int last, bool detail = false)
 {
@@ -121,41 +124,53 @@ private Q_SLOTS:
         QTest::addColumn<bool>("raw");
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<int>("status"); // -1: no reply
+        QTest::addColumn<quint32>("from"); // the packet's source (the request went to 127.0.0.1)
         const QByteArray ip = QByteArray::fromHex("4500005400000000400100007f0000017f000001");
         const QByteArray echo = QByteArray::fromHex("0000000012340001") + QByteArray(56, '\x5a');
         const QByteArray request = QByteArray::fromHex("0800000012340001");
         const QByteArray unreachable = QByteArray::fromHex("0301000000000000");
-        QTest::newRow("datagram echo") << false << echo << int(platform::EchoReply::Echo);
+        QTest::newRow("datagram echo") << false << echo << int(platform::EchoReply::Echo) << kHost;
         QTest::newRow("datagram echo, other identifier (the kernel's)")
-            << false << QByteArray::fromHex("0000000099990001") << int(platform::EchoReply::Echo);
-        QTest::newRow("datagram echo, other sequence") << false << QByteArray::fromHex("0000000012340002") << -1;
-        QTest::newRow("datagram, 7 bytes") << false << echo.left(7) << -1;
-        QTest::newRow("raw echo") << true << ip + echo << int(platform::EchoReply::Echo);
-        QTest::newRow("raw echo, other identifier") << true << ip + QByteArray::fromHex("0000000099990001") << -1;
-        QTest::newRow("raw, the request itself") << true << ip + request << -1;
-        QTest::newRow("raw, IP header cut") << true << ip.left(19) << -1;
+            << false << QByteArray::fromHex("0000000099990001") << int(platform::EchoReply::Echo) << kHost;
+        QTest::newRow("datagram echo, other sequence") << false << QByteArray::fromHex("0000000012340002") << -1 << kHost;
+        QTest::newRow("datagram, 7 bytes") << false << echo.left(7) << -1 << kHost;
+        QTest::newRow("raw echo") << true << ip + echo << int(platform::EchoReply::Echo) << kHost;
+        QTest::newRow("raw echo, other identifier") << true << ip + QByteArray::fromHex("0000000099990001") << -1 << kHost;
+        QTest::newRow("raw, the request itself") << true << ip + request << -1 << kHost;
+        QTest::newRow("raw, IP header cut") << true << ip.left(19) << -1 << kHost;
         QByteArray shortHeader = echo; // header length field 0: no IP header to skip
         shortHeader[0] = char(0x40);
-        QTest::newRow("raw, IP header length 0") << true << shortHeader << -1;
+        QTest::newRow("raw, IP header length 0") << true << shortHeader << -1 << kHost;
         QTest::newRow("raw unreachable quoting the request")
-            << true << ip + unreachable + ip + request << int(platform::EchoReply::ErrorUnreachable);
+            << true << ip + unreachable + ip + request << int(platform::EchoReply::ErrorUnreachable) << kHost;
         QTest::newRow("raw time exceeded quoting the request")
             << true << ip + QByteArray::fromHex("0b00000000000000") + ip + request
-            << int(platform::EchoReply::ErrorTTLExceeded);
+            << int(platform::EchoReply::ErrorTTLExceeded) << kHost;
         QTest::newRow("raw unreachable, quoted request cut")
-            << true << ip + unreachable + ip + request.left(7) << -1;
+            << true << ip + unreachable + ip + request.left(7) << -1 << kHost;
         QTest::newRow("raw unreachable quoting another request")
-            << true << ip + unreachable + ip + QByteArray::fromHex("0800000012340002") << -1;
+            << true << ip + unreachable + ip + QByteArray::fromHex("0800000012340002") << -1 << kHost;
         QTest::newRow("datagram unreachable (the kernel reports it as an error)")
-            << false << unreachable + ip + request << -1;
+            << false << unreachable + ip + request << -1 << kHost;
+        // Only the addressed host's echo counts, not one from .99 with the right numbers.
+        const QByteArray otherIp = QByteArray::fromHex("4500005400000000400100007f0000637f000001");
+        QTest::newRow("datagram echo from another address") << false << echo << -1 << kOther;
+        QTest::newRow("raw echo from another address") << true << otherIp + echo << -1 << kOther;
+        QTest::newRow("raw unreachable from a router, quoting the request to the host")
+            << true << otherIp + unreachable + ip + request << int(platform::EchoReply::ErrorUnreachable) << kOther;
+        const QByteArray toOther = QByteArray::fromHex("4500005400000000400100007f0000017f000063");
+        QTest::newRow("raw unreachable quoting a request to another address")
+            << true << ip + unreachable + toOther + request << -1 << kHost;
     }
+
     void replyMatching()
     {
         QFETCH(bool, raw);
         QFETCH(QByteArray, packet);
         QFETCH(int, status);
+        QFETCH(quint32, from);
         const std::span bytes(reinterpret_cast<const std::uint8_t *>(packet.constData()), size_t(packet.size()));
-        const std::optional<platform::EchoReply> reply = platform::ReadEchoReply(bytes, raw, 0x1234, 1);
+        const std::optional<platform::EchoReply> reply = platform::ReadEchoReply(bytes, raw, {0x1234, 1, kHost}, from);
         QCOMPARE(reply ? reply->StatusType : -1, status);
         if (reply) {
             QCOMPARE(reply->SequenceId, 1);
@@ -216,6 +231,62 @@ private Q_SLOTS:
         });
         late.start(1);
         QCOMPARE(sweep(dlg, 1, 1), QStringList{QStringLiteral("  Find : 127.0.0.1")});
+    }
+
+    // Octets typed with leading zeros are numbers: the address is built from them.
+    void leadingZerosInTheNetwork()
+    {
+        TPingDlg dlg;
+        if (!dlg.IdIcmpClient1->IsAvailable())
+            QSKIP("no ICMP socket here");
+        dlg.EdTCPIP1[0]->SetText(QStringLiteral("127"));
+        dlg.EdTCPIP1[1]->SetText(QStringLiteral("00"));
+        dlg.EdTCPIP1[2]->SetText(QStringLiteral("000"));
+        dlg.EdSTART->SetText(QStringLiteral("01"));
+        dlg.EdEnd->SetText(QStringLiteral("001"));
+        dlg.CheckBox1->setChecked(true);
+        dlg.OKBtnClick();
+        const QStringList lines = dlg.Memo1->Lines();
+        QCOMPARE(lines.first(), QStringLiteral("Pinging 127.0.0.1"));
+        QCOMPARE(lines.last(), QStringLiteral("  Find : 127.0.0.1"));
+    }
+
+    void networkOctetThatIsNoNumber()
+    {
+        TPingDlg dlg(nullptr, &refuseSocket);
+        dlg.EdTCPIP1[1]->SetText(QStringLiteral("x"));
+        dlg.OKBtnClick();
+        QCOMPARE(dlg.Memo1->Lines(), QStringList{QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください")});
+    }
+
+    // While a sweep runs, Search is grey and neither it nor Enter starts another sweep.
+    void searchDuringASweepDoesNothing()
+    {
+        TPingDlg dlg(nullptr, &rawOnly);
+        if (!dlg.IdIcmpClient1->IsAvailable())
+            QSKIP("needs an ICMP socket to start the sweep");
+        dlg.IdIcmpClient1->disconnect(&dlg); // replies never reach the dialog: each probe times out
+        dlg.show();
+        bool grey = false;
+        int tries = 0;
+        std::uint32_t offset = 0;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (tries++ < 2) {
+                grey = !dlg.OKBtn->isEnabled();
+                QTest::keyClick(&dlg, Qt::Key_Return);
+                dlg.OKBtn->click();
+                dlg.OKBtnClick();
+            } else {
+                platform::SetTickOffsetForTest(offset += 2500);
+            }
+        });
+        during.start(1);
+        QCOMPARE(sweep(dlg, 1, 2), QStringList(2, QStringLiteral("レスポンス待ち　タイムオーバー")));
+        during.stop();
+        QVERIFY(grey);
+        QCOMPARE(dlg.EdSTART->GetText(), QStringLiteral("2"));
+        QVERIFY(dlg.OKBtn->isEnabled());
     }
 
     void replyLines_data()

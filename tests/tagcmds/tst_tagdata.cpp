@@ -212,6 +212,76 @@ private Q_SLOTS:
         QCOMPARE(rig.reader->eepromArea1().at(36), char(4));
     }
 
+    // A reply that carries fewer bytes than asked fills only the rows it holds; the rest
+    // shows as not read, never bytes of an earlier reply.
+    void shortRepliesShowNoLeftovers_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("code");    // the tag command whose ACKs are cut
+        QTest::addColumn<int>("keep");    // data bytes they keep
+        QTest::addColumn<int>("read");    // blocks shown with data
+        QTest::addColumn<int>("secured"); // blocks shown with a security status
+        const QString philips = "uid=E004010000000001,blocks=8,size=4,text=ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+        const QString st = "uid=E002000000000001,blocks=16,size=4,text=ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+        QTest::newRow("ReadBytes answered with one block") << philips << 0xA0 << 5 << 1 << 0;
+        QTest::newRow("ReadBytes answered with half a block") << philips << 0xA0 << 3 << 0 << 0;
+        QTest::newRow("ReadBytes answered with its code only") << philips << 0xA0 << 1 << 0 << 0;
+        QTest::newRow("security statuses of 3 blocks") << philips << 0x2C << 4 << 8 << 3;
+        QTest::newRow("single block without its last bytes") << st << 0x20 << 4 << 0 << 0;
+    }
+    void shortRepliesShowNoLeftovers()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, code);
+        QFETCH(int, keep);
+        QFETCH(int, read);
+        QFETCH(int, secured);
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), {tag}));
+        {
+            ShownDialog whole(rig); // every block read: the link holds their bytes
+            QVERIFY(whole.read());
+            QCOMPARE(whole.cell(1, 8), QStringLiteral("35 34 33 32 "));
+        }
+        rig.reader->cutReplies(quint8(code), keep);
+        ShownDialog shown(rig);
+        QVERIFY(shown.read());
+        const QStringList text{"44 43 42 41 ", "48 47 46 45 ", "4C 4B 4A 49 ", "50 4F 4E 4D ",
+                               "54 53 52 51 ", "58 57 56 55 ", "31 30 5A 59 ", "35 34 33 32 "};
+        for (int b = 0; b < 8; ++b) {
+            const int row = b + 1;
+            if (b < read)
+                QCOMPARE(shown.cell(1, row), text[b]);
+            else if (b == read)
+                QCOMPARE(shown.cell(1, row), TDispTagDataDlg::UnreadText());
+            else
+                QCOMPARE(shown.cell(1, row), QString());
+            QCOMPARE(shown.cell(2, row).isEmpty(), b >= secured);
+        }
+    }
+
+    // System information without the memory size leaves no layout: the earlier tag's is not
+    // used, and no block is read.
+    void systemInformationWithoutMemorySizeReadsNoBlocks()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), {"uid=E004010000000001,blocks=8,size=4,afi=2A"}));
+        {
+            ShownDialog whole(rig);
+            QVERIFY(whole.read());
+            QCOMPARE(whole.dlg->EdBlockNum->GetValue(), 8);
+        }
+        rig.takeRequestTexts();
+        rig.reader->cutReplies(0x2B, 12); // flags, UID, DSFID and AFI: no memory size nor IC reference
+        ShownDialog shown(rig);
+        QVERIFY(shown.read());
+        QCOMPARE(shown.dlg->EdAFI->GetValue(), 0x2A);
+        QCOMPARE(shown.dlg->EdBlockNum->GetValue(), 0);
+        QCOMPARE(shown.dlg->EdBlockSize->GetValue(), 0);
+        QVERIFY(readRequests(rig.takeRequestTexts()).isEmpty());
+        QCOMPARE(shown.dlg->StringGrid1->RowCount(), 1);
+    }
+
     void closingStopsTheReading()
     {
         MainWindowRig rig;

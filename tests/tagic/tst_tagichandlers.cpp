@@ -225,6 +225,34 @@ private Q_SLOTS:
         QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0A 00")));
     }
 
+    // The block address is fixed (and disabled): the first password byte has the focus, so
+    // typing goes there and Tab moves on through the bytes.
+    void lightPasswordDialogFocusesTheFirstByte()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {kLight}));
+        QString focused;
+        QString afterTab;
+        auto nameOf = [](QWidget *dialog) {
+            for (const char *name : {"EdAddr", "EdData3", "EdData2", "EdData1", "EdData0", "OKBtn", "CancelBtn"}) {
+                QWidget *w = dialog->findChild<QWidget *>(QString::fromLatin1(name));
+                QWidget *f = dialog->focusWidget();
+                if (w && f && (w == f || w->isAncestorOf(f)))
+                    return QString::fromLatin1(name);
+            }
+            return QString();
+        };
+        run(rig, "MnWrLightPass", {[&](qv5test::ModalDialog &d) {
+                focused = nameOf(d.Widget());
+                if (QWidget *f = d.Widget()->focusWidget())
+                    QTest::keyClick(f, Qt::Key_Tab);
+                afterTab = nameOf(d.Widget());
+                d.PressCancel();
+            }});
+        QCOMPARE(focused, QStringLiteral("EdData3"));
+        QCOMPARE(afterTab, QStringLiteral("EdData2"));
+    }
+
     // The reader's answer to the items whose answer logs nothing: the status and data of
     // the last ACK or NACK, so that a request the reader refuses cannot pass unseen.
     void answersThatLogNothing_data()

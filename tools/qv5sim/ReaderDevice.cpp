@@ -160,7 +160,17 @@ void ReaderDevice::sendResult(quint8 echo, const TagResult &result)
         return sendNack(nack::DataCount);
     QByteArray data(1, char(echo));
     data.append(result.data);
+    if (const auto cut = m_cuts.constFind(echo); cut != m_cuts.cend())
+        data.truncate(*cut);
     sendAck(data);
+}
+
+void ReaderDevice::cutReplies(quint8 code, int dataBytes)
+{
+    if (dataBytes < 0)
+        m_cuts.remove(code);
+    else
+        m_cuts.insert(code, dataBytes);
 }
 
 void ReaderDevice::countOutcome(bool ok)

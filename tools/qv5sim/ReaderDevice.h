@@ -4,6 +4,7 @@
 #include "TagField.h"
 #include "TagText.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -58,6 +59,9 @@ public:
     static bool isKnownMode(quint8 mode);
 
     void setPollUnitMs(int ms);
+    // Misbehaving on purpose: the ACKs to tag command code carry only their first dataBytes
+    // data bytes (the echoed code counts); a negative count answers in full again.
+    void cutReplies(quint8 code, int dataBytes);
     void setFrameTimeoutMs(int ms) { m_frameTimeoutMs = ms; }
 
     quint8 readerId() const { return m_id; }
@@ -267,6 +271,7 @@ private:
     quint32 m_failures = 0;
     quint8 m_errorStatus = 0;
     int m_buzzerCount = 0;
+    QHash<quint8, int> m_cuts; // tag command code -> data bytes its ACKs keep
     QSet<quint64> m_reported; // tags already handled in the running automatic mode
     ReadLoop m_loop;
     QTimer m_loopTimer;
