@@ -328,6 +328,11 @@ bool TFmtEdit::IsSpace() const
     return trimmed.isEmpty();
 }
 
+bool TFmtEdit::ReadsAsZero() const
+{
+    return IsNumber() && IsDigitlessNumber(GetText(), kind_ == fkFloat);
+}
+
 QChar TFmtEdit::TemplateSeparator() const
 {
     if (kind_ == fkDate)
@@ -535,7 +540,7 @@ void TFmtEdit::DoExit()
         repaint();
     message_.clear();
     const bool outOfRange = IsOutOfRange();
-    inputValid_ = !outOfRange && (IsSpace() || IsValidStr(GetText()));
+    inputValid_ = !outOfRange && (IsSpace() || ReadsAsZero() || IsValidStr(GetText()));
     if (outOfRange)
         message_ = RangeMessage();
     Q_EMIT OnExit();

@@ -79,6 +79,8 @@ public:
     bool IsValidStr(const QString &text) const;
     // The box holds no value (blank, or the blank template).
     bool IsSpace() const;
+    // A number field holding a sign or decimal separator with no digit, which reads as 0.
+    bool ReadsAsZero() const;
     // Saturates and normalises the text; returns whether it changed.
     bool ReformatText();
     // Puts the thousands separators back in place, keeping the caret among the same digits.

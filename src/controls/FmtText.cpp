@@ -135,6 +135,15 @@ std::optional<double> TextToFloat(QStringView text)
     return value;
 }
 
+bool IsDigitlessNumber(QStringView text, bool point)
+{
+    const QStringView t = text.trimmed();
+    qsizetype i = !t.isEmpty() && IsSign(t[0]) ? 1 : 0;
+    if (point && i < t.size() && t[i] == FormatSettings().DecimalSeparator)
+        ++i;
+    return i > 0 && i == t.size();
+}
+
 std::optional<std::int32_t> TextToInt(QStringView text)
 {
     const QStringView trimmed = text.trimmed();

@@ -30,6 +30,10 @@ std::optional<double> TextToFloat(QStringView text);
 // The whole text (blanks around it allowed) as a 32-bit decimal integer.
 std::optional<std::int32_t> TextToInt(QStringView text);
 
+// A number with no digit: a lone sign, and with point also a lone decimal separator or a sign
+// with one. The C library reads it as 0.
+bool IsDigitlessNumber(QStringView text, bool point);
+
 // value with decimals digits after the locale's decimal separator ("%.*f").
 QString FixedText(double value, int decimals);
 

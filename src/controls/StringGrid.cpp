@@ -38,6 +38,8 @@ TStringGrid::TStringGrid(QWidget *parent) : QTableWidget(parent), pacer_([this] 
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // No cell is edited, so Tab and Shift+Tab move to the next and previous control.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setItemDelegate(new CellDelegate(this));
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) { Q_EMIT CellClicked(col, row + 1); });

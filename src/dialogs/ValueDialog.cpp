@@ -4,12 +4,14 @@
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +75,33 @@ int TitleBarWidth(const QWidget &window)
 void KeepTitleInView(QWidget *dialog, QBoxLayout *layout)
 {
     new TitleRoom(dialog, layout);
+}
+
+QList<QWidget *> TabStops(QWidget *dialog)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = dialog->nextInFocusChain(); w != dialog; w = w->nextInFocusChain()) {
+        if (!w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    return stops;
+}
+
+void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops)
+{
+    QWidget *field = dialog->focusWidget();
+    if (!field) {
+        const auto first = std::find_if(stops.begin(), stops.end(),
+                                        [dialog](QWidget *w) { return w->isEnabled() && w->isVisibleTo(dialog); });
+        if (first == stops.end())
+            return;
+        field = *first;
+    }
+    field->setFocus(Qt::TabFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+        spin->selectAll();
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
@@ -186,19 +215,13 @@ void TValueDialog::ArrangeFocus()
 {
     // The buttons were made before the fields: Tab reaches them last, and the first field
     // has the focus when the dialog opens.
-    QList<QWidget *> order;
-    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-        if (w != OKBtn && w != CancelBtn && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
-            order << w;
-    }
+    QList<QWidget *> order = TabStops(this);
+    order.removeAll(OKBtn);
+    order.removeAll(CancelBtn);
     order << OKBtn << CancelBtn;
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
-    if (!focusWidget()) {
-        const auto first = std::find_if(order.begin(), order.end(),
-                                        [this](QWidget *w) { return w->isVisibleTo(this) && w->isEnabledTo(this); });
-        (*first)->setFocus(Qt::TabFocusReason);
-    }
+    FocusFirstField(this, order);
 }
 
 void TValueDialog::OKBtnClick()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 #include <cstdint>
 
 class QBoxLayout;
@@ -20,6 +21,12 @@ int TitleBarWidth(const QWidget &window);
 // Keeps a dialog at least as wide as its title bar needs: an invisible item of that width in
 // the dialog's top-level layout, sized again whenever the title or the font changes.
 void KeepTitleInView(QWidget *dialog, QBoxLayout *layout);
+
+// The controls of a dialog that Tab reaches, in the order of its focus chain.
+QList<QWidget *> TabStops(QWidget *dialog);
+// For a dialog that opens: gives its focused control, or else the first of stops that is
+// shown and enabled, the focus; a field's text is selected, so that typing replaces it.
+void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops);
 
 // Base of the value prompts: a fixed-size dialog captioned "ダイアログ", centred on the
 // screen, with the caller's controls above "OK" (default button, result 1) and "キャンセル"

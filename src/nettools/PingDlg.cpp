@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -231,6 +232,13 @@ void TPingDlg::IdIcmpClient1Reply(const platform::EchoReply &reply)
 void TPingDlg::CancelBtnClick()
 {
     reject();
+}
+
+void TPingDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FocusFirstField(this, TabStops(this));
 }
 
 void TPingDlg::reject()

@@ -51,6 +51,7 @@ public:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setNetwork(const std::array<int, 3> &octets);

@@ -111,16 +111,74 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
-    void loneSignBringsTheFocusBack()
+    // A sign or decimal separator with no digit reads as 0: in range, so it passes.
+    void digitlessNumberPasses_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("int minus") << int(TFmtEdit::fkInt) << "-";
+        QTest::newRow("int plus") << int(TFmtEdit::fkInt) << "+";
+        QTest::newRow("float point") << int(TFmtEdit::fkFloat) << Local(".");
+        QTest::newRow("float minus") << int(TFmtEdit::fkFloat) << "-";
+        QTest::newRow("float sign and point") << int(TFmtEdit::fkFloat) << Local("+.");
+    }
+    void digitlessNumberPasses()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        ControlHost<TFmtEdit> host;
+        host.control->SetFmtKind(Kind(kind));
+        host.control->SetMinValue(QStringLiteral("0"));
+        host.control->SetMaxValue(QStringLiteral("255"));
+        host.control->SetFmtModes(TFmtEdit::fmStrictRange | TFmtEdit::fmIllegalBeep | TFmtEdit::fmErrMsg);
+        QVERIFY(host.Focus());
+        qv5test::Keys(host.control, typed + QStringLiteral("{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
+        QVERIFY(host.control->InputValid());
+        QCOMPARE(host.control->ErrMessage(), QString());
+        QCOMPARE(host.control->GetText(), typed);
+        QCOMPARE(platform::BeepCount(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(host.after->hasFocus());
+    }
+
+    // Below a minimum of 1 the same text saturates like 0 would.
+    void digitlessNumberSaturatesLikeZero()
     {
         ControlHost<TFmtEdit> host;
-        MakeOctet(host.control);
+        host.control->SetFmtKind(TFmtEdit::fkInt);
+        host.control->SetMinValue(QStringLiteral("1"));
+        host.control->SetMaxValue(QStringLiteral("255"));
         QVERIFY(host.Focus());
         qv5test::Keys(host.control, QStringLiteral("-{Tab}"));
-        QTRY_VERIFY(host.control->hasFocus());
+        QTRY_VERIFY(host.after->hasFocus());
+        QCOMPARE(host.control->GetText(), QStringLiteral("1"));
+        QVERIFY(host.control->InputValid());
+    }
+
+    // Text the kind does not hold (here set by the program) fails with the invalid-input message.
+    void invalidTextMessage_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("English") << false << "Invalid input";
+        QTest::newRow("Japanese") << true << "不正な入力です";
+    }
+    void invalidTextMessage()
+    {
+        QFETCH(bool, japanese);
+        platform::SetJapaneseLocaleForTest(japanese);
+        ControlHost<TFmtEdit> host;
+        host.control->SetFmtKind(TFmtEdit::fkAppoint);
+        host.control->SetValidChars(QStringLiteral("AB"));
+        host.control->SetFmtModes(TFmtEdit::fmErrNext);
+        QVERIFY(host.Focus());
+        host.control->SetEditText(QStringLiteral("AC"));
+        qv5test::Keys(host.control, QStringLiteral("{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
         QVERIFY(!host.control->InputValid());
-        QCOMPARE(host.control->ErrMessage(), QStringLiteral("Invalid input"));
-        QCOMPARE(platform::BeepCount(), 1);
+        QTEST(host.control->ErrMessage(), "message");
     }
 
     // ---- Exit messages ----------------------------------------------------------------------
@@ -138,8 +196,6 @@ private Q_SLOTS:
         QTest::newRow("minimum, Japanese") << true << "10" << "" << "5" << "入力範囲は 10 以上です";
         QTest::newRow("maximum, English") << false << "" << "255" << "300" << "Range : Below 255";
         QTest::newRow("maximum, Japanese") << true << "" << "255" << "300" << "入力範囲は 255 以下です";
-        QTest::newRow("invalid, English") << false << "0" << "255" << "-" << "Invalid input";
-        QTest::newRow("invalid, Japanese") << true << "0" << "255" << "-" << "不正な入力です";
     }
     void rangeMessages()
     {

@@ -1,4 +1,5 @@
 // The result grid repaints the cells that change, together, and nothing is left unpainted.
+#include "ControlHost.h"
 #include "Screenshot.h"
 #include "controls/StringGrid.h"
 
@@ -8,6 +9,33 @@
 class StringGridTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Tab and Shift+Tab leave the grid for the next and the previous control, from any cell.
+    void tabLeavesTheGrid_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab from the first cell") << int(Qt::Key_Tab) << 0 << true;
+        QTest::newRow("Tab from a middle row") << int(Qt::Key_Tab) << 1 << true;
+        QTest::newRow("Shift+Tab from the last row") << int(Qt::Key_Backtab) << 2 << false;
+    }
+    void tabLeavesTheGrid()
+    {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        QFETCH(bool, forward);
+        ControlHost<TStringGrid> host;
+        host.control->SetColCount(2);
+        host.control->SetRowCount(4);
+        for (int r = 1; r < 4; ++r)
+            host.control->SetCell(0, r, QString::number(r));
+        host.control->setCurrentCell(row, 0);
+        QVERIFY(host.Focus());
+        QTest::keyClick(host.control, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY((forward ? host.after : host.before)->hasFocus());
+        QCOMPARE(host.control->currentRow(), row);
+    }
+
     // Cells changed one by one, a marked row that moves and a painter that marks it: the
     // screen ends up as a full repaint of the grid shows it.
     void screenShowsEveryChangedCell()

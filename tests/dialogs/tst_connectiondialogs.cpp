@@ -274,6 +274,32 @@ private Q_SLOTS:
         QCOMPARE(grid->columnWidth(1), 175);
     }
 
+    // The start dialog opens in its grid of local addresses; Tab and Shift+Tab leave the grid
+    // for the mode buttons and, backwards, the last button.
+    void ipAddrTabLeavesTheGrid()
+    {
+        platform::SetLocalIpv4TableForTest(Table({"192.168.0.10/255.255.255.0", "10.0.0.5/255.0.0.0"}));
+        TSetIPAddr1Dlg dialog(nullptr, kServer);
+        QStringList visited;
+        ModalDriver driver;
+        driver.Next([&visited](ModalDialog &d) {
+            const auto focusName = [] { return QApplication::focusWidget()->objectName(); };
+            visited << focusName();
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                visited << focusName();
+            }
+            d.PressCancel();
+        });
+        dialog.ShowModal();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QCOMPARE(visited.size(), 4);
+        QVERIFY2(visited[1].startsWith(u"RGIPMode_"), qPrintable(visited[1]));
+        visited[1] = QStringLiteral("RGIPMode");
+        QCOMPARE(visited, (QStringList{"StringGrid1", "RGIPMode", "StringGrid1", "CancelBtn"}));
+    }
+
     void ipAddrPeer_data()
     {
         QTest::addColumn<QStringList>("table");

@@ -1,30 +1,9 @@
 // Every dialog of the program, and the main window with every optional menu on, fit a
 // 1366×768 screen with their title bars, and are wide enough for their titles; the menu bar
 // shows every top-level menu.
-#include "MainWindowRig.h"
+#include "EveryDialog.h"
 #include "Screenshot.h"
 #include "WindowFit.h"
-
-#include "dialogs/ConnectionDialogs.h"
-#include "dialogs/Guage1Dlg.h"
-#include "dialogs/SerialDialogs.h"
-#include "dialogs/ValueDialogs.h"
-#include "eeprom/EepromDialogs.h"
-#include "eeprom/SettingDialogs.h"
-#include "gate/CountDialogs.h"
-#include "gate/GateDialogs.h"
-#include "iso15693/WrData1Dlg.h"
-#include "main/AboutBox.h"
-#include "main/Config1Dlg.h"
-#include "nettools/ParaSet1Dlg.h"
-#include "nettools/PingDlg.h"
-#include "readercfg/ModeDialogs.h"
-#include "readercfg/ReaderCmdDialogs.h"
-#include "readercfg/SetPaDataDlg.h"
-#include "tagcmds/CoomandDlg1.h"
-#include "tagcmds/DispTagDataDlg.h"
-#include "tagcmds/LoopDialogs.h"
-#include "tagic/WritePwdDlg.h"
 
 #include <QGroupBox>
 #include <QLayout>
@@ -35,22 +14,9 @@
 
 namespace {
 
-struct DialogRig : MainWindowRig {
-    QString logPath;
-    QWidget *owner() const { return window.get(); }
-    TTComXDlg &link() const { return *window->Link(); }
-};
-
-using MakeDialog = std::function<QWidget *(DialogRig &)>;
-
-template <typename Dialog>
-MakeDialog ownedBy()
-{
-    return [](DialogRig &r) { return new Dialog(r.owner()); };
-}
-
-// Group captions and tab texts narrower than their texts need: the room the style gives a
-// group's caption (at the group's least width) against the caption's advance, plain or bold.
+// Group captions and tab texts smaller than their texts need: the room the style gives a
+// group's caption (at the group's least size) against the caption's lines, plain or bold;
+// a caption of two lines also keeps its last line above the group's contents.
 QStringList cutCaptions(QWidget *dialog)
 {
     QStringList cut;
@@ -65,12 +31,21 @@ QStringList cutCaptions(QWidget *dialog)
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         option.lineWidth = 1;
         const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect contents =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, group);
         QFont bold = group->font();
         bold.setBold(true);
-        const int need = std::max(group->fontMetrics().horizontalAdvance(group->title()),
-                                  QFontMetrics(bold).horizontalAdvance(group->title()));
-        if (label.width() < need || label.right() > option.rect.right())
-            cut.append(QStringLiteral("group %1: %2 of %3 px").arg(group->title()).arg(label.width()).arg(need));
+        const QSize plain = group->fontMetrics().size(0, group->title());
+        const QSize need = plain.expandedTo(QFontMetrics(bold).size(0, group->title()));
+        const qsizetype lines = group->title().count(u'\n') + 1;
+        if (label.width() < need.width() || label.right() > option.rect.right())
+            cut.append(QStringLiteral("group %1: %2 of %3 px").arg(group->title()).arg(label.width()).arg(need.width()));
+        if (lines > 1 && (label.height() < need.height() || contents.top() < label.top() + need.height()))
+            cut.append(QStringLiteral("group %1: %2 lines in %3 px, contents at %4")
+                           .arg(group->title())
+                           .arg(lines)
+                           .arg(label.height())
+                           .arg(contents.top()));
     }
     for (const QTabBar *bar : dialog->findChildren<QTabBar *>())
         for (int i = 0; i < bar->count(); ++i)
@@ -81,76 +56,13 @@ QStringList cutCaptions(QWidget *dialog)
 
 } // namespace
 
-Q_DECLARE_METATYPE(MakeDialog)
-
 class WindowsFitTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void everyDialogFits_data()
     {
-        QTest::addColumn<MakeDialog>("make");
-        const auto row = [](const char *name, MakeDialog make) { QTest::newRow(name) << make; };
-        row("TWritePwdDlg", ownedBy<TWritePwdDlg>());
-        row("TMCountValue", ownedBy<TMCountValue>());
-        row("TGateCountDlg", [](DialogRig &r) { return new TGateCountDlg(r.owner(), r.link(), r.logPath, r.dir.path()); });
-        row("TGateCount2Dlg", [](DialogRig &r) { return new TGateCount2Dlg(r.owner(), r.link(), r.logPath, r.dir.path()); });
-        row("TGDousaModeDlg", ownedBy<TGDousaModeDlg>());
-        row("TGEEPROMDlg", [](DialogRig &r) { return new TGEEPROMDlg(r.owner(), false); });
-        row("TGEEPROMDlg K714", [](DialogRig &r) { return new TGEEPROMDlg(r.owner(), true); });
-        row("TGDispOutStateDlg", ownedBy<TGDispOutStateDlg>());
-        row("TGDispOutStateDlg K714", [](DialogRig &r) {
-            auto *dlg = new TGDispOutStateDlg(r.owner());
-            dlg->ShowAll();
-            return dlg;
-        });
-        row("TMCountSetDlg", [](DialogRig &r) { return new TMCountSetDlg(r.owner(), false); });
-        row("TMCountSetDlg K714", [](DialogRig &r) { return new TMCountSetDlg(r.owner(), true); });
-        row("TGBuzLedDlg", ownedBy<TGBuzLedDlg>());
-        row("TSensorStateDlg K714", [](DialogRig &r) { return new TSensorStateDlg(r.owner(), true); });
-        row("TEEPROM_ReadDlg", [](DialogRig &r) { return new TEEPROM_ReadDlg(r.owner(), r.link()); });
-        row("TEEPROM_WriteDlg", [](DialogRig &r) { return new TEEPROM_WriteDlg(r.owner(), r.link()); });
-        row("TDispTagDataDlg", [](DialogRig &r) {
-            return new TDispTagDataDlg(r.owner(), r.link(), r.window->MainFields, r.window->IniPath);
-        });
-        row("TInv16SDlg", ownedBy<TInv16SDlg>());
-        row("TRFLoopDlg", ownedBy<TRFLoopDlg>());
-        row("TRDLoopPol1Dlg", ownedBy<TRDLoopPol1Dlg>());
-        row("TCoomandDlg1", [](DialogRig &r) { return new TCoomandDlg1(r.owner(), r.link(), r.window->MainFields); });
-        row("TPingDlg", ownedBy<TPingDlg>());
-        row("TParaSet1Dlg", ownedBy<TParaSet1Dlg>());
-        row("TLEDContDlg", ownedBy<TLEDContDlg>());
-        row("TSetLEDBUZDlg", ownedBy<TSetLEDBUZDlg>());
-        row("TRYSelDlg", ownedBy<TRYSelDlg>());
-        row("TSetPaDataDlg", ownedBy<TSetPaDataDlg>());
-        row("TDousaMode1Dlg", [](DialogRig &r) { return new TDousaMode1Dlg(r.owner(), 5, 0, 0, true); });
-        row("TModeSet2Dlg", ownedBy<TModeSet2Dlg>());
-        row("TWrData1Dlg", ownedBy<TWrData1Dlg>());
-        row("TInputIntDlg", ownedBy<TInputIntDlg>());
-        row("TInp3Data1Dlg", ownedBy<TInp3Data1Dlg>());
-        row("TInp3Data1Dlg of area 2", [](DialogRig &r) {
-            auto *dlg = new TInp3Data1Dlg(r.owner());
-            dlg->setWindowTitle(QStringLiteral("EEPROM　エリア２への設定値の入力"));
-            return dlg;
-        });
-        row("TInp3Data2Dlg", [](DialogRig &r) { return new TInp3Data2Dlg(r.owner(), 0); });
-        row("TCmdOutpDlg", ownedBy<TCmdOutpDlg>());
-        row("TSetUIDDlg", ownedBy<TSetUIDDlg>());
-        row("TSetTCPIPDlg", ownedBy<TSetTCPIPDlg>());
-        row("TSetIPAddr1Dlg", [](DialogRig &r) { return new TSetIPAddr1Dlg(r.owner(), TcpIpSettings{}); });
-        row("TGuage1Dlg", ownedBy<TGuage1Dlg>());
-        row("TOpenCom1Dlg", ownedBy<TOpenCom1Dlg>());
-        row("TPortSetDlg", [](DialogRig &r) { return new TPortSetDlg({11, 12, 20}, r.owner()); });
-        row("TPortCheck1", ownedBy<TPortCheck1>());
-        row("TConfig1Dlg", ownedBy<TConfig1Dlg>());
-        row("TAboutBox", ownedBy<TAboutBox>());
-        row("TSetEAS1Dlg", ownedBy<TSetEAS1Dlg>());
-        row("I/O port dialog", ownedBy<TSetAnt1Rom1Dlg>());
-        row("TKensaParaDlg", ownedBy<TKensaParaDlg>());
-        row("TSetEEPROM2Dlg", ownedBy<TSetEEPROM2Dlg>());
-        row("TParamSet3Dlg", [](DialogRig &r) { return new TParamSet3Dlg(r.owner(), 1); });
-        row("TAllSetRom1Dlg", [](DialogRig &r) { return new TAllSetRom1Dlg(r.window->Eeprom()); });
-        row("TSetRom1Dlg", ownedBy<TSetRom1Dlg>());
+        AddEveryDialog();
     }
     void everyDialogFits()
     {

@@ -589,6 +589,33 @@ private Q_SLOTS:
         QCOMPARE(IniFile(iniPath()).ReadInteger("ComDebug", "MAX_REC_NO", 0), 200);
     }
 
+    // With fUseGrobalIP=1 alone in the INI file, the start dialog takes the simulator's address
+    // on the loopback network: client mode, 127.0.0.1 and the port, then "設定".
+    void startAsClientOfASimulatorOnLoopback()
+    {
+        qv5sim::ReaderDevice reader;
+        qv5sim::TcpServerTransport sim(&reader);
+        QVERIFY(sim.listen(QHostAddress::LocalHost, 0));
+        auto w = makeWindow("[Option]\nfUseGrobalIP=1\n");
+        qv5test::ModalDriver driver;
+        driver.Next([&sim](qv5test::ModalDialog &d) {
+            QCOMPARE(d.Widget()->objectName(), QString("SetTCPIPDlg"));
+            QVERIFY(d.Press("RadioGroup1_0"));
+            const QStringList octets{"127", "0", "0", "1"};
+            for (int i = 0; i < 4; ++i)
+                QVERIFY(d.SetText(QString("EdTCPIP1_%1").arg(i + 1), octets[i]));
+            QVERIFY(d.SetValue("EdTCPServPort", sim.port()));
+            QVERIFY(d.PressOk());
+        });
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_VERIFY(w->Timer1->isActive());
+        QVERIFY(w->Link()->fConnected);
+        QCOMPARE(w->ST_TCPAddress->text(), QString("127.0.0.1"));
+        w->Link()->GetRomVerCmd();
+        QVERIFY(w->Link()->WaitAck());
+    }
+
     void startAsClientThroughTheLanDialog()
     {
         qv5sim::ReaderDevice reader;
