@@ -77,7 +77,6 @@ D::Image configImage(const OptionSettings &option, const MainFormFields &fields,
         put(image, s.slot, option.*s.setting);
     for (const FieldSlot &s : kFieldSlots)
         put(image, s.slot, fields.*s.setting);
-    put(image, D::sTagBlockSize, std::clamp(fields.TagBlockSize, D::BlockSizeMin, D::BlockSizeMax));
     if (link) {
         for (const LinkSlot &s : kLinkSlots)
             put(image, s.slot, link->*s.setting);
