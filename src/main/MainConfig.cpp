@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QtEndian>
-#include <algorithm>
 #include "controls/PageControl.h"
 
 namespace {
