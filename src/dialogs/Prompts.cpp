@@ -6,18 +6,18 @@
 
 #include <QLabel>
 
-std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, std::int32_t start)
+std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, PromptStart start)
 {
     TInputIntDlg dlg(owner);
     dlg.setWindowTitle(QString::fromUtf8(p.caption));
     dlg.STTitle->setText(QString::fromUtf8(p.prompt));
-    SetIntField(dlg.IntEd, p.radix, p.min, p.max, start);
+    SetIntField(dlg.IntEd, p.radix, p.min, p.max, start.value);
     const QString shown = ShownState(dlg.IntEd);
     bool typed = false;
     WatchUserEdits(dlg.IntEd, &dlg, [&typed] { typed = true; });
     if (dlg.ShowModal() != 1)
         return std::nullopt;
-    if (!typed && ShownState(dlg.IntEd) == shown)
-        return start; // as given, also outside the range
+    if (start.read && !typed && ShownState(dlg.IntEd) == shown)
+        return start.value; // as read, also outside the range
     return dlg.IntEd->GetValue();
 }

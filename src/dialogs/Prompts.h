@@ -14,9 +14,18 @@ struct IntPrompt {
     std::int32_t max;
 };
 
-// The value entered, starting at start; start itself (also one outside the range, which
-// shows saturated) when the user left the field as it was shown; nothing on Cancel.
-std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, std::int32_t start);
+// Where a prompt's start value comes from: read from a device or file, or the program's own.
+struct PromptStart {
+    std::int32_t value;
+    bool read;
+};
+constexpr PromptStart ReadStart(std::int32_t value) { return {value, true}; }
+constexpr PromptStart ConstantStart(std::int32_t value) { return {value, false}; }
+
+// The value entered, starting at start; nothing on Cancel. When the user leaves the field
+// as it was shown, a read start comes back as given (also one outside the range, which
+// shows saturated), a constant start as the field shows it.
+std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, PromptStart start);
 
 // A value chosen by the menu item or button that ran a handler.
 struct SenderValue {

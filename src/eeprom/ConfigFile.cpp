@@ -17,16 +17,31 @@ QString keyName(bool area2, int k)
 
 } // namespace
 
-void LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2, bool withArea2)
+LoadResult LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2,
+                       bool withArea2)
 {
+    LoadResult result;
     const IniFile ini(fileName);
-    for (int k = 0; k < Area1Bytes && k < int(area1.size()); ++k)
-        area1[static_cast<size_t>(k)] = static_cast<std::uint8_t>(ini.ReadInteger(kSection, keyName(false, k), 0));
-    if (!withArea2)
-        return;
-    for (int i = 0; i < Area2Bytes && i < int(area2.size()); ++i)
-        area2[static_cast<size_t>(i)] =
-            static_cast<std::uint8_t>(ini.ReadInteger(kSection, keyName(true, Area1Bytes + i), 0));
+    result.isSetFile = ini.SectionExists(kSection);
+    if (!result.isSetFile)
+        return result;
+    // Key by key into image[at]; a key without an integer leaves the byte as it is.
+    const auto load = [&](const QString &key, std::span<std::uint8_t> image, int at) {
+        if (at >= int(image.size()))
+            return;
+        const int value = ini.ReadInteger(kSection, key, 0);
+        if (value != ini.ReadInteger(kSection, key, 1)) // the default came back: no integer
+            result.missingKeys.append(key);
+        else
+            image[static_cast<size_t>(at)] = static_cast<std::uint8_t>(value);
+    };
+    for (int k = 0; k < Area1Bytes; ++k)
+        load(keyName(false, k), area1, k);
+    if (withArea2) {
+        for (int i = 0; i < Area2Bytes; ++i)
+            load(keyName(true, Area1Bytes + i), area2, i);
+    }
+    return result;
 }
 
 bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,

@@ -2,6 +2,7 @@
 #include "platform/FileWriter.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <span>
 
@@ -12,9 +13,16 @@ namespace configfile {
 constexpr int Area1Bytes = 40;
 constexpr int Area2Bytes = 20;
 
-// Fills area1 (40 bytes) and, when withArea2, area2 (20 bytes) from the file; a missing
-// file or key, or a value that is no integer, reads as 0; larger values keep their low 8 bits.
-void LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2, bool withArea2);
+// What LoadSetFile found in a file.
+struct LoadResult {
+    bool isSetFile = false;  // the file has the section "QV5SET"; nothing was loaded otherwise
+    QStringList missingKeys; // image keys it lacks or that hold no integer: their bytes are kept
+};
+// Fills area1 (40 bytes) and, when withArea2, area2 (20 bytes) from the keys of the file;
+// a byte whose key is missing or holds no integer keeps its value, larger values keep their
+// low 8 bits. A file without the section (none, or no configuration file) changes nothing.
+LoadResult LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2,
+                       bool withArea2);
 
 // Writes the image keys, keeping every other section and key of an existing file. False,
 // with a message naming the file and the reason in error, when the file could not be

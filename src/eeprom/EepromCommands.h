@@ -19,6 +19,7 @@ public:
     {
     }
     std::vector<HandlerBinding> Bindings() override;
+    using CommandGroup::AddLog; // the editor's file loads log here
 
     // Reads area 1 and, when handled, area 2 (20 and 10 words) into the buffers; 1 on success.
     int RxEepromData(std::span<std::uint8_t> area1, std::span<std::uint8_t> area2);

@@ -346,7 +346,21 @@ void TAllSetRom1Dlg::BtLoadClick()
     if (!name)
         return;
     const bool ver121 = owner_.Option.fVER121 != 0;
-    configfile::LoadSetFile(*name, EepromData, EepromData2, ver121);
+    // The file's keys over what the dialog shows: a key the file lacks leaves its control.
+    eeprom::Area1Image area1 = Shown;
+    Area1().Pack(area1);
+    eeprom::Area2Image area2{};
+    owner_.AllSetDlgToEeprom2(*this, area2);
+    const configfile::LoadResult loaded = configfile::LoadSetFile(*name, area1, area2, ver121);
+    if (!loaded.isSetFile) {
+        ShowMessage(this, QStringLiteral("設定ファイルではありません（[QV5SET] がありません）: %1").arg(*name));
+        return;
+    }
+    if (!loaded.missingKeys.isEmpty())
+        owner_.AddLog(QStringLiteral("設定ファイルにない項目は表示のままです: %1 (%2)")
+                          .arg(*name, loaded.missingKeys.join(QStringLiteral(", "))));
+    EepromData = area1;
+    EepromData2 = area2;
     owner_.EepromToAllSetDlg(*this, EepromData);
     FileName = *name;
     EdFName->setText(FileName);

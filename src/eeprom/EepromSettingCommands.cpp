@@ -220,7 +220,7 @@ void EepromSettingCommands::MnEnableEAS1Click()
 void EepromSettingCommands::MnBuzFreq2Click()
 {
     std::optional<std::int32_t> hz = 2000;
-    while ((hz = AskInt(Owner(), {"ブザーの周波数", "周波数を入力してください（Hz）", 10, 0, 20000}, *hz))
+    while ((hz = AskInt(Owner(), {"ブザーの周波数", "周波数を入力してください（Hz）", 10, 0, 20000}, ConstantStart(*hz)))
            && *hz < kLowestBuzzerHz) {
         ShowMessage(Owner(), QStringLiteral("%1Hzは設定できません。%2～20000Hzの周波数を入力してください")
                                  .arg(*hz)

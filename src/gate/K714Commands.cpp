@@ -28,7 +28,7 @@ void editByte(TTComXDlg &link, QWidget *owner, const ByteSetting &s)
     std::uint8_t value = 0;
     if (!(link.*s.read)(value))
         return;
-    if (const auto entered = AskInt(owner, s.prompt, value))
+    if (const auto entered = AskInt(owner, s.prompt, ReadStart(value)))
         (link.*s.write)(static_cast<std::uint8_t>(*entered));
 }
 

@@ -23,7 +23,7 @@ public:
     };
     static constexpr int SlotBytes = 4;
     using Image = std::array<std::uint8_t, SlotCount * SlotBytes>;
-    // Range of EdBlockSize; a larger block size is shown and stored as the limit.
+    // Range of EdBlockSize; a block size outside it shows saturated and is kept as read.
     static constexpr int BlockSizeMin = 1;
     static constexpr int BlockSizeMax = 255;
 

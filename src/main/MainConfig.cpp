@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QtEndian>
-#include <algorithm>
 #include "controls/PageControl.h"
 
 namespace {
@@ -77,7 +76,6 @@ D::Image configImage(const OptionSettings &option, const MainFormFields &fields,
         put(image, s.slot, option.*s.setting);
     for (const FieldSlot &s : kFieldSlots)
         put(image, s.slot, fields.*s.setting);
-    put(image, D::sTagBlockSize, std::clamp(fields.TagBlockSize, D::BlockSizeMin, D::BlockSizeMax));
     if (link) {
         for (const LinkSlot &s : kLinkSlots)
             put(image, s.slot, link->*s.setting);

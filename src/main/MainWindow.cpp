@@ -3,6 +3,7 @@
 
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
+#include "controls/WheelGuard.h"
 #include "link/ComXDlg.h"
 #include "link/TagGridWriter.h"
 #include "main/AboutBox.h"
@@ -107,6 +108,8 @@ TQV5AppForm::TQV5AppForm(const QString &programPath, QWidget *parent) : QMainWin
 {
     setObjectName(QStringLiteral("QV5AppForm"));
     setWindowTitle(QStringLiteral("ＱＶ５　モニタープログラム"));
+    if (QCoreApplication *app = QCoreApplication::instance())
+        TWheelGuard::Install(*app); // in every window and dialog of the program
     buildControls();
     Menus_ = std::make_unique<MenuSet>(this, ToolBar1);
 

@@ -1,6 +1,7 @@
 #include "nettools/NetBoardText.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -75,6 +76,31 @@ std::optional<std::array<int, 4>> SplitIPAddr(const QString &text)
         octets[i] = (*pieces)[i].trimmed().toInt(&ok, 10);
         if (!ok)
             return std::nullopt;
+    }
+    return octets;
+}
+
+std::optional<int> NumberAnswer(const QString &answer)
+{
+    const QString text = answer.trimmed();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<std::array<int, 4>> AddressAnswer(const QString &answer)
+{
+    const std::optional<QStringList> pieces = splitFromEnd(answer.trimmed(), 3);
+    if (!pieces)
+        return std::nullopt;
+    std::array<int, 4> octets{};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<int> octet = NumberAnswer((*pieces)[i]);
+        if (!octet)
+            return std::nullopt;
+        octets[size_t(i)] = *octet;
     }
     return octets;
 }

@@ -13,6 +13,11 @@ int HexStrToInt(const QString &text);
 // "a.b.c.d" (or "-" between): the four octets, first one first; all 0 when fewer than three
 // delimiters follow the first character. Nothing when a part is not a decimal number.
 std::optional<std::array<int, 4>> SplitIPAddr(const QString &text);
+// The board's answer to a query as a value of its form: a decimal number (digits only), or
+// an address of four such numbers separated by "." or "-"; nothing for any other answer
+// ("NG", an empty or cut one).
+std::optional<int> NumberAnswer(const QString &answer);
+std::optional<std::array<int, 4>> AddressAnswer(const QString &answer);
 // Six hexadecimal octets separated by "-" or "."; all 0 when fewer than five delimiters.
 std::array<int, 6> SplitMacAddr(const QString &text);
 

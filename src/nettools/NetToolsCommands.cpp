@@ -24,16 +24,9 @@ constexpr std::uint32_t kEchoPauseMs = 100;
 // What one answer gives the settings; false when the answer is no usable value.
 using Parse = bool (*)(TNetBoardSettings &s, const QString &answer);
 
-std::optional<int> number(const QString &answer)
-{
-    bool ok = false;
-    const int value = answer.trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
 bool parseNumber(int &field, const QString &answer)
 {
-    const auto v = number(answer);
+    const auto v = NumberAnswer(answer);
     if (v)
         field = *v;
     return v.has_value();
@@ -41,7 +34,7 @@ bool parseNumber(int &field, const QString &answer)
 
 bool parseAddress(std::array<int, 4> &field, const QString &answer)
 {
-    const auto ip = SplitIPAddr(answer);
+    const auto ip = AddressAnswer(answer);
     if (ip)
         field = *ip;
     return ip.has_value();
@@ -186,7 +179,7 @@ int NetToolsCommands::setItem(TTelNetCont1Dlg &telnet, const QString &line, cons
     return ok;
 }
 
-bool NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
+void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
 {
     read.Known = 0;
     for (const ReadItem &item : kReadItems) {
@@ -195,17 +188,17 @@ bool NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
         telnet.ClearRx();
         telnet.SendLine(sent);
         const bool isMac = item.item == niMac;
-        const int ok = isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0);
+        bool ok = isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0);
+        // "NG" or an answer not of the item's form leaves the item unread, as no answer does.
         if (ok && !item.parse(read, telnet.ReplyText)) {
             AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
-            return false;
+            ok = false;
         }
-        logResult(QString::fromUtf8(item.text), ok != 0);
+        logResult(QString::fromUtf8(item.text), ok);
         if (!ok)
             break;
         read.Known |= NetItemBit(item.item);
     }
-    return true;
 }
 
 void NetToolsCommands::MnTelnet1Click()
@@ -228,8 +221,7 @@ void NetToolsCommands::MnTelnet1Click()
         edit->SetEditorEnabled(false);
     promptReady(*telnet);
     TNetBoardSettings read;
-    if (!readBoard(*telnet, read))
-        return;
+    readBoard(*telnet, read);
     dlg.Fill(read);
     if (dlg.ShowModal() != 1)
         return;
@@ -291,7 +283,7 @@ int NetToolsCommands::TelnetSetBPS(int speedIndex)
         telnet->SendLine(sent);
         ok = telnet->WaitValueLine(sent, 0) && telnet->ReplyText != QLatin1String("NG");
         if (ok)
-            current = SpeedIndexOfCode(number(telnet->ReplyText).value_or(-1));
+            current = SpeedIndexOfCode(NumberAnswer(telnet->ReplyText).value_or(-1));
         logResult(QStringLiteral("Get ") + kSpeedText, ok != 0);
     }
     const int wanted = speedIndex == 1 || speedIndex == 2 ? speedIndex : 0;

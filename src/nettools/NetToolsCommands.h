@@ -44,9 +44,9 @@ private:
     int promptReady(TTelNetCont1Dlg &telnet);
     // Sends one set command and waits for ">OK"; logs "<item>　OK!!" or "NG!!".
     int setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText);
-    // Asks every item in turn (until one fails) into read, with the bits of those read in
-    // read.Known; false when an answer cannot be used.
-    bool readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
+    // Asks every item in turn into read, with the bits of those read in read.Known; the
+    // first item not answered, or answered "NG" or with no value of its form, ends the read.
+    void readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
     void logResult(const QString &itemText, bool ok);
 
     ILogMemo *memo_;

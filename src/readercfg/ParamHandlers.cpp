@@ -190,7 +190,7 @@ void ReaderSettingsCommands::MnSetTagIDClick(const QString &sender)
     std::uint8_t value = 0;
     if (!Link()->RXParamData(item->number, value))
         return;
-    const auto entered = AskInt(Owner(), {"パラメータの設定", item->prompt, item->radix, 0, 255}, value);
+    const auto entered = AskInt(Owner(), {"パラメータの設定", item->prompt, item->radix, 0, 255}, ReadStart(value));
     if (!entered)
         return;
     Link()->TxSetParamData(item->number, static_cast<std::uint8_t>(*entered));
@@ -295,7 +295,7 @@ void ReaderSettingsCommands::MnSetAFIClick()
         return;
     }
     const auto afi = AskInt(Owner(), {"AFI値の設定", "設定値（16進[0-255]）を入力してください", 16, 0, 255},
-                            MainFields.AFIValue);
+                            ReadStart(MainFields.AFIValue));
     if (!afi)
         return;
     MainFields.AFIValue = static_cast<std::uint8_t>(*afi);

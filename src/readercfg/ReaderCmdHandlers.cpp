@@ -51,7 +51,7 @@ void ReaderSettingsCommands::MnSetBuz1Click(const QString &sender)
 {
     std::int32_t sound = 0;
     if (sender == QLatin1String("MnSetBuz2")) {
-        const auto entered = AskInt(Owner(), kBuzzerPrompt, 0);
+        const auto entered = AskInt(Owner(), kBuzzerPrompt, ConstantStart(0));
         if (!entered)
             return;
         sound = *entered;
@@ -148,7 +148,7 @@ void ReaderSettingsCommands::MnWriteEXT1Click()
         tellReadFailure();
         return;
     }
-    if (const auto value = AskInt(Owner(), kExtPortPrompt, current))
+    if (const auto value = AskInt(Owner(), kExtPortPrompt, ReadStart(current)))
         Link()->CNT_EXT2PORT(static_cast<std::uint8_t>(*value));
 }
 
@@ -204,7 +204,7 @@ void ReaderSettingsCommands::MnGetUIDNumClick()
 
 void ReaderSettingsCommands::GetUIDDataClick()
 {
-    if (const auto number = AskInt(Owner(), kUidDataPrompt, 0))
+    if (const auto number = AskInt(Owner(), kUidDataPrompt, ConstantStart(0)))
         Link()->GETUIDDATA_CMD(static_cast<std::uint8_t>(*number));
 }
 
@@ -284,7 +284,7 @@ void ReaderSettingsCommands::MnSelAntenaClick()
     std::uint8_t antenna = 0;
     if (!Link()->SELANTENA_CMD_RX(antenna))
         return;
-    if (const auto chosen = AskInt(Owner(), kAntennaPrompt, antenna)) {
+    if (const auto chosen = AskInt(Owner(), kAntennaPrompt, ReadStart(antenna))) {
         Link()->SELANTENA_CMD(static_cast<std::uint8_t>(*chosen));
         Link()->WaitAck();
     }

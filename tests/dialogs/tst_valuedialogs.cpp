@@ -6,6 +6,7 @@
 #include "controls/IntEdit.h"
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/HexText.h"
+#include "dialogs/Prompts.h"
 #include "dialogs/ValueDialogs.h"
 #include "platformui/Beep.h"
 
@@ -259,6 +260,36 @@ private Q_SLOTS:
         QCOMPARE(result, 1);
         QTEST(dialog.IntEd->GetValue(), "value");
         QTEST(platform::BeepCount(), "beeps");
+    }
+
+    // OK on an untouched field: a read start comes back as read, a constant start as shown.
+    void askIntUntouched_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("result");
+        QTest::newRow("read, in range") << true << 7 << 0 << 255 << 7;
+        QTest::newRow("read, below the range") << true << 0 << 1 << 255 << 0;
+        QTest::newRow("read, above the range") << true << 70 << 0 << 63 << 70;
+        QTest::newRow("constant, in range") << false << 7 << 0 << 255 << 7;
+        QTest::newRow("constant, below the range") << false << 0 << 1 << 255 << 1;
+        QTest::newRow("constant, above the range") << false << 70 << 0 << 63 << 63;
+    }
+    void askIntUntouched()
+    {
+        QFETCH(bool, read);
+        QFETCH(int, start);
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QFETCH(int, result);
+        const IntPrompt prompt{"caption", "prompt", 10, min, max};
+        ModalDriver driver;
+        driver.Next([](ModalDialog &d) { d.PressOk(); });
+        const auto entered = AskInt(nullptr, prompt, read ? ReadStart(start) : ConstantStart(start));
+        QVERIFY(driver.WaitDone());
+        QCOMPARE(entered, std::optional<std::int32_t>(result));
     }
 
     void typingRightAwayReplacesTheStartValue()

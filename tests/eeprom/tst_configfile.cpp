@@ -74,11 +74,15 @@ private Q_SLOTS:
         const QString path = dir.filePath(QString("a2_%1.QVX").arg(withArea2));
         QVERIFY(configfile::SaveSetFile(path, area1, area2, withArea2));
         QCOMPARE(IniFile(path).ValueExists("QV5SET", "SETDATA240"), withArea2);
-        // Loading never touches area 2 without it, and reads zeros for missing keys with it.
+        // Loading never touches area 2 without it; with it, bytes whose keys are missing keep their value.
         std::array<std::uint8_t, 20> loaded{};
         loaded.fill(7);
-        configfile::LoadSetFile(path, area1, loaded, withArea2);
+        const configfile::LoadResult withIt = configfile::LoadSetFile(path, area1, loaded, true);
         QCOMPARE(int(loaded[0]), withArea2 ? 9 : 7);
+        QCOMPARE(withIt.missingKeys.size(), withArea2 ? 0 : 20);
+        loaded.fill(7);
+        QVERIFY(configfile::LoadSetFile(path, area1, loaded, false).missingKeys.isEmpty());
+        QCOMPARE(int(loaded[0]), 7);
     }
 
     void oddContentFollowsTheRules()
@@ -92,13 +96,16 @@ private Q_SLOTS:
         std::array<std::uint8_t, 40> area1{};
         area1.fill(0xEE);
         std::array<std::uint8_t, 20> area2{};
-        configfile::LoadSetFile(path, area1, area2, true);
+        const configfile::LoadResult loaded = configfile::LoadSetFile(path, area1, area2, true);
+        QVERIFY(loaded.isSetFile);
         QCOMPARE(int(area1[0]), 300 & 0xFF);
-        QCOMPARE(int(area1[1]), 0);   // no integer
+        QCOMPARE(int(area1[1]), 0xEE); // no integer: kept
         QCOMPARE(int(area1[2]), 0xFF); // low 8 bits of -1
         QCOMPARE(int(area1[3]), 17);
-        QCOMPARE(int(area1[4]), 0);   // missing key
+        QCOMPARE(int(area1[4]), 0xEE); // missing key: kept
         QCOMPARE(int(area2[0]), 5);
+        QCOMPARE(loaded.missingKeys.size(), 1 + 36 + 19);
+        QCOMPARE(loaded.missingKeys.mid(0, 2), (QStringList{"SETDATA1", "SETDATA4"}));
         // Saving keeps the other section and the comment.
         QVERIFY(configfile::SaveSetFile(path, area1, area2, false));
         const QByteArray text = readFile(path);
@@ -106,15 +113,32 @@ private Q_SLOTS:
         QVERIFY(text.contains("SETDATA240=5")); // area-2 keys of the file stay as they were
     }
 
-    void missingFileReadsZeros()
+    // A file without the section "QV5SET" is no configuration file and loads nothing.
+    void noConfigurationFileLoadsNothing_data()
     {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QByteArray binary;
+        for (int i = 0; i < 300; ++i)
+            binary += char((i * 91 + 3) & 0xFF);
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("text") << QByteArray("SETDATA0=7\nJust some notes.\n");
+        QTest::newRow("binary") << binary;
+        QTest::newRow("other section") << QByteArray("[QV5SETS]\nSETDATA0=7\n");
+    }
+    void noConfigurationFileLoadsNothing()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = dir.filePath(QStringLiteral("none%1.QVX").arg(QTest::currentDataTag()));
+        if (!content.isEmpty())
+            writeFile(path, content);
         std::array<std::uint8_t, 40> area1{};
         area1.fill(1);
         std::array<std::uint8_t, 20> area2{};
         area2.fill(1);
-        configfile::LoadSetFile(dir.filePath("none.QVX"), area1, area2, true);
-        QCOMPARE(area1, (std::array<std::uint8_t, 40>{}));
-        QCOMPARE(area2, (std::array<std::uint8_t, 20>{}));
+        const configfile::LoadResult loaded = configfile::LoadSetFile(path, area1, area2, true);
+        QVERIFY(!loaded.isSetFile);
+        QVERIFY(std::all_of(area1.begin(), area1.end(), [](std::uint8_t b) { return b == 1; }));
+        QVERIFY(std::all_of(area2.begin(), area2.end(), [](std::uint8_t b) { return b == 1; }));
     }
 
     void unwritableFileIsReportedAndLeftAlone()

@@ -213,7 +213,8 @@ private Q_SLOTS:
     void defaultsThenSave_data();
     void defaultsThenSave();
     void unwritableFileKeepsEditor();
-    void loadedFileWithOnlyArea1IsWritten();
+    void loadingAFile_data();
+    void loadingAFile();
     void compareWithFile_data();
     void compareWithFile();
     void checkWithoutFileReadsNothing();
@@ -394,34 +395,95 @@ void EepromTest::unwritableFileKeepsEditor()
     QVERIFY(!QFile::exists(chosen + QStringLiteral(".QVX")));
 }
 
-void EepromTest::loadedFileWithOnlyArea1IsWritten()
+void EepromTest::loadingAFile_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QByteArray>("area1");         // written by an OK after the load
+    QTest::addColumn<QStringList>("lackedKeys");   // named in the log
+    const QByteArray asRead = [] {
+        QByteArray a = edgeArea1();
+        a[4] = char(0xD4); // bit 0 cleared, parity in bit 7
+        a[8] = char(0x99); // SysMode 1
+        return a;
+    }();
+    QByteArray binary;
+    for (int i = 0; i < 512; ++i)
+        binary += char((i * 37 + 11) & 0xFF);
+    QTest::newRow("text file") << QByteArray("Notes\r\nSETDATA0=7\r\n") << true << asRead << QStringList{};
+    QTest::newRow("binary file") << binary << true << asRead << QStringList{};
+    QTest::newRow("other section only") << QByteArray("[Other]\nSETDATA0=7\n") << true << asRead << QStringList{};
+
+    QByteArray some = asRead;
+    some.replace(0, 4, QByteArray::fromHex("07002C12")); // byte 1 holds no integer: as shown
+    some[30] = char(185);
+    QTest::newRow("some keys")
+        << QByteArray("[Other]\nSETDATA0=99\n[QV5SET]\nSETDATA0=7\nSETDATA1=abc\nSETDATA2=300\nSETDATA3=18\nSETDATA30=185\n")
+        << false << some << QStringList{"SETDATA1", "SETDATA4", "SETDATA39", "SETDATA240", "SETDATA259"};
+
+    QByteArray area1Only;
+    area1Only += "[QV5SET]\n";
+    for (int k = 0; k < 40; ++k)
+        area1Only += "SETDATA" + QByteArray::number(k) + "=" + QByteArray::number(k + 1) + "\n";
+    QByteArray counted(40, 0);
+    for (int k = 0; k < 40; ++k)
+        counted[k] = char(k + 1);
+    counted[4] = char(0x84); // 5 repacked: bit 0 cleared, parity in bit 7
+    counted[8] = char(0x09); // SysMode 1 in bits 0-1
+    QTest::newRow("40 keys, no area 2") << area1Only << false << counted << QStringList{"SETDATA240", "SETDATA259"};
+}
+
+// Loading a file: one without the section "QV5SET" is refused with a message naming it and
+// changes nothing; a key the file lacks leaves its control as it was, also all of area 2.
+void EepromTest::loadingAFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, area1);
+    QFETCH(QStringList, lackedKeys);
     EepromRig rig;
-    QVERIFY(rig.open("fAllEEPROMSet=1"));
-    const QString name = rig.file(QStringLiteral("only1.ini"));
+    QVERIFY(rig.open("fAllEEPROMSet=1\nSysMode=1\nfVER121=1"));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    const QString name = rig.file(QStringLiteral("loaded.txt"));
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Other]\nSETDATA0=99\n[QV5SET]\nSETDATA0=7\nSETDATA1=abc\nSETDATA2=300\nSETDATA3=18\nSETDATA30=185\n");
+    file.write(content);
     file.close();
-    rig.dialogs.Next([&](qv5test::ModalDialog &d) {
-        answerFileDialogs(*editorOf(d), name, false); // "全てのファイル": the name stays as chosen
-        d.Press(QStringLiteral("BtLoad"));
-        QCOMPARE(d.Find<QLineEdit>(QStringLiteral("EdFName"))->text(), name);
-        QCOMPARE(valueOf(d, "EdTagId"), 7);
-        QCOMPARE(valueOf(d, "EdProdCode"), 0);
-        QCOMPARE(valueOf(d, "EdUserCode"), 0x122C);
-        QCOMPARE(valueOf(d, "EdRdStAddr"), 0); // area 2 reads as zeros
-        QCOMPARE(valueOf(d, "EdDataLen"), 0);
+
+    QString message;
+    const auto pressOk = [](qv5test::ModalDialog &d) {
         cancelWhenShownAgain(d);
         d.PressOk();
+    };
+    rig.dialogs.Next([&](qv5test::ModalDialog &d) {
+        answerFileDialogs(*editorOf(d), name, false); // "全てのファイル": the name stays as chosen
+        if (refused) {
+            pressLater(d, "BtLoad");
+            return;
+        }
+        d.Press(QStringLiteral("BtLoad"));
+        QCOMPARE(d.Find<QLineEdit>(QStringLiteral("EdFName"))->text(), name);
+        QCOMPARE(valueOf(d, "EdRdStAddr"), 0x02); // area 2 as read
+        pressOk(d);
     });
+    if (refused) {
+        answerMessage(rig.dialogs, message);
+        rig.dialogs.Next([&](qv5test::ModalDialog &d) {
+            QVERIFY(d.Find<QLineEdit>(QStringLiteral("EdFName"))->text().isEmpty());
+            QCOMPARE(valueOf(d, "EdUserCode"), 0x1234);
+            pressOk(d);
+        });
+    }
     rig.runMenu();
-
-    QByteArray expected(40, 0);
-    expected.replace(0, 4, QByteArray::fromHex("07002C12"));
-    expected[30] = char(185); // bits without a control as loaded
-    QCOMPARE(rig.area1().toHex(' '), expected.toHex(' '));
-    QCOMPARE(rig.area2(), QByteArray(20, 0));
+    QCOMPARE(!message.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(message.contains(name), qPrintable(message));
+    QCOMPARE(rig.area1().toHex(' '), area1.toHex(' '));
+    QCOMPARE(rig.area2().toHex(' '), kEdgeArea2.toHex(' '));
+    const QStringList lacked = rig.takeLog().filter(QStringLiteral("設定ファイルにない項目は表示のままです"));
+    QCOMPARE(lacked.size(), lackedKeys.isEmpty() ? 0 : 1);
+    for (const QString &key : lackedKeys)
+        QVERIFY2(lacked[0].contains(key + u',') || lacked[0].contains(key + u')'), qPrintable(lacked[0]));
 }
 
 void EepromTest::compareWithFile_data()
@@ -614,12 +676,12 @@ void EepromTest::dumpWritesReaderImage()
 
     std::array<std::uint8_t, 40> a1{};
     std::array<std::uint8_t, 20> a2{};
-    a2.fill(0xEE);
-    configfile::LoadSetFile(rig.file(QStringLiteral("QV5RWConf.QVX")), a1, a2, true);
+    a2.fill(0xEE); // kept where the file has no area-2 keys
+    QVERIFY(configfile::LoadSetFile(rig.file(QStringLiteral("QV5RWConf.QVX")), a1, a2, true).isSetFile);
     const auto asBytes = [](auto &a) { return QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(a.size())); };
     QCOMPARE(asBytes(a1), silent ? QByteArray(40, 0) : edgeArea1());
     const bool area2Shown = ver121 && readerHasArea2 && !silent;
-    QCOMPARE(asBytes(a2), area2Shown ? kEdgeArea2 : QByteArray(20, 0));
+    QCOMPARE(asBytes(a2), area2Shown ? kEdgeArea2 : QByteArray(20, ver121 ? 0 : char(0xEE)));
 }
 
 QTEST_MAIN(EepromTest)

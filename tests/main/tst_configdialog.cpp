@@ -72,8 +72,8 @@ private Q_SLOTS:
         QCOMPARE(rig.window->Option.fDispEXTSet1, 0);
     }
 
-    // Values no item shows pass an unchanged OK as they were; a block size beyond the
-    // control's limit is stored as the limit.
+    // Values no item shows pass an unchanged OK as they were, a block size beyond the
+    // control's range too.
     void okUnchangedKeepsWhatNoControlShows()
     {
         MainWindowRig rig;
@@ -88,12 +88,40 @@ private Q_SLOTS:
         QCOMPARE(o.ReadOptionFlag, 2);
         QCOMPARE(o.EnabLockBlock, 5);
         QCOMPARE(rig.window->MainFields.InOutMode, 2);
-        QCOMPARE(rig.window->MainFields.TagBlockSize, 255);
+        QCOMPARE(rig.window->MainFields.TagBlockSize, 300);
         // A control the user changes stores its own value.
         QVERIFY(rig.run("MnConfig1", {Expect({}, {{"CBSelUID", 1}, {"CBEnabLockBlock", 0}})}));
         QCOMPARE(o.UidFlag, 1);
         QCOMPARE(o.EnabLockBlock, 0);
         QCOMPARE(o.ReadUidFlag, 3);
+    }
+
+    // A block size outside 1..255 shows saturated; an unchanged OK keeps it as read, an
+    // entered one is stored.
+    void blockSizeOutsideTheRange_data()
+    {
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("entered"); // -1: nothing entered
+        QTest::addColumn<int>("stored");
+        QTest::newRow("0") << 0 << 1 << -1 << 0;
+        QTest::newRow("negative") << -3 << 255 << -1 << -3; // an unsigned field: above the range
+        QTest::newRow("above 255") << 300 << 255 << -1 << 300;
+        QTest::newRow("0, entered 8") << 0 << 1 << 8 << 8;
+    }
+    void blockSizeOutsideTheRange()
+    {
+        QFETCH(int, read);
+        QFETCH(int, shown);
+        QFETCH(int, entered);
+        QFETCH(int, stored);
+        MainWindowRig rig;
+        QVERIFY(rig.start("TagBlockSize=" + QByteArray::number(read)));
+        FieldValues typed;
+        if (entered >= 0)
+            typed = {{"EdBlockSize", entered}};
+        QVERIFY(rig.run("MnConfig1", {Expect({{"EdBlockSize", shown}}, typed)}));
+        QCOMPARE(rig.window->MainFields.TagBlockSize, stored);
     }
 
     void menusAndFifthColumnFollowAtOnce()

@@ -9,6 +9,11 @@
 #include "StartedWindow.h"
 #include "controls/Memo.h"
 #include "controls/StringGrid.h"
+#include "controls/IntEdit.h"
+#include "controls/WheelGuard.h"
+#include "nettools/ParaSet1Dlg.h"
+#include <QComboBox>
+#include <QWheelEvent>
 #include "link/ComXDlg.h"
 #include "main/AboutBox.h"
 #include "dialogs/Guage1Dlg.h"
@@ -142,6 +147,24 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), QString("ＱＶ５　モニタープログラム"));
         QVERIFY(!visible(*w, "MnGateCmd"));
         QVERIFY(!w->Menus().Action("MnISO15693")->isEnabled());
+    }
+
+    // The program's dialogs are all guarded against the wheel: one guard on the application.
+    void wheelGuardOnTheApplication()
+    {
+        auto w = makeWindow();
+        auto again = makeWindow();
+        QCOMPARE(qApp->findChildren<TWheelGuard *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        TParaSet1Dlg dlg(w.get());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.EdPort1->setFocus();
+        QTRY_VERIFY(dlg.EdPort1->hasFocus());
+        const QString shown = dlg.ComboBox1->currentText();
+        const QPointF at = dlg.ComboBox1->rect().center();
+        QWheelEvent wheel(at, dlg.ComboBox1->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dlg.ComboBox1, &wheel);
+        QCOMPARE(dlg.ComboBox1->currentText(), shown);
     }
 
     void iniPathBesideProgram_data()

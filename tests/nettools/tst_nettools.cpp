@@ -424,24 +424,13 @@ private Q_SLOTS:
         QVERIFY(rig.link->IsPortOpen());
     }
 
-    // A refused connection and an unreadable address end the dialogue with a message,
-    // without the settings dialog, and the link is open again.
-    void dialogueEndsWithMessage_data()
+    // A refused connection ends the dialogue with a message, without the settings dialog,
+    // and the link is open again.
+    void refusedConnectionEndsTheDialogue()
     {
-        QTest::addColumn<bool>("refused");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << true << "ネットワークボードに接続できません: ";
-        QTest::newRow("bad address") << false << "ネットワークボードの応答が読めません: l_ip → \"192.x.10.200\"";
-    }
-    void dialogueEndsWithMessage()
-    {
-        QFETCH(bool, refused);
-        QFETCH(QString, message);
-        qv5sim::BoardOptions options;
-        options.values = {{"l_ip", "192.x.10.200"}};
-        BoardRig rig(options);
-        if (refused) {
-            QTcpServer closed;
+        BoardRig rig;
+        {
+            QTcpServer closed; // a port that was free a moment ago
             QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
             rig.tools->TelnetPort = closed.serverPort();
         }
@@ -453,8 +442,57 @@ private Q_SLOTS:
         }, 300);
         rig.tools->MnTelnet1Click();
         QVERIFY(!shown);
-        QVERIFY2(rig.log.lines.last().startsWith(message), qPrintable(rig.log.lines.last()));
+        QVERIFY2(rig.log.lines.last().startsWith(QStringLiteral("ネットワークボードに接続できません: ")),
+                 qPrintable(rig.log.lines.last()));
         QVERIFY(rig.link->IsPortOpen());
+    }
+
+    // An item answered "NG" or with no value of its form is not read: the read stops there,
+    // the item and those after it are marked and named in the log, and an unchanged "設定"
+    // writes none of them; "save" stores only what the board holds.
+    void answersThatAreNoValue_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer");
+        const QStringList numbers{"l_pt", "f_pt", "mask", "conn", "bps", "timv", "keep", "timr"};
+        for (const char *address : {"l_ip", "f_ip"}) {
+            for (const char *answer : {"NG", "192.168.10", "192.x.10.200"})
+                QTest::addRow("%s %s", address, answer) << address << answer;
+        }
+        for (const QString &number : numbers) {
+            for (const char *answer : {"NG", "1O"})
+                QTest::addRow("%s %s", qPrintable(number), answer) << number << answer;
+        }
+        QTest::newRow("mask empty") << "mask" << "";
+        QTest::newRow("l_pt negative") << "l_pt" << "-1";
+    }
+    void answersThatAreNoValue()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        qv5sim::BoardOptions options;
+        options.answers = {{item, answer}};
+        BoardRig rig(options);
+        const int at = int(kReadLines.indexOf(item)) - 1; // the item's place in the read
+        unsigned known = 0;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            known = dlg.Values().Known;
+            QVERIFY(dlg.LbUnread->isVisibleTo(&dlg));
+            d.PressOk();
+        }));
+        QCOMPARE(known, (1u << at) - 1);
+        QCOMPARE(rig.log.lines.mid(0, at), kReadLog.mid(0, at));
+        QCOMPARE(rig.log.lines.value(at),
+                 QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(item, answer));
+        QCOMPARE(rig.log.lines.value(at + 1), QString(kReadLog[at]).replace(QStringLiteral("OK!!"), QStringLiteral("NG!!")));
+        const QStringList writes = rig.board.lines().mid(kReadLines.indexOf(item) + 1);
+        QVERIFY2(!writes.join(u'|').contains(item + u'='), qPrintable(writes.join(u'|')));
+        QCOMPARE(writes.last(), QStringLiteral("save"));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+        const QStringList leftOut = rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: "));
+        QCOMPARE(leftOut.size(), 1);
+        QVERIFY2(leftOut[0].contains(QString(kReadLog[at]).remove(QStringLiteral("　OK!!"))), qPrintable(leftOut[0]));
     }
 
     // Cancel in the LAN settings: nothing happens to the link.

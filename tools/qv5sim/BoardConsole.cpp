@@ -207,7 +207,7 @@ QString BoardConsole::answer(const QString &line)
     if (!item)
         return ng;
     if (eq < 0)
-        return values_.value(name);
+        return options_.answers.value(name, values_.value(name));
     const QString value = line.mid(eq + 1);
     if (options_.refused.contains(name) || !item->valid(value))
         return ng;

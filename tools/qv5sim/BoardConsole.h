@@ -14,6 +14,7 @@ struct BoardOptions {
     bool promptless = false;          // never asks for the password
     QMap<QString, QString> values;    // item values replacing the defaults
     QSet<QString> refused;            // items whose set command is answered "NG"
+    QMap<QString, QString> answers;   // items whose query is answered with this text, not their value
     QSet<QString> mute;               // items (or "save") that get no answer at all
     QString hangUpAt;                 // an item whose set command (or "save") drops the connection
     bool repromptAfterWrongPassword = true; // else a wrong password gets "NG" and nothing more
