@@ -10,7 +10,7 @@
 // Pictures of texts as a view draws them, kept so that a text shown again is copied to the
 // screen instead of laid out and drawn again. A picture is kept under everything its pixels
 // depend on except the font (a view clears its pictures when its font changes); once the
-// pictures' bytes pass the cap, the least recently used go.
+// bytes of the pictures and their texts pass the cap, the least recently used go.
 class DrawnTexts {
 public:
     struct Key {
@@ -59,7 +59,7 @@ public:
         painter.translate(-key.part.topLeft());
         draw(painter);
         painter.end();
-        drawn_.insert(key, new QImage(image), image.sizeInBytes());
+        drawn_.insert(key, new QImage(image), image.sizeInBytes() + key.text.size() * qsizetype(sizeof(QChar)));
         return image;
     }
 

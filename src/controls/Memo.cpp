@@ -233,13 +233,13 @@ TMemo::TMemo(QWidget *parent)
     updateScrollBars();
 }
 
+// Lines cleared away leave their laid-out texts and pictures to the caches' bounds: log
+// lines come back, and drawing them anew at every clear costs the live view.
 void TMemo::Clear()
 {
     count_ = 0;
     lines_.clear();
     widths_.clear();
-    laidOut_.clear();
-    drawn_.Clear();
     longest_ = -1;
     longestWidth_ = 0;
     linesShown_ = 0;
@@ -367,12 +367,14 @@ int TMemo::fullLinesInView() const
     return std::max(1, (viewport()->height() - kMargin) / lineHeight());
 }
 
-// The widest line's width as far as known: the line of most characters and every line
-// painted so far.
+// The widest line's width as far as known: the line of most characters, the last line and
+// every line painted so far.
 int TMemo::textWidth() const
 {
     if (longest_ >= 0)
         lineWidth(static_cast<int>(longest_));
+    if (!lines_.isEmpty())
+        lineWidth(static_cast<int>(lines_.size()) - 1); // followed to its end
     return longestWidth_;
 }
 
@@ -537,6 +539,7 @@ void TMemo::paintEvent(QPaintEvent *event)
     for (int line = std::max({0, from, selFrom.line}); line < std::min(to, selTo.line + 1); ++line) {
         const QPointF at(left, kMargin + (line - first) * height);
         const QStaticText text = laidOut(lines_[line]);
+        lineWidth(line);
         painter.setPen(colours.color(QPalette::Text));
         painter.drawStaticText(at, text);
         const qreal x0 = line == selFrom.line ? xOf(line, selFrom.col) : 0;

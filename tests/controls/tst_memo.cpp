@@ -348,7 +348,7 @@ private Q_SLOTS:
     }
 
     // Pictures of lines are kept no wider than the view and within their bound in bytes,
-    // however many long distinct lines scroll by; none stay for lines cleared away.
+    // however many long distinct lines scroll by or are cleared away.
     void keptPicturesStayWithinTheirBytes()
     {
         MemoPage page;
@@ -369,8 +369,14 @@ private Q_SLOTS:
             QVERIFY(page.memo->KeptPictures().Count() > 0);
             QVERIFY(page.memo->KeptPictures().Bytes() <= page.memo->KeptPicturesCap());
         }
-        page.memo->Clear();
-        QCOMPARE(page.memo->KeptPictures().Count(), 0);
+        for (int round = 0; round < 20; ++round) {
+            page.memo->Clear();
+            for (int i = 0; i < 100; ++i)
+                page.memo->AppendLine(QString::number(round * 100 + i) + QString(3000, u'x'));
+            page.memo->Flush();
+            viewport->repaint();
+            QVERIFY(page.memo->KeptPictures().Bytes() <= page.memo->KeptPicturesCap());
+        }
     }
 
     // Changes asked for within one turn of the event loop are shown together, once.
