@@ -323,10 +323,8 @@ void TMemo::showLastLine()
 {
     QScrollBar *vertical = verticalScrollBar();
     vertical->setValue(vertical->maximum());
-    if (lines_.isEmpty())
-        return horizontalScrollBar()->setValue(0);
     QScrollBar *horizontal = horizontalScrollBar();
-    const int end = lineWidth(static_cast<int>(lines_.size()) - 1);
+    const int end = lines_.isEmpty() ? 0 : lineWidth(static_cast<int>(lines_.size()) - 1);
     const int width = viewport()->width() - 2 * kMargin;
     if (end < horizontal->value() || end > horizontal->value() + width)
         horizontal->setValue(end - width / 2);
