@@ -8,6 +8,12 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace bench {
 
 // A loopback port that is free now.
@@ -16,6 +22,27 @@ inline quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// A socket connected to the loopback port once something listens there, as the network
+// board connects (no delay of small writes).
+inline int connectWhenListening(quint16 port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (;;) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
+            const int one = 1;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            return s;
+        }
+        close(s);
+        const timespec retry{0, 20 * 1000 * 1000};
+        nanosleep(&retry, nullptr);
+    }
 }
 
 // The program's INI file in folder: TCP server on port.

@@ -14,11 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -51,25 +47,6 @@ QByteArray tagFrame(int k)
     const int tag = k % kTags;
     const QByteArray uid = Hex("07 06 05 04 03 02 01 E0").replace(0, 1, QByteArray(1, char(tag)));
     return Frame(0, 'd', uid + QByteArray("TAG-DATA-") + QByteArray::number(tag));
-}
-
-int connectWhenListening(quint16 port)
-{
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (;;) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        if (connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
-            const int one = 1;
-            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            return s;
-        }
-        close(s);
-        const timespec retry{0, 20 * 1000 * 1000};
-        nanosleep(&retry, nullptr);
-    }
 }
 
 // Writes frame k at k / rate seconds after the start (late frames go out together), then
@@ -107,7 +84,7 @@ bool flood(int s, int rate)
 int runPeer(quint16 port)
 {
     prctl(PR_SET_TIMERSLACK, 1UL);
-    const int s = connectWhenListening(port);
+    const int s = bench::connectWhenListening(port);
     for (int rate; std::scanf("%d", &rate) == 1 && rate > 0;)
         if (!flood(s, rate))
             return 1;

@@ -22,7 +22,8 @@
 namespace {
 
 constexpr int kMargin = 4;           // around the text, as a text document has
-constexpr qsizetype kLaidOut = 512;  // lines kept laid out for painting
+constexpr qsizetype kLaidOutBytes = 4 << 20; // lines kept laid out for painting
+constexpr qsizetype kLaidOutCharBytes = 64;   // a laid-out character's glyph, place and run, at most
 
 // Characters that end a screen line inside an appended text, as a text document takes them.
 bool endsLine(QChar c)
@@ -220,8 +221,9 @@ private:
 
 TMemo::TMemo(QWidget *parent)
     : QAbstractScrollArea(parent), vertical_(new PacedScrollBar(Qt::Vertical, this)),
-      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), drawn_(kDrawnLines), pacer_([this] { showChanges(); }, this)
+      horizontal_(new PacedScrollBar(Qt::Horizontal, this)), pacer_([this] { showChanges(); }, this)
 {
+    laidOut_.setMaxCost(kLaidOutBytes);
     setVerticalScrollBar(vertical_);
     setHorizontalScrollBar(horizontal_);
     setFocusPolicy(Qt::StrongFocus);
@@ -231,11 +233,14 @@ TMemo::TMemo(QWidget *parent)
     updateScrollBars();
 }
 
+// Lines cleared away leave their laid-out texts and pictures to the caches' bounds: log
+// lines come back, and drawing them anew at every clear costs the live view.
 void TMemo::Clear()
 {
     count_ = 0;
     lines_.clear();
-    longest_ = measured_ = -1;
+    widths_.clear();
+    longest_ = -1;
     longestWidth_ = 0;
     linesShown_ = 0;
     anchor_ = caret_ = Pos{};
@@ -267,6 +272,7 @@ void TMemo::AppendLine(const QString &line)
 void TMemo::appendScreenLine(const QString &line)
 {
     lines_.append(line);
+    widths_.append(-1);
     if (longest_ < 0 || line.size() > lines_[longest_].size())
         longest_ = lines_.size() - 1;
 }
@@ -292,10 +298,8 @@ void TMemo::Flush()
 // line when it was in view, and a repaint of what changed.
 void TMemo::showChanges()
 {
-    if (!isVisible()) {
-        caretOnShow_ = true;
+    if (!isVisible())
         return;
-    }
     const bool follow = lastLineInView(viewport()->height());
     const int firstNew = linesShown_;
     vertical_->SetPaced(true);
@@ -303,7 +307,7 @@ void TMemo::showChanges()
     updateScrollBars();
     linesShown_ = static_cast<int>(lines_.size());
     if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        showLastLine();
     vertical_->SetPaced(false);
     horizontal_->SetPaced(false);
     const int top = kMargin + (firstNew - verticalScrollBar()->value()) * lineHeight();
@@ -311,6 +315,25 @@ void TMemo::showChanges()
         viewport()->update();
     else if (top < viewport()->height())
         viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+}
+
+// The last line in view with its end, as a text view shows its caret at the end: the end
+// of a line that does not fit comes to the middle.
+void TMemo::showLastLine()
+{
+    QScrollBar *vertical = verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    QScrollBar *horizontal = horizontalScrollBar();
+    const int end = lines_.isEmpty() ? 0 : lineWidth(static_cast<int>(lines_.size()) - 1);
+    const int width = viewport()->width() - 2 * kMargin;
+    if (end < horizontal->value() || end > horizontal->value() + width)
+        horizontal->setValue(end - width / 2);
+}
+
+void TMemo::showFirstLine()
+{
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
 }
 
 // The last line shown at the last update lies wholly inside a view of that height.
@@ -332,26 +355,6 @@ void TMemo::updateScrollBars()
     horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()) * 2);
 }
 
-// Scrolls the least that brings pos into view.
-void TMemo::ensureVisible(Pos pos)
-{
-    if (lines_.isEmpty())
-        return;
-    QScrollBar *vertical = verticalScrollBar();
-    const int full = fullLinesInView();
-    if (pos.line < vertical->value())
-        vertical->setValue(pos.line);
-    else if (pos.line >= vertical->value() + full)
-        vertical->setValue(pos.line - full + 1);
-    QScrollBar *horizontal = horizontalScrollBar();
-    const int x = static_cast<int>(std::ceil(xOf(pos.line, pos.col)));
-    const int width = viewport()->width() - 2 * kMargin;
-    if (x < horizontal->value())
-        horizontal->setValue(x);
-    else if (x > horizontal->value() + width)
-        horizontal->setValue(x - width);
-}
-
 int TMemo::lineHeight() const
 {
     return std::max(1, fontMetrics().height());
@@ -362,14 +365,14 @@ int TMemo::fullLinesInView() const
     return std::max(1, (viewport()->height() - kMargin) / lineHeight());
 }
 
-// The widest line's width as far as known: the line of most characters and every line
-// painted so far.
+// The widest line's width as far as known: the line of most characters, the last line and
+// every line painted so far.
 int TMemo::textWidth() const
 {
-    if (longest_ >= 0 && measured_ != longest_) {
-        longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[longest_])));
-        measured_ = longest_;
-    }
+    if (longest_ >= 0)
+        lineWidth(static_cast<int>(longest_));
+    if (!lines_.isEmpty())
+        lineWidth(static_cast<int>(lines_.size()) - 1); // followed to its end
     return longestWidth_;
 }
 
@@ -436,36 +439,59 @@ void TMemo::copySelectionToSelectionClipboard() const
 }
 
 // The text laid out for painting; log lines repeat, and lines of one text share it.
-const QStaticText &TMemo::laidOut(const QString &text) const
+QStaticText TMemo::laidOut(const QString &text) const
 {
-    auto it = laidOut_.find(text);
-    if (it == laidOut_.end()) {
-        if (laidOut_.size() >= kLaidOut)
-            laidOut_.clear();
-        QStaticText laid(text);
-        laid.setTextFormat(Qt::PlainText);
-        laid.prepare(QTransform(), font());
-        it = laidOut_.insert(text, laid);
-    }
-    return *it;
+    if (const QStaticText *kept = laidOut_.object(text))
+        return *kept;
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font());
+    laidOut_.insert(text, new QStaticText(laid), kLaidOutCharBytes * (text.size() + 1));
+    return laid;
 }
 
-// A line drawn on the background as the screen shows it, with room either side for glyphs
-// that reach past their advance: copying it costs less than drawing its text.
-const QImage &TMemo::drawn(const QString &text) const
+// The line's width in pixels, measured once; the widest measured sets the scroll range.
+int TMemo::lineWidth(int line) const
 {
-    const qreal ratio = viewport()->devicePixelRatio();
-    if (const QImage *kept = drawn_.Find(text, ratio))
-        return *kept;
-    const QStaticText &laid = laidOut(text);
-    const int pad = drawnPad();
-    const QSize size(widthOf(laid) + 2 * pad, lineHeight());
-    return drawn_.Insert(text, size, ratio, [&](QPainter &painter) {
-        const QPalette &colours = viewport()->palette();
-        painter.fillRect(QRect(QPoint(0, 0), size), colours.brush(QPalette::Base));
+    int &width = widths_[line];
+    if (width < 0) {
+        width = widthOf(laidOut(lines_[line]));
+        longestWidth_ = std::max(longestWidth_, width);
+    }
+    return width;
+}
+
+qsizetype TMemo::KeptPicturesCap() const
+{
+    return DrawnTexts::ScreensBytes(viewport(), kDrawnScreens);
+}
+
+// The part of a line's drawing the view shows, in the line's coordinates, with room either
+// side for glyphs that reach past their advance; empty when none of it is in view.
+QRect TMemo::drawnPart(int line) const
+{
+    const int left = kMargin - horizontalScrollBar()->value(); // where the line starts in the view
+    const int from = std::max(-drawnPad(), -left);
+    const int to = std::min(lineWidth(line) + drawnPad(), viewport()->width() - left);
+    return to > from ? QRect(from, 0, to - from, lineHeight()) : QRect();
+}
+
+// The part of a line in view drawn on the background as the screen shows it: copying it
+// costs less than drawing its text.
+QImage TMemo::drawn(int line) const
+{
+    const QPalette &colours = viewport()->palette();
+    const QString &text = lines_[line];
+    const DrawnTexts::Key key{text, drawnPart(line), colours.color(QPalette::Base).rgba(),
+                              colours.color(QPalette::Text).rgba(), viewport()->devicePixelRatio()};
+    if (key.part.isEmpty())
+        return {};
+    drawn_.SetCapBytes(KeptPicturesCap());
+    return drawn_.Get(key, [&](QPainter &painter) {
+        painter.fillRect(key.part, QColor::fromRgba(key.background));
         painter.setFont(font());
-        painter.setPen(colours.color(QPalette::Text));
-        painter.drawStaticText(QPointF(pad, 0), laid);
+        painter.setPen(QColor::fromRgba(key.foreground));
+        painter.drawStaticText(QPointF(0, 0), laidOut(text));
     });
 }
 
@@ -491,13 +517,14 @@ void TMemo::paintEvent(QPaintEvent *event)
     const bool anySelection = selFrom != selTo;
     const int left = kMargin - horizontalScrollBar()->value();
     QRegion blank(area);
-    QList<std::pair<QPoint, QImage>> copies; // shared copies: drawing more lines may start the kept ones afresh
+    QList<std::pair<QPoint, QImage>> copies; // shared copies: drawing more lines may drop kept ones
     for (int line = std::max(0, from); line < to; ++line) {
-        longestWidth_ = std::max(longestWidth_, widthOf(laidOut(lines_[line])));
         if (anySelection && line >= selFrom.line && line <= selTo.line)
             continue;
-        const QImage image = drawn(lines_[line]);
-        const QPoint at(left - drawnPad(), kMargin + (line - first) * height);
+        const QImage image = drawn(line);
+        if (image.isNull())
+            continue;
+        const QPoint at(left + drawnPart(line).left(), kMargin + (line - first) * height);
         copies.append({at, image});
         blank -= QRect(at, image.deviceIndependentSize().toSize());
     }
@@ -509,8 +536,8 @@ void TMemo::paintEvent(QPaintEvent *event)
         return;
     for (int line = std::max({0, from, selFrom.line}); line < std::min(to, selTo.line + 1); ++line) {
         const QPointF at(left, kMargin + (line - first) * height);
-        const QStaticText &text = laidOut(lines_[line]);
-        longestWidth_ = std::max(longestWidth_, widthOf(text));
+        const QStaticText text = laidOut(lines_[line]);
+        lineWidth(line);
         painter.setPen(colours.color(QPalette::Text));
         painter.drawStaticText(at, text);
         const qreal x0 = line == selFrom.line ? xOf(line, selFrom.col) : 0;
@@ -536,17 +563,16 @@ void TMemo::resizeEvent(QResizeEvent *event)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-// A page switched to shows its lines at once; lines that came while it was hidden bring
-// the caret into view, as a text view does.
+// A page switched to shows its lines at once, and follows the last line when it showed the
+// last line before it was hidden, wherever the caret is.
 void TMemo::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (pacer_.Pending())
-        caretOnShow_ = true;
+    const bool follow = lastLineInView(viewport()->height());
     updateScrollBars();
     linesShown_ = static_cast<int>(lines_.size());
-    if (std::exchange(caretOnShow_, false))
-        ensureVisible(caret_);
+    if (follow)
+        showLastLine();
     viewport()->update();
 }
 
@@ -558,7 +584,7 @@ void TMemo::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange) {
         laidOut_.clear();
         drawn_.Clear();
-        measured_ = -1;
+        widths_.fill(-1);
         longestWidth_ = 0;
         updateScrollBars();
         viewport()->update();
@@ -580,6 +606,10 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         vertical->triggerAction(QAbstractSlider::SliderToMinimum);
     else if (event->key() == Qt::Key_End && event->modifiers() == Qt::NoModifier)
         vertical->triggerAction(QAbstractSlider::SliderToMaximum);
+    else if (event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier)
+        showFirstLine();
+    else if (event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier)
+        showLastLine();
     else
         return QAbstractScrollArea::keyPressEvent(event);
     event->accept();

@@ -4,7 +4,7 @@
 #include "platform/LogMemo.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
+#include <QCache>
 #include <QStaticText>
 #include <QStringList>
 #include <compare>
@@ -27,6 +27,10 @@ public:
     // Brings the screen up to date now instead of at the next frame.
     void Flush();
 
+    // Pictures of lines kept drawn, and their bound in bytes.
+    const DrawnTexts &KeptPictures() const { return drawn_; }
+    qsizetype KeptPicturesCap() const;
+
     QString SelectedText() const;
     void SelectAll();
     // The selected text to the clipboard; nothing happens without a selection.
@@ -47,7 +51,7 @@ protected:
 
 private:
     class PacedScrollBar;
-    static constexpr qsizetype kDrawnLines = 64; // lines kept drawn, ready to copy to the screen
+    static constexpr int kDrawnScreens = 2; // lines kept drawn, ready to copy to the screen
 
     // A place in the text: line and character within it.
     struct Pos {
@@ -59,7 +63,8 @@ private:
     void appendScreenLine(const QString &line);
     void showChanges();
     void updateScrollBars();
-    void ensureVisible(Pos pos);
+    void showLastLine();
+    void showFirstLine();
     bool lastLineInView(int height) const;
     int lineHeight() const;
     int fullLinesInView() const;
@@ -69,22 +74,23 @@ private:
     qreal xOf(int line, int col) const;
     QString textBetween(Pos from, Pos to) const;
     void copySelectionToSelectionClipboard() const;
-    const QStaticText &laidOut(const QString &text) const;
-    const QImage &drawn(const QString &text) const;
+    QStaticText laidOut(const QString &text) const;
+    int lineWidth(int line) const;
+    QRect drawnPart(int line) const;
+    QImage drawn(int line) const;
     int drawnPad() const;
 
     int count_ = 0;           // lines appended since the last clear
     QStringList lines_;       // as the screen shows them
     qsizetype longest_ = -1;  // the line with the most characters
-    mutable int longestWidth_ = 0;    // widest line measured, in pixels
-    mutable qsizetype measured_ = -1; // the longest line was measured
+    mutable QList<int> widths_;       // of the lines, in pixels; -1 not yet measured
+    mutable int longestWidth_ = 0;    // widest line measured
     int linesShown_ = 0;      // lines when the screen was last brought up to date
-    bool caretOnShow_ = false;
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;
-    mutable QHash<QString, QStaticText> laidOut_;
+    mutable QCache<QString, QStaticText> laidOut_;
     PacedScrollBar *vertical_;
     PacedScrollBar *horizontal_;
-    mutable DrawnTexts drawn_;
+    mutable DrawnTexts drawn_{0};
     RepaintPacer pacer_;
 };

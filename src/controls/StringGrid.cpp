@@ -20,7 +20,7 @@ public:
         if (grid_->Painter()) {
             painter->save();
             painter->setClipRect(option.rect);
-            painted = grid_->Painter()(*painter, option.rect, index.column(), index.row() + 1, index.data().toString());
+            painted = grid_->Painter()(*painter, option, index.column(), index.row() + 1, index.data().toString());
             painter->restore();
         }
         if (!painted)

@@ -3,6 +3,7 @@
 #include "controls/RepaintPacer.h"
 
 #include <QSet>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <functional>
 
@@ -14,7 +15,10 @@ class TStringGrid : public QTableWidget {
 public:
     // Paints one data cell and returns true, or returns false to leave the cell to the
     // default drawing.
-    using CellPainter = std::function<bool(QPainter &painter, const QRect &rect, int col, int row, const QString &text)>;
+    // The option tells the cell's place (rect) and state (selected, enabled, active).
+    using CellPainter = std::function<bool(QPainter &painter, const QStyleOptionViewItem &option, int col, int row,
+                                           const QString &text)>;
+    static constexpr int kKeptScreens = 2; // cells kept drawn, in screens of the grid
 
     explicit TStringGrid(QWidget *parent = nullptr);
 
@@ -42,25 +46,24 @@ public:
     void SetCellPainter(CellPainter painter);
     const CellPainter &Painter() const { return painter_; }
     // For a cell painter: the cell at rect as draw(painter, cell rect at the origin) paints
-    // it, starting from the state of painter. The picture is kept under key (what the drawing
-    // depends on besides the grid's font and colours), so a cell shown again as it was is
-    // copied instead of laid out and drawn.
+    // it in those colours, starting from the state of painter. The picture is kept, so a
+    // cell shown again as it was is copied instead of laid out and drawn.
     template <typename Draw>
-    void PaintCell(QPainter &painter, const QRect &rect, const QString &key, Draw draw)
+    void PaintCell(QPainter &painter, const QRect &rect, const QString &text, const QColor &background,
+                   const QColor &foreground, Draw draw)
     {
-        const qreal ratio = viewport()->devicePixelRatio();
-        const QString sized = key + u'\x1f' + QString::number(rect.width()) + u'x' + QString::number(rect.height());
-        const QImage *image = drawnCells_.Find(sized, ratio);
-        if (!image)
-            image = &drawnCells_.Insert(sized, rect.size(), ratio, [&](QPainter &cell) {
-                cell.setFont(painter.font());
-                cell.setPen(painter.pen());
-                cell.setBrush(painter.brush());
-                cell.setRenderHints(painter.renderHints());
-                draw(cell, QRect(QPoint(0, 0), rect.size()));
-            });
-        painter.drawImage(rect.topLeft(), *image);
+        drawnCells_.SetCapBytes(DrawnTexts::ScreensBytes(viewport(), kKeptScreens));
+        const DrawnTexts::Key key{text, QRect(QPoint(0, 0), rect.size()), background.rgba(), foreground.rgba(),
+                                  viewport()->devicePixelRatio()};
+        painter.drawImage(rect.topLeft(), drawnCells_.Get(key, [&](QPainter &cell) {
+            cell.setFont(painter.font());
+            cell.setPen(painter.pen());
+            cell.setBrush(painter.brush());
+            cell.setRenderHints(painter.renderHints());
+            draw(cell, key.part);
+        }));
     }
+    const DrawnTexts &KeptCells() const { return drawnCells_; }
 
 Q_SIGNALS:
     void CellClicked(int col, int row);
@@ -81,6 +84,6 @@ private:
     int markedRow_ = 0;
     int paintedMark_ = 0;       // the row marked when the grid was last brought up to date
     bool allChanged_ = false;
-    DrawnTexts drawnCells_{256};
+    DrawnTexts drawnCells_{0};
     RepaintPacer pacer_;
 };

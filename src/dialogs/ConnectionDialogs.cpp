@@ -378,8 +378,9 @@ void TSetIPAddr1Dlg::BuildGrid()
     StringGrid1->setFixedSize(225 + 175 + frame + StringGrid1->verticalScrollBar()->sizeHint().width(),
                               StringGrid1->horizontalHeader()->sizeHint().height() +
                                   4 * StringGrid1->verticalHeader()->defaultSectionSize() + frame);
-    StringGrid1->SetCellPainter([this](QPainter &painter, const QRect &rect, int col, int row, const QString &text) {
-        StringGrid1DrawCell(painter, rect, col, row, text);
+    StringGrid1->SetCellPainter([this](QPainter &painter, const QStyleOptionViewItem &option, int col, int row,
+                                       const QString &text) {
+        StringGrid1DrawCell(painter, option.rect, col, row, text);
         return true;
     });
 }

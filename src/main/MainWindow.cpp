@@ -239,8 +239,8 @@ void TQV5AppForm::applyConstructionMenus()
         StringGrid1->SetCell(c, 0, QString::fromUtf8(kGridHeaders[c]));
         StringGrid1->SetColWidth(c, kColumnWidths[c]);
     }
-    StringGrid1->SetCellPainter([this](QPainter &p, const QRect &r, int col, int row, const QString &text) {
-        return drawGridCell(p, r, col, row, text);
+    StringGrid1->SetCellPainter([this](QPainter &p, const QStyleOptionViewItem &o, int col, int row, const QString &text) {
+        return drawGridCell(p, o, col, row, text);
     });
     ShowExpertMenus(false);
 }
@@ -472,17 +472,24 @@ void TQV5AppForm::Repaint()
     StringGrid1->MarkRow(TComXDlg ? TComXDlg->GridRow : 0);
 }
 
-bool TQV5AppForm::drawGridCell(QPainter &painter, const QRect &rect, int /*col*/, int row, const QString &text)
+// The text red in the row written last, black elsewhere, on the background of a cell in
+// that state (a selected cell shows the selection's colour).
+bool TQV5AppForm::drawGridCell(QPainter &painter, const QStyleOptionViewItem &option, int /*col*/, int row,
+                               const QString &text)
 {
     if (!TComXDlg || !TComXDlg->fDispCont1 || row < 1)
         return false;
-    const bool marked = row == TComXDlg->GridRow;
-    StringGrid1->PaintCell(painter, rect, text + QLatin1String(marked ? "\x1fred" : "\x1fblack"),
-                           [&](QPainter &cell, const QRect &at) {
-                               cell.fillRect(at, StringGrid1->palette().color(QPalette::Base));
-                               cell.setPen(marked ? QColor(255, 0, 0) : QColor(0, 0, 0));
-                               cell.setFont(StringGrid1->font());
-                               cell.drawText(at.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-                           });
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : option.state & QStyle::State_Active ? QPalette::Active
+                                                                              : QPalette::Inactive;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor background = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+    const QColor foreground = row == TComXDlg->GridRow ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    StringGrid1->PaintCell(painter, option.rect, text, background, foreground, [&](QPainter &cell, const QRect &at) {
+        cell.fillRect(at, background);
+        cell.setPen(foreground);
+        cell.setFont(StringGrid1->font());
+        cell.drawText(at.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    });
     return true;
 }

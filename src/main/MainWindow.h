@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QStyleOptionViewItem;
 class TPageControl;
 class QTimer;
 class QToolBar;
@@ -200,7 +201,7 @@ private:
     void logCheckStart();
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();
-    bool drawGridCell(QPainter &painter, const QRect &rect, int col, int row, const QString &text);
+    bool drawGridCell(QPainter &painter, const QStyleOptionViewItem &option, int col, int row, const QString &text);
     void FormClose();
 
     std::unique_ptr<MenuSet> Menus_;

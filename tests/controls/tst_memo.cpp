@@ -38,7 +38,43 @@ struct MemoPage {
     {
         QTest::keyClick(memo, Qt::Key(key), modifiers);
     }
+
+    // One step of a script: lines, a click, a page switch or a key.
+    void step(const QString &what)
+    {
+        if (what == "fill")
+            append(1, 200);
+        else if (what == "append")
+            memo->AppendLine(QStringLiteral("one more"));
+        else if (what == "long")
+            memo->AppendLine(QStringLiteral("RX:") + QString(3000, u'x'));
+        else if (what == "click")
+            QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, memo->viewport()->rect().center());
+        else if (what == "hide")
+            tabs.setCurrentIndex(0);
+        else if (what == "show")
+            tabs.setCurrentIndex(1);
+        else if (what == "pageup")
+            key(Qt::Key_PageUp);
+        else if (what == "ctrlend")
+            key(Qt::Key_End, Qt::ControlModifier);
+        else if (what == "ctrlhome")
+            key(Qt::Key_Home, Qt::ControlModifier);
+        else
+            QFAIL(qPrintable("no step " + what));
+        memo->Flush();
+    }
 };
+
+// Pixels of the image in that colour.
+int pixelsOf(const QImage &image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == colour.rgb();
+    return count;
+}
 
 } // namespace
 
@@ -142,6 +178,44 @@ private Q_SLOTS:
         QCOMPARE(page.bar()->value(), page.bar()->maximum());
     }
 
+    // The view follows the last line whenever the last line was in view before, whatever
+    // was clicked or shown in between, and shows the end of the last line as a text view
+    // shows its caret: scrolled right for a long line, back left for a short one.
+    void followsTheLastLine_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("click") << "fill click append" << true << true;
+        QTest::newRow("click, page switch, hidden append") << "fill click hide append show" << true << true;
+        QTest::newRow("page switch, hidden append, more") << "fill click hide append show append" << true << true;
+        QTest::newRow("scrolled up stays") << "fill pageup append" << false << true;
+        QTest::newRow("scrolled up, hidden append") << "fill pageup hide append show" << false << true;
+        QTest::newRow("long line") << "fill long" << true << false;
+        QTest::newRow("long line then short line") << "fill long append" << true << true;
+        QTest::newRow("long line hidden, short line shown") << "fill hide long show append" << true << true;
+        QTest::newRow("Ctrl+End") << "fill pageup ctrlend append" << true << true;
+        QTest::newRow("Ctrl+End to a long line") << "fill long pageup ctrlhome ctrlend" << true << false;
+        QTest::newRow("Ctrl+Home") << "fill long ctrlhome append" << false << true;
+    }
+    void followsTheLastLine()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, follows);
+        QFETCH(bool, left);
+        MemoPage page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        for (const QString &step : steps.split(u' '))
+            page.step(step);
+        QTRY_VERIFY(page.memo->isVisible());
+        QVERIFY(page.bar()->maximum() > 0);
+        QCOMPARE(page.bar()->value() == page.bar()->maximum(), follows);
+        if (steps.endsWith("ctrlhome append"))
+            QCOMPARE(page.bar()->value(), 0);
+        QCOMPARE(page.memo->horizontalScrollBar()->value() == 0, left);
+        QTRY_VERIFY(qv5test::ScreenShowsAllOf(page.memo));
+    }
+
     // Lines that arrive while the page is hidden are in view when it is shown again, and
     // a cleared memo starts again at the top.
     void hiddenPageShowsTheLastLineWhenShown()
@@ -240,6 +314,69 @@ private Q_SLOTS:
             memo->verticalScrollBar()->setValue(0);
         QVERIFY(changed.grab().toImage() != before);
         QCOMPARE(changed.grab().toImage(), made.grab().toImage());
+    }
+
+    // A line first painted while its window is disabled shows in the normal colours once
+    // the window is enabled, and so does a later line of the same text.
+    void lineFirstPaintedDisabledShowsNormallyOnceEnabled()
+    {
+        const QColor normal(200, 0, 0), grey(0xBE, 0xBE, 0xBE);
+        QWidget window;
+        QPalette colours = window.palette();
+        colours.setColor(QPalette::Base, Qt::white);
+        colours.setColor(QPalette::Text, normal);
+        colours.setColor(QPalette::Disabled, QPalette::Text, grey);
+        auto *memo = new TMemo(&window);
+        memo->setPalette(colours);
+        memo->setGeometry(0, 0, 300, 200);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setEnabled(false);
+        memo->AppendLine(QStringLiteral("SUM EEROR"));
+        memo->Flush();
+        const QImage disabled = memo->viewport()->grab().toImage();
+        QVERIFY(pixelsOf(disabled, grey) > 0);
+        QCOMPARE(pixelsOf(disabled, normal), 0);
+
+        window.setEnabled(true);
+        memo->AppendLine(QStringLiteral("SUM EEROR"));
+        memo->Flush();
+        const QImage enabled = memo->viewport()->grab().toImage();
+        QCOMPARE(pixelsOf(enabled, grey), 0);
+        QVERIFY(pixelsOf(enabled, normal) >= 2 * pixelsOf(disabled, grey) * 9 / 10);
+    }
+
+    // Pictures of lines are kept no wider than the view and within their bound in bytes,
+    // however many long distinct lines scroll by or are cleared away.
+    void keptPicturesStayWithinTheirBytes()
+    {
+        MemoPage page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        for (int i = 0; i < 1000; ++i)
+            page.memo->AppendLine(QString::number(i) + QString(3000, QChar(u'\u4E00' + i)));
+        page.memo->Flush();
+        QWidget *viewport = page.memo->viewport();
+        viewport->repaint();
+        const qreal ratio = viewport->devicePixelRatio();
+        const qsizetype screen = qsizetype(viewport->width() * ratio) * qsizetype(page.memo->fontMetrics().height() * ratio) *
+                                 4 * (viewport->height() / page.memo->fontMetrics().height() + 1);
+        QVERIFY2(page.memo->KeptPictures().Bytes() <= screen, "pictures no wider than the view");
+        for (int step = 0; step < 50; ++step) {
+            page.bar()->setValue(step * 20);
+            page.memo->horizontalScrollBar()->setValue(step * 37);
+            viewport->repaint();
+            QVERIFY(page.memo->KeptPictures().Count() > 0);
+            QVERIFY(page.memo->KeptPictures().Bytes() <= page.memo->KeptPicturesCap());
+        }
+        for (int round = 0; round < 20; ++round) {
+            page.memo->Clear();
+            for (int i = 0; i < 100; ++i)
+                page.memo->AppendLine(QString::number(round * 100 + i) + QString(3000, u'x'));
+            page.memo->Flush();
+            viewport->repaint();
+            QVERIFY(page.memo->KeptPictures().Bytes() <= page.memo->KeptPicturesCap());
+        }
     }
 
     // Changes asked for within one turn of the event loop are shown together, once.

@@ -4,6 +4,7 @@
 #include "controls/StringGrid.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QtTest>
 
 class StringGridTest : public QObject {
@@ -44,10 +45,11 @@ private Q_SLOTS:
         grid.SetColCount(3);
         grid.SetRowCount(6);
         int marked = 0;
-        grid.SetCellPainter([&marked](QPainter &painter, const QRect &rect, int, int row, const QString &text) {
-            painter.fillRect(rect, Qt::white);
+        grid.SetCellPainter([&marked](QPainter &painter, const QStyleOptionViewItem &option, int, int row,
+                                      const QString &text) {
+            painter.fillRect(option.rect, Qt::white);
             painter.setPen(row == marked ? Qt::red : Qt::black);
-            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, text);
             return true;
         });
         grid.resize(300, 200);
@@ -73,12 +75,13 @@ private Q_SLOTS:
             painter.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         };
         TStringGrid inPlace, kept;
-        inPlace.SetCellPainter([&](QPainter &painter, const QRect &rect, int, int row, const QString &text) {
-            draw(painter, rect, row, text);
+        inPlace.SetCellPainter([&](QPainter &painter, const QStyleOptionViewItem &option, int, int row,
+                                   const QString &text) {
+            draw(painter, option.rect, row, text);
             return true;
         });
-        kept.SetCellPainter([&](QPainter &painter, const QRect &rect, int, int row, const QString &text) {
-            kept.PaintCell(painter, rect, text + QString::number(row % 2),
+        kept.SetCellPainter([&](QPainter &painter, const QStyleOptionViewItem &option, int, int row, const QString &text) {
+            kept.PaintCell(painter, option.rect, text, Qt::white, row % 2 ? Qt::red : Qt::black,
                            [&](QPainter &cell, const QRect &at) { draw(cell, at, row, text); });
             return true;
         });
@@ -96,6 +99,34 @@ private Q_SLOTS:
             grid->setFont(bigger);
         }
         QCOMPARE(kept.grab().toImage(), inPlace.grab().toImage());
+    }
+
+    // However many distinct cells scroll by, the kept cells stay within their bound in bytes.
+    void keptCellsStayWithinTheirBytes()
+    {
+        TStringGrid grid;
+        grid.SetCellPainter([&grid](QPainter &painter, const QStyleOptionViewItem &option, int, int, const QString &text) {
+            grid.PaintCell(painter, option.rect, text, Qt::white, Qt::black, [&](QPainter &cell, const QRect &at) {
+                cell.fillRect(at, Qt::white);
+                cell.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, text);
+            });
+            return true;
+        });
+        grid.SetColCount(4);
+        grid.SetRowCount(2001);
+        for (int row = 1; row <= 2000; ++row)
+            for (int col = 0; col < 4; ++col)
+                grid.SetCell(col, row, QStringLiteral("cell %1.%2").arg(row).arg(col));
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const qsizetype cap = DrawnTexts::ScreensBytes(grid.viewport(), TStringGrid::kKeptScreens);
+        for (int step = 0; step < 40; ++step) {
+            grid.verticalScrollBar()->setValue(step * 50);
+            grid.viewport()->repaint();
+            QVERIFY(grid.KeptCells().Count() > 0);
+            QVERIFY2(grid.KeptCells().Bytes() <= cap, qPrintable(QString::number(grid.KeptCells().Bytes())));
+        }
     }
 };
 

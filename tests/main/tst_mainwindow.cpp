@@ -92,6 +92,13 @@ QByteArray tagFrame(char uidByte, const QByteArray &data)
     return Frame(0, 'd', QByteArray(7, char(0x11)) + uidByte + data);
 }
 
+// The bytes arrive at the link and one receive pass takes them.
+void receive(TTComXDlg &link, const QByteArray &bytes)
+{
+    link.AppendToRing(reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()));
+    link.ReceiveFrame();
+}
+
 // Presses Cancel on the connect wait box once it shows.
 void cancelConnectWaitSoon(QWidget *window)
 {
@@ -386,21 +393,40 @@ private Q_SLOTS:
         TQV5AppForm &w = *rig.window;
         w.PageControl1->setCurrentIndex(0);
         TTComXDlg &link = *w.Link();
-        const auto receive = [&link](const QByteArray &bytes) {
-            link.AppendToRing(reinterpret_cast<const std::uint8_t *>(bytes.constData()), int(bytes.size()));
-            link.ReceiveFrame();
-        };
-        receive(tagFrame(1, "A") + tagFrame(2, "B") + tagFrame(3, "C"));
+        receive(link, tagFrame(1, "A") + tagFrame(2, "B") + tagFrame(3, "C"));
         QCOMPARE(w.StatusPanels[1]->text(), QString("読みとり総数： 3"));
         QTRY_VERIFY(rowPaintedRed(w, 3));
         QVERIFY(!rowPaintedRed(w, 1) && !rowPaintedRed(w, 2));
 
         w.repaint(); // nothing left to paint: what follows paints only what it marks
-        receive(tagFrame(1, "A"));
+        receive(link, tagFrame(1, "A"));
         QTRY_VERIFY(rowPaintedRed(w, 1));
         QVERIFY(!rowPaintedRed(w, 2) && !rowPaintedRed(w, 3));
         QCOMPARE(w.Cell(1, 1), QString("2"));
         QCOMPARE(w.StatusPanels[1]->text(), QString("読みとり総数： 3"));
+    }
+
+    // A cell selected with the mouse shows the selection's colour; its text keeps the
+    // grid's red/black rule.
+    void gridShowsTheSelection()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        TQV5AppForm &w = *rig.window;
+        w.PageControl1->setCurrentIndex(0);
+        receive(*w.Link(), tagFrame(1, "A") + tagFrame(2, "B"));
+        QTRY_VERIFY(rowPaintedRed(w, 2));
+        TStringGrid *grid = w.StringGrid1;
+        const QRect cell = grid->visualRect(grid->model()->index(0, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(grid->selectionModel()->isSelected(grid->model()->index(0, 2)));
+        const QImage shown = grid->viewport()->grab().toImage();
+        const QColor highlight = grid->palette().color(QPalette::Highlight);
+        const QPoint corner = cell.bottomRight() - QPoint(2, 2);
+        QCOMPARE(shown.pixelColor(corner), highlight);
+        const QRect other = grid->visualRect(grid->model()->index(1, 2));
+        QCOMPARE(shown.pixelColor(other.bottomRight() - QPoint(2, 2)), grid->palette().color(QPalette::Base));
+        QVERIFY(rowPaintedRed(w, 2));
     }
 
     void gridClearAndCopy()
