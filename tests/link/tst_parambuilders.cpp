@@ -281,6 +281,25 @@ private Q_SLOTS:
         QCOMPARE(memo.Lines().last(), QStringLiteral("レスポンス待ち　タイムオーバー"));
     }
 
+    // A write whose caller does not wait is answered after the next request went out: that
+    // ACK belongs to the write, and the read takes the one after it.
+    void lateAckOfAWriteIsNotTheNextAnswer()
+    {
+        QByteArray got;
+        QMetaObject::Connection answering;
+        answering = QObject::connect(pipe, &InProcessTransport::FarEndReceived, pipe, [&] {
+            got += pipe->TakeFarEndBytes();
+            if (SplitFrames(got).size() < 2)
+                return;
+            QObject::disconnect(answering);
+            pipe->SendToLink(ack("09") + ack("09 D4"));
+        });
+        link->S6700ModeSet(0xD4, false);
+        std::uint8_t mode = 0xEE;
+        QVERIFY(link->S6700ModeSet_RX(mode));
+        QCOMPARE(mode, std::uint8_t(0xD4));
+    }
+
     void refusedRequestsSendNothing_data()
     {
         QTest::addColumn<BuilderCall>("call");
