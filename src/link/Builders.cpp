@@ -11,13 +11,14 @@ std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 } // namespace
 
-int TTComXDlg::SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode)
+int TTComXDlg::SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode,
+                           std::optional<std::uint8_t> echo)
 {
-    return SendRequestTo(IDNo, label, code, data, recordCode);
+    return SendRequestTo(IDNo, label, code, data, recordCode, echo);
 }
 
 int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,
-                             bool recordCode)
+                             bool recordCode, std::optional<std::uint8_t> echo)
 {
     if (data.size() > static_cast<size_t>(frame::MaxDataLen)) {
         refuseRequest(label, QStringLiteral("%1 バイトのデータは１フレームに入りません").arg(data.size()));
@@ -40,19 +41,23 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
         DispLog(label);
         DispLog(HexPairs(std::span<const std::uint8_t>(f.data(), static_cast<size_t>(size))));
     }
-    RespKind = rkNone;
+    BeginExchange(echo);
     return SendData(f.data(), size);
 }
 
 void TTComXDlg::refuseRequest(const QString &label, const QString &reason)
 {
     DispLog(label + QStringLiteral("送信しません: ") + reason);
+    exchange_.open = false; // nothing went out: no wait takes an earlier answer for this one
 }
 
 int TTComXDlg::QUIT_command(std::uint8_t arg)
 {
     const Bytes d{arg};
-    return SendRequest(QStringLiteral("QUIT_command: "), 'Q', d, false);
+    const int sent = SendRequest(QStringLiteral("QUIT_command: "), 'Q', d, false);
+    if (arg == 0)
+        exchange_.due = false; // answered by nothing
+    return sent;
 }
 
 int TTComXDlg::BuzzerCommand(std::uint8_t sound, std::uint8_t p2)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -88,8 +89,14 @@ public:
     bool ExchangeRunning() const { return waitDepth_ > 0; }
     bool WaitConnect();
     bool WaitResponse();
+    // WaitAck and WaitAckKind(rkAck / rkNack) end only on the answer to the request last
+    // sent: its ACK or NACK, with echo its ACK that echoes that sub-code. Frames the reader
+    // pushes on its own are dispatched as usual and never end them.
     bool WaitAck();
     bool WaitAckKind(TRespKind kind);
+    // A request goes out: nothing received so far is its answer. Builders call it; a
+    // caller that sends raw bytes through SendData calls it first.
+    void BeginExchange(std::optional<std::uint8_t> echo = std::nullopt);
 
     // What a builder returns for a request it refused (with a log line): nothing was sent,
     // so there is no answer to wait for. Otherwise builders return the bytes written.
@@ -326,12 +333,12 @@ Q_SIGNALS:
 protected:
     // Lays out one request around its data, logs it and sends it. A request whose
     // data do not fit one frame is refused with a log line and RequestRefused.
-    int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true);
+    // echo: the sub-code the answer's ACK echoes (see BeginExchange).
+    int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true,
+                    std::optional<std::uint8_t> echo = std::nullopt);
     // The same for the reader ID id instead of IDNo.
     int SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,
-                      bool recordCode = true);
-    // The inline wait of a builder that reads data back: true once an ACK is in LastFrame.
-    bool WaitReadBack();
+                      bool recordCode = true, std::optional<std::uint8_t> echo = std::nullopt);
     void refuseRequest(const QString &label, const QString &reason);
     // Pieces of the "x" requests.
     void appendFlags(std::vector<std::uint8_t> &data, std::uint8_t flags);
@@ -354,11 +361,12 @@ protected:
     int sendByteAndFlags(const char *label, std::uint8_t code, std::uint8_t value, std::uint8_t flags);
     bool takeWriteData(const char *label, std::span<const std::uint8_t> data, int n, std::vector<std::uint8_t> &out);
     // Pieces of the "O"/"N" requests. readBack sends an "O" request, waits inline and gives
-    // the ACK's data when it echoes the first echoed request bytes and holds need bytes.
+    // the ACK's data when it echoes the first echoed request bytes and holds need bytes;
+    // with echoed > 0 only an ACK echoing the sub-code is taken as the answer.
     std::span<const std::uint8_t> readBack(const char *label, std::span<const std::uint8_t> request, size_t echoed,
                                            size_t need);
-    // The byte after the echoed sub-code.
-    bool readByte(const char *label, std::uint8_t sub, std::uint8_t &value);
+    // The byte after the sub-code, echoed unless echoTest is false.
+    bool readByte(const char *label, std::uint8_t sub, std::uint8_t &value, bool echoTest = true);
     std::vector<std::uint8_t> modeSetHead(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode,
                                           std::uint16_t pollTime, bool eeprom);
     bool readWords(const char *label, std::uint8_t sub, std::uint8_t address, std::uint8_t count,
@@ -373,7 +381,8 @@ protected:
         std::span<const std::uint8_t> data;
         bool deviceLevel = false; // reader ID byte 0x00 instead of IDNo
     };
-    int sendGate(const GateRequest &request);
+    // echo: the sub-code the answer's ACK must echo, for the builders that test it.
+    int sendGate(const GateRequest &request, std::optional<std::uint8_t> echo = std::nullopt);
     bool gateReply(const GateRequest &request, size_t echoed, size_t need, std::span<const std::uint8_t> &reply);
     bool gateAck(const GateRequest &request, size_t echoed = 0);
     // Copies data[1 ..] into out (its size) from the ACK to the one-byte request sub.
@@ -393,7 +402,21 @@ private:
     void takeReadEvent();
     void receiveSoon();
     bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);
-    bool judgeLastFrame(bool logOtherStatus);
+    bool judgeLastFrame();
+    // The first ACK or NACK that answers the open exchange is kept as its answer.
+    void takeAnswer(std::span<const std::uint8_t> frame);
+    bool waitAnswer(const std::function<bool()> &done);
+
+    // The request last sent and its answer, once that came.
+    struct Exchange {
+        bool open = false;                // a request went out
+        bool due = false;                 // its answer is still to come and may end a wait
+        std::optional<std::uint8_t> echo;
+        std::vector<std::uint8_t> answer; // empty until answered
+        std::uint32_t sentTick = 0;
+        int ahead = 0; // answers of earlier requests sent without a wait, still due before this one's
+    };
+    Exchange exchange_;
 
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening

@@ -76,6 +76,7 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
     case '0':
         RespKind = rkAck;
         keepCopy(LastFrame);
+        takeAnswer(frame);
         switch (LastCmdCode) {
         case 'O': DecodeReplyO(); break;
         case 'N': DecodeReplyN(); break;
@@ -112,6 +113,7 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
     case '1':
         RespKind = rkNack;
         keepCopy(LastFrame);
+        takeAnswer(frame);
         logNack(frame);
         break;
     case 'I':

@@ -33,8 +33,9 @@ size_t wordBytes(std::uint8_t count) { return size_t(2) * count; }
 std::span<const std::uint8_t> TTComXDlg::readBack(const char *label, std::span<const std::uint8_t> request,
                                                   size_t echoed, size_t need)
 {
-    SendRequest(QString::fromLatin1(label), 'O', request);
-    if (!WaitReadBack())
+    const auto echo = echoed > 0 ? std::optional<std::uint8_t>(request[0]) : std::nullopt;
+    SendRequest(QString::fromLatin1(label), 'O', request, true, echo);
+    if (!WaitAck())
         return {};
     const std::span<const std::uint8_t> data = ReplyView{LastFrame}.Data(0);
     if (data.size() < need || !std::equal(request.begin(), request.begin() + static_cast<std::ptrdiff_t>(echoed), data.begin()))
@@ -42,10 +43,10 @@ std::span<const std::uint8_t> TTComXDlg::readBack(const char *label, std::span<c
     return data;
 }
 
-bool TTComXDlg::readByte(const char *label, std::uint8_t sub, std::uint8_t &value)
+bool TTComXDlg::readByte(const char *label, std::uint8_t sub, std::uint8_t &value, bool echoTest)
 {
     const Bytes request{sub};
-    const auto data = readBack(label, request, 1, 2);
+    const auto data = readBack(label, request, echoTest ? 1 : 0, 2);
     if (data.empty())
         return false;
     value = data[1];
@@ -77,7 +78,7 @@ int TTComXDlg::GetModeCmd(std::uint8_t sub)
 bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3)
 {
     const Bytes request{kModeSub};
-    const auto data = readBack("DousaModeSet: ", request, 1, 4);
+    const auto data = readBack("DousaModeSet: ", request, 0, 4); // data[0] is not tested
     if (data.empty())
         return false;
     m1 = data[1];
@@ -179,7 +180,7 @@ int TTComXDlg::EEPROM_RDWR_CMD2_TX(std::uint8_t address, std::uint8_t count, std
 
 bool TTComXDlg::S6700ModeSet_RX(std::uint8_t &mode)
 {
-    return readByte("RX S6700ModeSet: ", kS6700Sub, mode);
+    return readByte("RX S6700ModeSet: ", kS6700Sub, mode, false);
 }
 
 int TTComXDlg::S6700ModeSet(std::uint8_t mode, bool eeprom)

@@ -197,9 +197,12 @@ void TTComXDlg::attachTransport()
 
 int TTComXDlg::SendData(const std::uint8_t *buf, int len)
 {
-    if (!transport_ || (LinkMode == lmTCPIP && !fConnected) || len <= 0)
-        return 0;
-    return transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len)));
+    const int sent = transport_ && (LinkMode != lmTCPIP || fConnected) && len > 0
+                         ? transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len)))
+                         : 0;
+    if (sent <= 0)
+        exchange_.due = false; // nothing went out, so no answer will come
+    return sent;
 }
 
 // One read event: at most the transport's cap, and never more than the ring can take.

@@ -274,7 +274,7 @@ void ReaderSettingsCommands::MnCmdOutpClick()
     LastCmdText = text;
     std::array<std::uint8_t, kMaxCommandBytes> bytes{};
     const int n = HexTextToBytes(text, bytes);
-    Link()->RespKind = rkNone; // the wait below judges this command's answer, not an earlier one
+    Link()->BeginExchange(); // the wait below judges this command's answer, not an earlier one
     Link()->SendData(bytes.data(), n);
     Link()->WaitAck();
 }

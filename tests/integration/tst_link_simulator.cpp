@@ -156,17 +156,19 @@ private Q_SLOTS:
         QCOMPARE(int(rig.link->RespKind), int(rkNack));
     }
 
-    void readBackBuilderJudgesLastAckOrNack()
+    // A tag list pushed before the answer is dispatched but does not end the wait; the
+    // request's own answer is judged, never the NACK of the request before it.
+    void waitSkipsATagListPushedBeforeTheAnswer()
     {
         SimRig rig(true);
         const std::uint8_t none[] = {0x00};
         rig.link->SendRequest(QStringLiteral("Z: "), 'Z', none);
         QVERIFY(!rig.link->WaitAck());
-        // A tag list as the first frame ends the wait; the older NACK is judged.
-        rig.link->RespKind = rkNone;
-        rig.link->AppendToRing(reinterpret_cast<const std::uint8_t *>(Frame(0, 'D', "AB").constData()), 11);
-        QVERIFY(!rig.link->WaitAck());
-        QCOMPARE(rig.takeLog().last(), QString("NACK 受信"));
+        rig.reader->setPushBeforeAnswer("AB");
+        rig.link->GetRomVerCmd();
+        QVERIFY(rig.link->WaitAck());
+        QCOMPARE(rig.link->RomVersion, QString("125"));
+        QCOMPARE(rig.link->TagRecCnt, 1);
     }
 
     void waitAckKindIgnoresOtherFrames()

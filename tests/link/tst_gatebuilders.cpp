@@ -123,7 +123,7 @@ private Q_SLOTS:
         platform::SetTickOffsetForTest(0);
     }
 
-    // Each request against an ACK that echoes nothing: its bytes, its label and its reader ID.
+    // Each request against a NACK: its bytes, its label and its reader ID.
     void sentFrames_data()
     {
         QTest::addColumn<GateCall>("call");
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QFETCH(GateCall, call);
         QFETCH(QString, label);
         QFETCH(QByteArray, frame);
-        answerNextRequest(ack(QByteArray()));
+        answerNextRequest(Frame(kId, '1', Hex("44")));
         link->LastCmdCode = 'x';
         call(*link);
         QCOMPARE(lastRequest, frame);
@@ -211,8 +211,9 @@ private Q_SLOTS:
                                                   << result(false, "EE EE");
         QTest::newRow("count modes, least significant byte first")
             << countModes() << ack(Hex("06 02 01 04 03 06 05")) << result(true, "102 304 506");
-        QTest::newRow("count modes, other echo") << countModes() << ack(Hex("07 02 01 04 03 06 05"))
-                                                 << result(false, "EE EE EE");
+        QTest::newRow("count modes, another request's ACK first")
+            << countModes() << ack(Hex("07 02 01 04 03 06 05")) + ack(Hex("06 0B 0A 0D 0C 0F 0E"))
+            << result(true, "A0B C0D E0F");
         QTest::newRow("count values") << countValues() << ack(Hex("07 04 03 02 01 08 07 06 05 0A 09 0C 0B"))
                                       << result(true, "1020304 5060708 90A B0C");
         QTest::newRow("count values, LEN 12") << countValues() << ack(Hex("07 04 03 02 01 08 07 06 05 0A 09 0C"))
@@ -225,14 +226,18 @@ private Q_SLOTS:
                                                 << result(false, "238 bytes, last EE");
         QTest::newRow("volume") << oneByte(&TTComXDlg::GateGetSPKVolumeCmd) << ack(Hex("0C 08")) << result(true, "8");
         QTest::newRow("volume, LEN 1") << oneByte(&TTComXDlg::GateGetSPKVolumeCmd) << ack(Hex("0C")) << result(false, "EE");
-        QTest::newRow("bit rate, other echo") << oneByte(&TTComXDlg::GateGetBPSSpeedComad) << ack(Hex("9C 01"))
-                                              << result(false, "EE");
+        QTest::newRow("bit rate, another request's ACK first")
+            << oneByte(&TTComXDlg::GateGetBPSSpeedComad) << ack(Hex("9C 01")) + ack(Hex("9E 02")) << result(true, "2");
         QTest::newRow("count mode write") << plain([](TTComXDlg &l) { return l.GateWmcountmodeCmd(1, 2, 3); })
                                           << ack(Hex("23")) << result(true);
-        QTest::newRow("count mode write, other echo")
-            << plain([](TTComXDlg &l) { return l.GateWmcountmodeCmd(1, 2, 3); }) << ack(Hex("24")) << result(false);
-        QTest::newRow("time adjust, empty ACK") << plain([](TTComXDlg &l) { return l.GateWadjusttimeCmd(); })
-                                                << ack(QByteArray()) << result(false);
+        QTest::newRow("count mode write, another request's ACK, then NACK")
+            << plain([](TTComXDlg &l) { return l.GateWmcountmodeCmd(1, 2, 3); }) << ack(Hex("24")) + nack << result(false);
+        QTest::newRow("count mode write, pushed record first")
+            << plain([](TTComXDlg &l) { return l.GateWmcountmodeCmd(1, 2, 3); })
+            << gate(kId, "80 01 00 00 00 02 00 00 00 03 00 04 00") + ack(Hex("23")) << result(true);
+        QTest::newRow("mode, pushed record first") << modeRead() << gate(kId, "80 01 00 00 00 02 00 00 00 03 00 04 00")
+                                                                        + ack(Hex("00 85"))
+                                                   << result(true, "85");
         QTest::newRow("mode write, NACK") << plain([](TTComXDlg &l) { return l.G_SetModeCmd(1); }) << nack
                                           << result(false);
     }
@@ -243,6 +248,36 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         answerNextRequest(reply);
         QCOMPARE(call(*link), outcome);
+    }
+
+    // An ACK that does not echo the sub-code answers another request: the wait goes on
+    // and times out; nothing is copied.
+    void ackOfAnotherRequestIsNoAnswer_data()
+    {
+        QTest::addColumn<GateCall>("call");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("count modes") << countModes() << ack(Hex("07 02 01 04 03 06 05")) << result(false, "EE EE EE");
+        QTest::newRow("bit rate") << oneByte(&TTComXDlg::GateGetBPSSpeedComad) << ack(Hex("9C 01")) << result(false, "EE");
+        QTest::newRow("count mode write") << plain([](TTComXDlg &l) { return l.GateWmcountmodeCmd(1, 2, 3); })
+                                          << ack(Hex("24")) << result(false);
+        QTest::newRow("time adjust, empty ACK") << plain([](TTComXDlg &l) { return l.GateWadjusttimeCmd(); })
+                                                << ack(QByteArray()) << result(false);
+    }
+    void ackOfAnotherRequestIsNoAnswer()
+    {
+        QFETCH(GateCall, call);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, outcome);
+        answerNextRequest(reply);
+        QTimer expire; // once the ACK is in, the wait's time is up
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (link->RespKind == rkAck)
+                platform::SetTickOffsetForTest(10000);
+        });
+        expire.start(1);
+        QCOMPARE(call(*link), outcome);
+        QCOMPARE(memo.Lines().last(), QStringLiteral("レスポンス待ち　タイムオーバー"));
     }
 
     void romVersionLogsItsOkLine()

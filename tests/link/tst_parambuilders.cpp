@@ -181,8 +181,9 @@ private Q_SLOTS:
                                                           << ack(Hex("70 01 14") + words(19)) << result(false, untouched40);
         QTest::newRow("EEPROM area 2") << eepromRead(true, 1, 2, 4) << readRequest("72 01 02") << ack("72 01 02 0A 0B 0C 0D")
                                        << result(true, "0A 0B 0C 0D");
-        QTest::newRow("EEPROM area 2 answered for area 1") << eepromRead(true, 1, 2, 4) << readRequest("72 01 02")
-                                                           << ack("70 01 02 0A 0B 0C 0D") << result(false, "EE EE EE EE");
+        QTest::newRow("EEPROM area 2, area 1's ACK first") << eepromRead(true, 1, 2, 4) << readRequest("72 01 02")
+                                                           << ack("70 01 02 0A 0B 0C 0D") + ack("72 01 02 1A 1B 1C 1D")
+                                                           << result(true, "1A 1B 1C 1D");
         QTest::newRow("error rate") << ReadBack([](TTComXDlg &l) {
             std::uint32_t a = 7, b = 7;
             const bool ok = l.ERR_RATE_CMD_RX(a, b);
@@ -194,12 +195,20 @@ private Q_SLOTS:
             return result(ok, QStringLiteral("%1 %2").arg(a).arg(b));
         }) << readRequest("60") << ack("60 78 56 34 12 FF FF FF FF") << result(true, "305419896 4294967295");
         QTest::newRow("parameter") << param(171) << readRequest("AB") << ack("AB 3C") << result(true, "3C");
-        QTest::newRow("parameter, other number echoed") << param(5) << readRequest("05") << ack("06 3C") << result(false, "EE");
+        QTest::newRow("parameter, another number's ACK first") << param(5) << readRequest("05") << ack("06 3C") + ack("05 3D")
+                                                                << result(true, "3D");
+        QTest::newRow("parameter, tag list first") << param(5) << readRequest("05") << Frame(0, 'D', Hex("41 42")) + ack("05 3D")
+                                                   << result(true, "3D");
         QTest::newRow("parameter, NACK") << param(177) << readRequest("B1") << Frame(0, '1', Hex("44")) << result(false, "EE");
         QTest::newRow("mode") << modeRead() << readRequest("00") << ack("00 01 22 33 01 00 05") << result(true, "01 22 33");
         QTest::newRow("mode, reply without the values") << modeRead() << readRequest("00") << ack("00") << result(false, "EE EE EE");
+        QTest::newRow("mode, no echo test") << modeRead() << readRequest("00") << ack("10 01 22 33 01 00 05") << result(true, "01 22 33");
+        QTest::newRow("mode, automatic scan frame first") << modeRead() << readRequest("00")
+                                                          << Frame(0, 'd', Hex("01 02 03 04 05 06 07 E0 41")) + ack("00 01 22 33 01 00 05")
+                                                          << result(true, "01 22 33");
         QTest::newRow("S6700 mode") << s6700Read() << readRequest("09") << ack("09 D4") << result(true, "D4");
-        QTest::newRow("S6700 mode, other setting echoed") << s6700Read() << readRequest("09") << ack("AB 3C") << result(false, "EE");
+        QTest::newRow("S6700 mode, no echo test") << s6700Read() << readRequest("09") << ack("AB 3C") << result(true, "3C");
+        QTest::newRow("S6700 mode, ACK without the byte") << s6700Read() << readRequest("09") << ack("09") << result(false, "EE");
         QTest::newRow("AFI") << ReadBack([](TTComXDlg &l) {
             std::uint8_t v = 0xEE;
             const bool ok = l.AFI_RDWR_CMD_RX(v);
@@ -245,17 +254,50 @@ private Q_SLOTS:
         QCOMPARE(memo.Lines().last(), QStringLiteral("レスポンス待ち　タイムオーバー"));
     }
 
-    // The wait ends at a tag frame, and the last ACK kept is the one of an earlier request:
-    // its data are not taken as this answer.
-    void readBackIgnoresTheAckOfAnEarlierSetting()
+    // An earlier request's answer is never this one's: a tag frame does not end the wait,
+    // nor does an ACK echoing another sub-code; the wait times out with nothing copied.
+    void readBackTakesNoOtherAnswer_data()
     {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("tag list") << Frame(0, 'D', Hex("41 42"));
+        QTest::newRow("ACK of another parameter") << ack("AB 3C");
+    }
+    void readBackTakesNoOtherAnswer()
+    {
+        QFETCH(QByteArray, reply);
         answerNextRequest(ack("AB 3C"));
         std::uint8_t value = 0;
         QVERIFY(link->RXParamData(171, value));
-        answerNextRequest(Frame(0, 'D', Hex("41 42")));
+        answerNextRequest(reply);
+        QTimer expire; // once the frame is in, the wait's time is up
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (link->RespKind != rkNone)
+                platform::SetTickOffsetForTest(10000);
+        });
+        expire.start(1);
+        std::uint8_t afi = 0xEE;
+        QVERIFY(!link->AFI_RDWR_CMD_RX(afi));
+        QCOMPARE(afi, std::uint8_t(0xEE));
+        QCOMPARE(memo.Lines().last(), QStringLiteral("レスポンス待ち　タイムオーバー"));
+    }
+
+    // A write whose caller does not wait is answered after the next request went out: that
+    // ACK belongs to the write, and the read takes the one after it.
+    void lateAckOfAWriteIsNotTheNextAnswer()
+    {
+        QByteArray got;
+        QMetaObject::Connection answering;
+        answering = QObject::connect(pipe, &InProcessTransport::FarEndReceived, pipe, [&] {
+            got += pipe->TakeFarEndBytes();
+            if (SplitFrames(got).size() < 2)
+                return;
+            QObject::disconnect(answering);
+            pipe->SendToLink(ack("09") + ack("09 D4"));
+        });
+        link->S6700ModeSet(0xD4, false);
         std::uint8_t mode = 0xEE;
-        QVERIFY(!link->S6700ModeSet_RX(mode));
-        QCOMPARE(mode, std::uint8_t(0xEE));
+        QVERIFY(link->S6700ModeSet_RX(mode));
+        QCOMPARE(mode, std::uint8_t(0xD4));
     }
 
     void refusedRequestsSendNothing_data()

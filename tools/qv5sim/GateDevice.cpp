@@ -174,7 +174,13 @@ void GateDevice::answerOperatingMode(const Frame &frame)
 
 void GateDevice::sendFrame(quint8 status, QByteArrayView data)
 {
-    Q_EMIT transmit(encodeFrame(m_options.gateId, status, data));
+    const QByteArray frame = encodeFrame(m_options.gateId, status, data);
+    if (pushBeforeAnswer && status != StatusGate) {
+        sendRecords(); // now, and the answer a moment later: the host sees them apart
+        QTimer::singleShot(AnswerLagMs, this, [this, frame] { Q_EMIT transmit(frame); });
+        return;
+    }
+    Q_EMIT transmit(frame);
 }
 
 void GateDevice::sendNack(quint8 cls)
@@ -201,6 +207,11 @@ void GateDevice::pushRecords()
         putLe(in, getLe(counts2, 12 * passage, 4) + 1, 4);
         counts2.replace(12 * passage, 4, in);
     }
+    sendRecords();
+}
+
+void GateDevice::sendRecords()
+{
     sendFrame(StatusGate, reply(RecordTwoGates, countRecord()));
     sendFrame(StatusGate, reply(RecordThreePassages, counts2));
 }

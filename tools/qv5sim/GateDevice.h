@@ -27,6 +27,7 @@ public:
     static constexpr int EepromWords = 32;
     static constexpr int Count2Size = 36;
     static constexpr char AccessCode[] = "583920417";
+    static constexpr int AnswerLagMs = 5; // answer after the records pushed before it
 
     explicit GateDevice(const GateOptions &options = {}, QObject *parent = nullptr);
 
@@ -51,6 +52,9 @@ public:
     // Misbehaviour: every request is ignored while set; the sub-codes in refused get NACK 0x44.
     bool silent = false;
     QList<quint8> refused;
+    // Misbehaviour: every answer (ACK or NACK) comes after the current count records, as
+    // when a person walks through between a request and its answer.
+    bool pushBeforeAnswer = false;
 
     void setPushInterval(int ms);
     // Pushes one record of each kind now, after counting one person in at each gate.
@@ -66,6 +70,7 @@ private:
     void sendFrame(quint8 status, QByteArrayView data);
     void sendNack(quint8 cls);
     QByteArray countRecord() const;
+    void sendRecords();
 
     std::optional<QByteArray> getMode(QByteArrayView d);
     std::optional<QByteArray> setMode(QByteArrayView d);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr quint8 StatusAck = '0';
 constexpr quint8 StatusNack = '1';
+constexpr quint8 StatusTagList = 'D';
 
 // Answer modes of the quit request.
 enum QuitAnswer : quint8 { QuitSilent = 0, QuitAlwaysAck = 1 };
@@ -138,7 +139,7 @@ void ReaderDevice::sendFrame(quint8 status, QByteArrayView data)
 
 void ReaderDevice::sendAck(QByteArrayView data)
 {
-    sendFrame(StatusAck, data);
+    sendAnswer(StatusAck, data);
 }
 
 void ReaderDevice::sendNack(quint8 cls, quint8 isoError)
@@ -147,7 +148,17 @@ void ReaderDevice::sendNack(quint8 cls, quint8 isoError)
     QByteArray data(1, char(cls));
     if (cls == nack::Iso)
         data.append(char(isoError));
-    sendFrame(StatusNack, data);
+    sendAnswer(StatusNack, data);
+}
+
+// An ACK or NACK; with a push set, the push goes now and the answer a moment later.
+void ReaderDevice::sendAnswer(quint8 status, QByteArrayView data)
+{
+    if (m_pushBeforeAnswer.isEmpty())
+        return sendFrame(status, data);
+    sendFrame(StatusTagList, m_pushBeforeAnswer);
+    const QByteArray frame = encodeFrame(m_id, status, data);
+    QTimer::singleShot(AnswerLagMs, this, [this, frame] { Q_EMIT transmit(frame); });
 }
 
 // The answer to a tag request: the echoed code and the tag's data, or a NACK.

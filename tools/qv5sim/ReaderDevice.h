@@ -79,6 +79,14 @@ public:
     quint8 portByte() const { return m_port; }
     int buzzerCount() const { return m_buzzerCount; }
 
+    // Misbehaviour: a 'D' frame with these data (none when empty) before every ACK and NACK,
+    // which follows AnswerLagMs later, as an automatic scan pushes one between a request
+    // and its answer.
+    static constexpr int AnswerLagMs = 5;
+    void setPushBeforeAnswer(const QByteArray &tagData) { m_pushBeforeAnswer = tagData; }
+    // Misbehaviour: the mode reads ('O' 00 and 09) answer this byte where the sub-code is echoed.
+    void setModeReadLead(std::optional<quint8> lead) { m_modeReadLead = lead; }
+
 private:
     // Outcome of one exchange with the tags: a NACK class (0 = answered) and,
     // for class 5, the tag's error code; data is the answer after its flags.
@@ -109,6 +117,7 @@ private:
     void sendFrame(quint8 status, QByteArrayView data);
     void sendAck(QByteArrayView data = {});
     void sendNack(quint8 cls, quint8 isoError = 0);
+    void sendAnswer(quint8 status, QByteArrayView data);
     void sendResult(quint8 echo, const TagResult &result);
     void countOutcome(bool ok);
     void quit(const Frame &frame);
@@ -277,6 +286,8 @@ private:
     QTimer m_loopTimer;
     QTimer m_pollDeadline;    // the polling loop's time
     QList<QByteArray> m_polled; // the polling loop's reads, one a tag: UID [antenna] data
+    QByteArray m_pushBeforeAnswer;
+    std::optional<quint8> m_modeReadLead;
 };
 
 } // namespace qv5sim

@@ -125,7 +125,10 @@ void ReaderDevice::readSetting(const Frame &frame)
     const auto value = (this->*entry->read)(frame.data);
     if (!value)
         return sendNack(nack::DataCount);
-    sendAck(frame.data.left(1) + *value);
+    QByteArray lead = frame.data.left(1);
+    if (m_modeReadLead && (entry->read == &ReaderDevice::readMode || entry->read == &ReaderDevice::readS6700))
+        lead[0] = char(*m_modeReadLead);
+    sendAck(lead + *value);
 }
 
 void ReaderDevice::writeSetting(const Frame &frame)
