@@ -3,6 +3,7 @@
 #include "link/LinkTransport.h"
 #include "platform/IniFile.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 
@@ -151,6 +152,7 @@ void TTComXDlg::CommX1Error(int errorState)
 
 void TTComXDlg::ReceiveFrame()
 {
+    const QScopedValueRollback<bool> inPass(receiving_, true);
     if (transport_)
         transport_->Poll();
     const FrameReceiver::Sinks sinks{

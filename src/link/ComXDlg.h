@@ -395,6 +395,7 @@ private:
     bool usbChoicePending_ = false; // the USB device went away: the user chooses when idle
     std::uint32_t waitStartTick_ = 0;
     int waitDepth_ = 0;
+    bool receiving_ = false; // inside a receive pass
     QTimer *receiveSoon_; // a receive pass at the next turn of the event loop
 
     void decodeSystemInfo();

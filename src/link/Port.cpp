@@ -182,6 +182,10 @@ void TTComXDlg::attachTransport()
     LinkTransport *t = transport_.get();
     connect(t, &LinkTransport::EventLog, this, &TTComXDlg::DispLog);
     connect(t, &LinkTransport::BytesReady, this, &TTComXDlg::takeReadEvent);
+    connect(t, &LinkTransport::RingFull, this, [this] {
+        if (!receiving_)
+            ReceiveFrame();
+    });
     connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
     connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);

@@ -192,6 +192,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rig.link->TagRecCnt, count, 10000);
     }
 
+    // A peer that sends more than the ring holds and closes at once: every frame the
+    // socket still held is taken before the close is handled.
+    void bytesHeldAtACloseAllArrive_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server") << true;
+        QTest::newRow("client") << false;
+    }
+    void bytesHeldAtACloseAllArrive()
+    {
+        QFETCH(bool, server);
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
+        TcpRig rig(server, reader.serverPort());
+        const std::unique_ptr<QTcpSocket> peer = openWithPeer(rig, reader);
+        QVERIFY(peer);
+        const QByteArray frame = Frame(0, 'L', Hex("E0 04 01 02 03 04 05 06 41 42 43 44"));
+        QCOMPARE(frame.size(), 19);
+        const int frames = 3000;
+        peer->write(frame.repeated(frames));
+        peer->disconnectFromHost(); // after the bytes are written
+        QTRY_COMPARE_WITH_TIMEOUT(rig.link->fConnected, 0, 10000);
+        QTRY_COMPARE(rig.link->TagRecCnt, 1);
+        QTRY_COMPARE(rig.link->TagData[0].ReadCnt, frames);
+    }
+
     void clientConnectsAndTimesOutWhenNobodyListens()
     {
         QTcpServer probe;
