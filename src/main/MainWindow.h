@@ -194,9 +194,10 @@ private:
     bool mayStartExchange() const;
     bool createLinkOverTcpIp();
     void createLink();
+    void createLink(int speedCode); // the link's bit rate by a ComSpeed code
     QString probeReader();
     bool findReader(const QList<int> &ports, const std::function<void(const QString &)> &showStep);
-    void logFound(bool found);
+    void takeSearchResult(bool found);
     void logCheckStart();
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();

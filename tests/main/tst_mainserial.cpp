@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -131,6 +133,28 @@ DialogStep PortNotOpen(int port)
     };
 }
 
+// Answers every message box while it lives and keeps their texts.
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == last_)
+                return;
+            last_ = box;
+            texts.append(box->text());
+            box->accept();
+        });
+        timer_.start(5);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+};
+
 QStringList listed(qv5test::ModalDialog &d)
 {
     QStringList names;
@@ -212,6 +236,39 @@ private Q_SLOTS:
         QCOMPARE(w.window->Link()->CommX1->BitRate, 19200);
         QVERIFY(w.window->isEnabled());
         QVERIFY(w.askRomVersion());
+    }
+
+    // "Auto Check" reports a port that does not open once; the search goes on.
+    void autoCheckReportsAPortOnce()
+    {
+        SerialWindow w("ComPort=3\nComSpeed=0\n", "COM3=/dev/null\nCOM5=PTY\n");
+        MessageBoxes boxes;
+        QVERIFY(w.start({[](qv5test::ModalDialog &d) {
+            d.SetValue(QStringLiteral("CBAutoCheck"), 1);
+            d.PressOk();
+        }}));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("COM3がオープン出来ません!!")), qPrintable(boxes.texts[0]));
+        QCOMPARE(w.takeSetupLog(), (QStringList{"Find QV5 R/W ", "PORT:5", "Speed:19200", kFound}));
+    }
+
+    // The port and speed "Auto Check" found are the panel's and the settings' from then on.
+    void autoCheckSetsThePanelToWhatItFound()
+    {
+        SerialWindow w("ComPort=7\nComSpeed=1\n", "COM5=PTY\nCOM7=/dev/null\n");
+        QVERIFY(w.start({[](qv5test::ModalDialog &d) {
+            d.SetValue(QStringLiteral("CBAutoCheck"), 1);
+            d.PressOk();
+        }}));
+        TQV5AppForm &win = *w.window;
+        QCOMPARE(win.Link()->CommX1->BitRate, 19200);
+        QCOMPARE(win.Option.ComPort, 5);
+        QCOMPARE(win.Option.ComSpeed, 0);
+        QCOMPARE(win.CBCOMPort->currentText(), QStringLiteral("COM5"));
+        QCOMPARE(win.CBSpeed->currentIndex(), 1);
+        win.CBReOpen->setChecked(true);
+        win.BtReOpen->click(); // the panel as it stands finds the reader again
+        QCOMPARE(w.takeSetupLog().last(), kFound);
     }
 
     void cancelAtTheStartEndsTheProgram()
