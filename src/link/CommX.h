@@ -11,15 +11,21 @@ enum TCommParityBits { cpbNone, cpbOdd, cpbEven };
 enum TCommStopBits { csb1, csb1p5, csb2 };
 enum TCommFlowCtrls { cfcRtsCts, cfcDtrDsr, cfcXonXoff, cfcHalfHigh, cfcHalfLow, cfcNone };
 
-// A failure to open or set up the serial port, with its message for the user.
+// A failure to open or set up the serial port, with its message for the user and, when
+// the system refused the device, the device and the system's reason.
 class ECommError : public std::exception {
 public:
-    explicit ECommError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit ECommError(QString message, QString cause = QString())
+        : message_(std::move(message)), cause_(std::move(cause)), utf8_(message_.toUtf8())
+    {
+    }
     const QString &Message() const { return message_; }
+    const QString &Cause() const { return cause_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
+    QString cause_;
     QByteArray utf8_;
 };
 

@@ -190,10 +190,12 @@ void TTComXDlg::attachTransport()
     connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
-    connect(t, &LinkTransport::OpenFailed, this, [this] {
+    connect(t, &LinkTransport::OpenFailed, this, [this](const QString &reason) {
         fConnected = 0;
-        if (LinkMode == lmCOM)
-            Host.ShowMessage(QStringLiteral("COM") + QString::number(CommX1->PortNo)
+        if (LinkMode != lmCOM)
+            return;
+        DispLog(reason);
+        Host.ShowMessage(QStringLiteral("COM") + QString::number(CommX1->PortNo)
                              + QStringLiteral("がオープン出来ません!!\n\n")
                              + QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
     });

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <grp.h>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -121,6 +123,37 @@ void remember(const QString &iniPath, const std::map<int, QString> &added)
 }
 
 } // namespace
+
+QString SerialOpenFailure(const QString &device, int error)
+{
+    QString hint;
+    switch (error) {
+    case EACCES:
+    case EPERM: {
+        struct stat st{};
+        if (::stat(QFile::encodeName(device).constData(), &st) == 0)
+            if (const group *g = ::getgrgid(st.st_gid))
+                hint = QStringLiteral("group %1").arg(QString::fromLocal8Bit(g->gr_name));
+        break;
+    }
+    case EWOULDBLOCK: // the lock of another instance
+        error = EBUSY;
+        hint = QStringLiteral("in use by another program");
+        break;
+    case EBUSY:
+        hint = QStringLiteral("in use by another program");
+        break;
+    case ENOTTY:
+        hint = QStringLiteral("not a serial port");
+        break;
+    default:
+        break;
+    }
+    QString line = device + QStringLiteral(": ") + qt_error_string(error);
+    if (!hint.isEmpty())
+        line += QStringLiteral(" (%1)").arg(hint);
+    return line;
+}
 
 int ComPortNumber(const QString &name)
 {

@@ -32,6 +32,11 @@ QString ComPortDevice(int portNo, const QString &iniPath, const SerialRoots &roo
 // devices that exist.
 QStringList ComPortNames(const QString &iniPath, const SerialRoots &roots = {});
 
+// One line on why device could not be opened, from the system's error number: the device,
+// the system's reason and what to look at ("/dev/ttyUSB0: Permission denied (group
+// dialout)").
+QString SerialOpenFailure(const QString &device, int error);
+
 // The port number of a name "COMn" (the text from its fourth character on); 0 when none.
 int ComPortNumber(const QString &name);
 

@@ -518,6 +518,20 @@ private Q_SLOTS:
         QCOMPARE(w.window->Option.ComPort, 12);
     }
 
+    // Beside the box of a port that does not open, the log says which device and why.
+    void portThatDoesNotOpenSaysWhy()
+    {
+        SerialWindow w("ComPort=5\nComSpeed=0\n", "COM5=PTY\nCOM7=/dev/qv5-no-such-tty\n");
+        QVERIFY(w.startOnTheIniPort());
+        w.window->Memo1->Clear();
+        QVERIFY(w.run("MnSetCOMPort", {[](qv5test::ModalDialog &d) {
+                                           d.Find<TRadioGroup>(QStringLiteral("RGSetPort"))->SetItemIndex(6); // COM7
+                                           d.PressOk();
+                                       },
+                                       PortNotOpen(7)}));
+        QCOMPARE(w.window->Memo1->Lines(), QStringList{"/dev/qv5-no-such-tty: No such file or directory"});
+    }
+
     // Nothing chosen in "COMポートの設定" keeps the port (no COM0).
     void portDialogWithoutChoiceKeepsThePort()
     {

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -142,6 +145,34 @@ private Q_SLOTS:
         QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM12"});
         QCOMPARE(ComPortDevice(12, dev.ini, dev.roots), mapped);
         QCOMPARE(IniFile(dev.ini).SectionKeys(QLatin1String(SerialPortSection)), QStringList{"COM12"});
+    }
+
+    // Why a device did not open: the device, the system's reason and what to look at.
+    void openFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("expected"); // DEV: the device
+        QTest::newRow("no permission") << int(EACCES) << "DEV: Permission denied (group GROUP)";
+        QTest::newRow("missing") << int(ENOENT) << "DEV: No such file or directory";
+        QTest::newRow("locked") << int(EWOULDBLOCK) << "DEV: Device or resource busy (in use by another program)";
+        QTest::newRow("busy") << int(EBUSY) << "DEV: Device or resource busy (in use by another program)";
+        QTest::newRow("no tty") << int(ENOTTY) << "DEV: Inappropriate ioctl for device (not a serial port)";
+    }
+    void openFailureSaysWhy()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString device = dir.filePath("ttyUSB0");
+        QFile f(device);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(device).constData(), &st), 0);
+        const group *g = ::getgrgid(st.st_gid);
+        QVERIFY(g);
+        expected.replace("DEV", device).replace("GROUP", QString::fromLocal8Bit(g->gr_name));
+        QCOMPARE(SerialOpenFailure(device, error), expected);
     }
 
     // Without a writable INI file the numbers still come, the same for the same adapters.
