@@ -64,8 +64,7 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, int comPor
     });
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
-    CommX1->DeviceMapFile = Host.IniFileName();
-    CommX1->DeviceRoots = Host.SerialDeviceRoots();
+    CommX1->DeviceOf = [this](int portNo) { return Host.SerialDevice(portNo); };
     LoadIni();
     CommX1->PortNo = comPort;
     CommX1->BitRate = bitRateForSelector(baudSel);

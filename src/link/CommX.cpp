@@ -360,7 +360,7 @@ TCommX::~TCommX()
 
 QString TCommX::DeviceName() const
 {
-    return platform::ComPortDevice(PortNo, DeviceMapFile, DeviceRoots);
+    return DeviceOf ? DeviceOf(PortNo) : platform::ComPortDevice(PortNo, QString());
 }
 
 bool TCommX::IsOpen() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 
 enum TCommParityBits { cpbNone, cpbOdd, cpbEven };
@@ -61,10 +62,8 @@ public:
     char XoffChar = 19;
     int BufLenTrans = 2048;
     int BufLenReceive = 2048;
-    // INI file whose port map names the device of PortNo (empty: the standard devices),
-    // and where the devices are.
-    QString DeviceMapFile;
-    platform::SerialRoots DeviceRoots;
+    // The device of a port number (the owner's port map); unset: the standard devices.
+    std::function<QString(int portNo)> DeviceOf;
 
     // The device PortNo stands for.
     QString DeviceName() const;

@@ -83,12 +83,12 @@ const QString kCheckTitle = QStringLiteral("------- Check QV5 R/W ----------");
 
 } // namespace
 
-void TQV5AppForm::GetComPortList(QStringList &list) const
+void TQV5AppForm::GetComPortList(QStringList &list)
 {
-    list.append(platform::ComPortNames(IniPath, SerialDevices));
+    list.append(SerialPorts.Names());
 }
 
-QList<int> TQV5AppForm::CheckedPorts() const
+QList<int> TQV5AppForm::CheckedPorts()
 {
     QList<int> numbers;
     for (int n = 1; n <= 10; ++n)

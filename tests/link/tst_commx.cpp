@@ -102,7 +102,7 @@ struct MappedPort {
     }
     void onto(TCommX &port, int portNo = 5) const
     {
-        port.DeviceMapFile = ini;
+        port.DeviceOf = [ini = ini](int n) { return platform::ComPortDevice(n, ini); };
         port.PortNo = portNo;
     }
 };

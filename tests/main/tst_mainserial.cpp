@@ -51,16 +51,18 @@ struct SerialWindow {
             qFatal("no link to the pseudo-terminal");
         writeIni("[Option]\n" + option + "[SerialPorts]\n" + QByteArray(ports).replace("PTY", link.toUtf8()));
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
-        window->SerialDevices = {dir.filePath(QStringLiteral("dev")), dir.filePath(QStringLiteral("sys"))};
-        QDir().mkpath(window->SerialDevices.dev + QStringLiteral("/serial/by-id"));
+        window->SerialPorts.Roots = {dir.filePath(QStringLiteral("dev")), dir.filePath(QStringLiteral("sys"))};
+        QDir().mkpath(window->SerialPorts.Roots.dev + QStringLiteral("/serial/by-id"));
     }
 
-    // The simulated reader as a USB serial adapter: /dev/ttyUSB0 with its by-id name.
-    void plugAsUsbAdapter()
+    // The simulated reader (or line) as a USB serial adapter: /dev/ttyUSB0 (or device)
+    // with its by-id name.
+    void plugAsUsbAdapter(qv5sim::PtyTransport *line = nullptr, const QString &device = QStringLiteral("ttyUSB0"),
+                          const QString &byId = QStringLiteral("usb-QV5_Reader_0001-if00-port0"))
     {
-        const QString dev = window->SerialDevices.dev;
-        pty->addLink(dev + QStringLiteral("/ttyUSB0"));
-        QFile::link(QStringLiteral("../../ttyUSB0"), dev + QStringLiteral("/serial/by-id/usb-QV5_Reader_0001-if00-port0"));
+        const QString dev = window->SerialPorts.Roots.dev;
+        (line ? line : pty.get())->addLink(dev + QStringLiteral("/") + device);
+        QFile::link(QStringLiteral("../../") + device, dev + QStringLiteral("/serial/by-id/") + byId);
     }
 
     void writeIni(const QByteArray &text)
@@ -470,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList{"COM1"});
         QCOMPARE(w.takeSetupLog(), QStringList{kFound});
         QCOMPARE(IniFile(w.window->IniPath).ReadString("SerialPorts", "COM1", QString()),
-                 w.window->SerialDevices.dev + "/serial/by-id/usb-QV5_Reader_0001-if00-port0");
+                 w.window->SerialPorts.Roots.dev + "/serial/by-id/usb-QV5_Reader_0001-if00-port0");
         TQV5AppForm &win = *w.window;
 
         w.pty->hangUp();
@@ -487,6 +489,63 @@ private Q_SLOTS:
         QCOMPARE(w.takeSetupLog(), QStringList{kFound});
         QVERIFY(win.Link()->IsPortOpen());
         QVERIFY(w.askRomVersion());
+    }
+
+    // With a read-only INI file, unplugging adapter A leaves its number to it: "再接続" on
+    // that number does not open adapter B, which keeps its own number.
+    void reconnectNeverOpensAnotherAdapter()
+    {
+        SerialWindow w("ComPort=1\nComSpeed=0\n", "");
+        qv5sim::ReaderOptions options;
+        options.tags.clear();
+        qv5sim::ReaderDevice readerB(options);
+        qv5sim::PtyTransport lineB(&readerB);
+        QVERIFY(lineB.open());
+        const QString byIdA = QStringLiteral("usb-QV5_Reader_000A-if00-port0");
+        w.plugAsUsbAdapter(w.pty.get(), QStringLiteral("ttyUSB0"), byIdA);
+        w.plugAsUsbAdapter(&lineB, QStringLiteral("ttyUSB1"), QStringLiteral("usb-QV5_Reader_000B-if00-port0"));
+        QVERIFY(QFile::setPermissions(w.window->IniPath, QFile::ReadOwner));
+        QStringList names;
+        QVERIFY(w.start({[&](qv5test::ModalDialog &d) {
+            names = listed(d);
+            d.PressOk(); // COM1: adapter A
+        }}));
+        QCOMPARE(names, (QStringList{"COM1", "COM2"}));
+        TQV5AppForm &win = *w.window;
+        const QString unstored = win.IniPath + QStringLiteral(": COM port numbers cannot be stored");
+        const auto saidUnstored = [&] {
+            const QStringList lines = win.Memo1->Lines();
+            return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(unstored); });
+        };
+        QCOMPARE(saidUnstored(), 1);
+        QCOMPARE(w.takeSetupLog(), QStringList{kFound});
+
+        w.pty->hangUp(); // A is unplugged
+        QFile::remove(win.SerialPorts.Roots.dev + QStringLiteral("/serial/by-id/") + byIdA);
+        QVERIFY(QTest::qWaitFor([&] { return !win.Link()->IsPortOpen(); }, 5000));
+        const auto reconnect = [&](const QList<DialogStep> &boxes) {
+            win.CBReOpen->setChecked(true);
+            qv5test::ModalDriver driver;
+            for (const DialogStep &box : boxes)
+                driver.Next(box);
+            win.BtReOpen->click();
+            QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        };
+        QCOMPARE(win.CBCOMPort->currentText(), QStringLiteral("COM1"));
+        reconnect({PortNotOpen(1)});
+        QCOMPARE(w.takeSetupLog(), QStringList{"NG: Port Open"});
+        win.SetComPanel(1, 0);
+        QCOMPARE(win.CBCOMPort->count(), 1);
+        QCOMPARE(win.CBCOMPort->itemText(0), QStringLiteral("COM2"));
+
+        QVERIFY(w.pty->plugIn()); // A is back, at another device
+        w.plugAsUsbAdapter(w.pty.get(), QStringLiteral("ttyUSB2"), byIdA);
+        win.SetComPanel(1, 0);
+        QCOMPARE(win.CBCOMPort->currentText(), QStringLiteral("COM1"));
+        reconnect({});
+        QCOMPARE(w.takeSetupLog(), QStringList{kFound});
+        QCOMPARE(saidUnstored(), 0); // said once only
+        QCOMPARE(win.Link()->CommX1->DeviceName(), win.SerialPorts.Roots.dev + QStringLiteral("/serial/by-id/") + byIdA);
     }
 
     // A port above COM10: "COMポートの設定..." shows and keeps it, "ポートチェック" reaches it.

@@ -51,6 +51,13 @@ struct FakeDev {
         return byIdPath(byId);
     }
 
+    // The by-id link of a device that had none when it was plugged in.
+    QString addById(const QString &device, const QString &byId)
+    {
+        QFile::link("../../" + device, byIdPath(byId));
+        return byIdPath(byId);
+    }
+
     void unplug(const QString &device, const QString &byId = QString())
     {
         const QString target = QFile::symLinkTarget(roots.dev + "/" + device);
@@ -145,6 +152,58 @@ private Q_SLOTS:
         QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM12"});
         QCOMPARE(ComPortDevice(12, dev.ini, dev.roots), mapped);
         QCOMPARE(IniFile(dev.ini).SectionKeys(QLatin1String(SerialPortSection)), QStringList{"COM12"});
+    }
+
+    // With a read-only INI file the run keeps the numbers: an unplugged adapter's number
+    // stays its own, the other adapter keeps its number, and the log hears it once.
+    void readOnlyIniKeepsNumbersForTheRun()
+    {
+        FakeDev dev;
+        dev.writeIni("[SerialPorts]\n");
+        QVERIFY(QFile::setPermissions(dev.ini, QFile::ReadOwner));
+        SerialPortMap ports;
+        ports.IniPath = dev.ini;
+        ports.Roots = dev.roots;
+        QStringList log;
+        ports.Log = [&log](const QString &line) { log.append(line); };
+        const QString a = dev.plug("ttyUSB0", kFtdi);
+        const QString b = dev.plug("ttyUSB1", kCh340);
+        QCOMPARE(ports.Names(), (QStringList{"COM1", "COM2"}));
+        QCOMPARE(ports.Device(1), a);
+        QCOMPARE(ports.Device(2), b);
+
+        dev.unplug("ttyUSB0", kFtdi);
+        QCOMPARE(ports.Names(), QStringList{"COM2"});
+        QCOMPARE(ports.Device(1), a); // no device: opening COM1 fails
+        QCOMPARE(ports.Device(2), b);
+
+        dev.plug("ttyUSB2", kFtdi);
+        QCOMPARE(ports.Names(), (QStringList{"COM1", "COM2"}));
+        QCOMPARE(ports.Device(1), a);
+        QCOMPARE(ports.Device(2), b);
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(dev.ini + ": COM port numbers cannot be stored"), qPrintable(log[0]));
+        QVERIFY(dev.iniPort(1).isEmpty());
+    }
+
+    // An adapter numbered before its by-id link existed moves to that name (also in a later
+    // run), so the number does not pass to the adapter that comes next at its device.
+    void storedDeviceNameMovesToTheByIdName()
+    {
+        FakeDev dev;
+        const QString bare = dev.plug("ttyUSB0");
+        QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM1"});
+        QCOMPARE(dev.iniPort(1), bare);
+
+        const QString a = dev.addById("ttyUSB0", kFtdi);
+        QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM1"}); // a later run
+        QCOMPARE(dev.iniPort(1), a);
+
+        dev.unplug("ttyUSB0", kFtdi);
+        const QString b = dev.plug("ttyUSB0", kCh340);
+        QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM2"});
+        QCOMPARE(ComPortDevice(2, dev.ini, dev.roots), b);
+        QCOMPARE(ComPortDevice(1, dev.ini, dev.roots), a);
     }
 
     // Why a device did not open: the device, the system's reason and what to look at.
