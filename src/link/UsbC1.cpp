@@ -15,6 +15,11 @@ void traceLine(const char *format, const QString &path)
     std::fflush(stdout);
 }
 
+QString pipeName(UsbPipe pipe)
+{
+    return pipe == UsbPipe::In ? QStringLiteral("PIPE01") : QStringLiteral("PIPE00");
+}
+
 QString failedToOpen(const QString &name, const UsbError &err)
 {
     return QStringLiteral("Failed to open (%1) = %2 %3").arg(name).arg(err.code).arg(err.text);
@@ -119,8 +124,9 @@ bool TSPTUsbC1::Write(const std::uint8_t *buf, int count, int &written)
     if (!pipeOpen(writePipe) || count <= 0)
         return false;
     UsbError err;
-    written = std::max(device->Send(buf, count, WriteTimeoutMs, err), 0);
-    lost_ = lost_ || platform::UsbDeviceGone(err);
+    written = transfer(UsbPipe::Out, [&](int done, UsbError &e) {
+        return device->Send(buf + done, count - done, WriteTimeoutMs, e);
+    }, err);
     return err.code == 0 && written == count;
 }
 
@@ -135,7 +141,36 @@ int TSPTUsbC1::Read(std::uint8_t *buf, int count)
         return 0;
     UsbError err;
     // Bytes that came before a failure are kept, never dropped.
-    const int n = std::clamp(device->Receive(buf, count, ReadTimeoutMs, err), 0, count);
+    return transfer(UsbPipe::In, [&](int done, UsbError &e) {
+        return device->Receive(buf + done, count - done, ReadTimeoutMs, e);
+    }, err);
+}
+
+int TSPTUsbC1::transfer(UsbPipe pipe, const std::function<int(int, UsbError &)> &step, UsbError &err)
+{
+    int done = std::max(step(0, err), 0);
+    if (platform::UsbPipeStalled(err)) {
+        const UsbError stall = err;
+        if (clearHalt(pipe, stall)) {
+            done += std::max(step(done, err), 0);
+            if (platform::UsbPipeStalled(err))
+                log_(QStringLiteral("%1 stalled again (%2 %3): the link is lost")
+                         .arg(pipeName(pipe)).arg(err.code).arg(err.text));
+        }
+        lost_ = lost_ || platform::UsbPipeStalled(err);
+    }
     lost_ = lost_ || platform::UsbDeviceGone(err);
-    return n;
+    return done;
+}
+
+bool TSPTUsbC1::clearHalt(UsbPipe pipe, const UsbError &stall)
+{
+    UsbError err;
+    const QString what = QStringLiteral("%1 stalled (%2 %3)").arg(pipeName(pipe)).arg(stall.code).arg(stall.text);
+    if (device->ClearHalt(pipe, err)) {
+        log_(what + QStringLiteral(": halt cleared, trying once more"));
+        return true;
+    }
+    log_(what + QStringLiteral(": the halt does not clear (%1 %2), the link is lost").arg(err.code).arg(err.text));
+    return false;
 }

@@ -30,6 +30,8 @@ public:
     // The bytes read (0 when none came within the time-out, on failure, or when closed).
     // count should be a multiple of the read pipe's packet size (ReadSize).
     int Read(std::uint8_t *buf, int count);
+    // A transfer that stalls its pipe is tried once more after the halt is cleared (and
+    // logged); a stall that comes back counts as the device gone (Lost).
     // The size of one read: whole packets of the read pipe, at least minimum bytes.
     int ReadSize(int minimum) const;
     // A transfer found the device gone (unplugged); cleared by Open.
@@ -46,6 +48,11 @@ private:
     int OpenPipe(const char *pipeName, platform::UsbPipe pipe);
     bool GetUsbDeviceFileName(platform::UsbError &err);
     bool pipeOpen(int pipe) const { return pipe >= 0 && device; }
+    // One transfer as step(done, err) -> bytes moved of the rest after done bytes, with the
+    // stall handling above; err is the last step's error.
+    int transfer(platform::UsbPipe pipe, const std::function<int(int, platform::UsbError &)> &step,
+                 platform::UsbError &err);
+    bool clearHalt(platform::UsbPipe pipe, const platform::UsbError &stall);
 
     platform::UsbBus &bus_;
     platform::UsbIds ids_;

@@ -161,6 +161,13 @@ public:
         return moved;
     }
 
+    bool ClearHalt(UsbPipe pipe, UsbError &err) override
+    {
+        const int rc = libusb_clear_halt(handle_, pipe == UsbPipe::In ? pipes_.in : pipes_.out);
+        err = rc == 0 ? UsbError{} : libusbError(rc);
+        return rc == 0;
+    }
+
 private:
     int transfer(std::uint8_t endpoint, std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err)
     {
@@ -309,6 +316,11 @@ UsbError UsbPipeMissing()
 bool UsbDeviceGone(const UsbError &err)
 {
     return err.code == LIBUSB_ERROR_NO_DEVICE;
+}
+
+bool UsbPipeStalled(const UsbError &err)
+{
+    return err.code == LIBUSB_ERROR_PIPE;
 }
 
 int UsbReadSize(int packetSize, int minimum)

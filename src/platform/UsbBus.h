@@ -96,6 +96,8 @@ public:
     // One bulk transfer of at most len bytes on the IN endpoint, ending after timeoutMs at
     // the latest. A time-out is no error: the bytes that came before it are returned.
     virtual int Receive(std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err) = 0;
+    // Clears the halt of a stalled endpoint; false with err when it could not.
+    virtual bool ClearHalt(UsbPipe pipe, UsbError &err) = 0;
 };
 
 // The devices attached to this machine.
@@ -113,6 +115,8 @@ public:
 UsbError UsbPipeMissing();
 // The error says the device is gone (unplugged).
 bool UsbDeviceGone(const UsbError &err);
+// The error says the endpoint stalled (it stays halted until its halt is cleared).
+bool UsbPipeStalled(const UsbError &err);
 
 // The machine's USB bus through libusb-1.0.
 std::unique_ptr<UsbBus> MakeLibUsbBus();

@@ -307,6 +307,55 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
     }
 
+    // A stalled pipe is cleared and the transfer tried once more, with a line in the log;
+    // a stall that comes back is the loss of the link.
+    void stalledPipeIsClearedOnce_data()
+    {
+        QTest::addColumn<bool>("in");
+        QTest::addColumn<int>("stalls");
+        QTest::newRow("read pipe, once") << true << 1;
+        QTest::newRow("read pipe, again") << true << 2;
+        QTest::newRow("write pipe, once") << false << 1;
+        QTest::newRow("write pipe, again") << false << 2;
+    }
+    void stalledPipeIsClearedOnce()
+    {
+        QFETCH(bool, in);
+        QFETCH(int, stalls);
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        UsbRig rig;
+        rig.useFakeBus();
+        auto ends = rig.bus->plug(&reader);
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            return int(ILinkHost::PortCheckCancel);
+        };
+        rig.link->OpenLink();
+        ReceiveTick tick(*rig.link);
+        rig.memo.Clear();
+        (in ? ends->stallsIn : ends->stallsOut) = stalls;
+        const QString pipe = in ? QStringLiteral("PIPE01") : QStringLiteral("PIPE00");
+        const QString stalled = pipe + QStringLiteral(" stalled (-9 Pipe error): halt cleared, trying once more");
+        if (stalls == 1) {
+            QVERIFY(rig.link->GetRomVerCmd() > 0);
+            QVERIFY(rig.link->WaitAck());
+            QCOMPARE(rig.memo.Lines().count(stalled), 1);
+            QCOMPARE(ends->clearedHalts, 1);
+            QVERIFY(rig.link->IsPortOpen());
+            QCOMPARE(asked, 0);
+            return;
+        }
+        rig.link->GetRomVerCmd();
+        QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+        QVERIFY(!rig.link->IsPortOpen());
+        QCOMPARE(rig.memo.Lines().mid(0, 3),
+                 (QStringList{stalled, pipe + QStringLiteral(" stalled again (-9 Pipe error): the link is lost"),
+                              QStringLiteral("USBデバイス (%1) が切断されました").arg(kPath)}));
+    }
+
     // Unplugged while a wait runs: the choice comes once the wait is over, not inside it.
     void lossDuringAnExchangeAsksAfterIt()
     {
