@@ -42,6 +42,7 @@ int TSPTUsbC1::Open()
 {
     opened = 0;
     lost_ = false;
+    failure_.clear();
     OpenDevice();
     readPipe = OpenPipe("PIPE01", UsbPipe::In);
     writePipe = OpenPipe("PIPE00", UsbPipe::Out);
@@ -62,24 +63,35 @@ bool TSPTUsbC1::OpenDevice()
     device.reset(); // its interface is claimed once only
     QString name;
     UsbError err;
-    device = FindDevice(name, err);
+    const QStringList paths = bus_.FindDevices(ids_, err);
+    device = FindDevice(paths, name, err);
     openedPath_ = device ? name : QString();
     if (device) {
         log_(QStringLiteral("DeviceName = (%1)").arg(name));
         if (const QString choice = device->Choice(); !choice.isEmpty())
             log_(choice);
-    } else
-        log_(failedToOpen(name, err));
+    } else if (paths.isEmpty() && platform::UsbDeviceGone(err)) {
+        logFailure(platform::UsbNotFoundText(ids_));
+    } else {
+        logFailure(failedToOpen(name, err));
+    }
     openError_ = err;
     return device != nullptr;
 }
 
-std::unique_ptr<platform::UsbDevice> TSPTUsbC1::FindDevice(QString &name, UsbError &err)
+std::unique_ptr<platform::UsbDevice> TSPTUsbC1::FindDevice(const QStringList &paths, QString &name, UsbError &err)
 {
-    for (const QString &path : bus_.FindDevices(ids_, err))
+    for (const QString &path : paths)
         if (auto d = OpenInterface(path, name, err))
             return d;
     return nullptr;
+}
+
+void TSPTUsbC1::logFailure(const QString &line)
+{
+    if (failure_.isEmpty())
+        failure_ = line;
+    log_(line);
 }
 
 std::unique_ptr<platform::UsbDevice> TSPTUsbC1::OpenInterface(const QString &path, QString &name, UsbError &err)
@@ -105,7 +117,7 @@ int TSPTUsbC1::OpenPipe(const char *pipeName, UsbPipe pipe)
 {
     UsbError err;
     if (!GetUsbDeviceFileName(err)) {
-        log_(QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(err.code).arg(err.text));
+        logFailure(QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(err.code).arg(err.text));
         return -1;
     }
     const QString path = devicePath + QLatin1Char('/') + QLatin1String(pipeName);
@@ -114,7 +126,7 @@ int TSPTUsbC1::OpenPipe(const char *pipeName, UsbPipe pipe)
         log_(QStringLiteral("Opened successfully."));
         return int(pipe);
     }
-    log_(failedToOpen(path, device ? platform::UsbPipeMissing() : openError_));
+    logFailure(failedToOpen(path, device ? platform::UsbPipeMissing() : openError_));
     return -1;
 }
 

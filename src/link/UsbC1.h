@@ -38,11 +38,15 @@ public:
     bool Lost() const { return lost_; }
 
     bool IsOpened() const { return opened != 0; }
+    // Why the last Open failed (its first failure line); empty when it opened.
+    QString Failure() const { return failure_; }
     QString DevicePath() const { return devicePath; }
 
 private:
     bool OpenDevice();
-    std::unique_ptr<platform::UsbDevice> FindDevice(QString &name, platform::UsbError &err);
+    std::unique_ptr<platform::UsbDevice> FindDevice(const QStringList &paths, QString &name, platform::UsbError &err);
+    // A line of the log that says why the device did not open; the first is kept.
+    void logFailure(const QString &line);
     std::unique_ptr<platform::UsbDevice> OpenInterface(const QString &path, QString &name, platform::UsbError &err);
     // The pipe's handle (its endpoint direction), or -1.
     int OpenPipe(const char *pipeName, platform::UsbPipe pipe);
@@ -66,4 +70,5 @@ private:
     bool lost_ = false;
     QString openedPath_;            // the device that opened
     platform::UsbError openError_; // why it did not
+    QString failure_;
 };

@@ -10,6 +10,7 @@
 #include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/SerialDialogs.h"
+#include "dialogs/ValueDialog.h"
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
 #include "link/LinkTransport.h"
@@ -430,7 +431,7 @@ int TQV5AppForm::CheckPortTCPIP()
 
 void TQV5AppForm::ShowMessage(const QString &text)
 {
-    QMessageBox::information(this, windowTitle(), text);
+    ::ShowMessage(this, text, windowTitle(), QMessageBox::Information);
 }
 
 bool TQV5AppForm::EditComParams(TCommX &port)

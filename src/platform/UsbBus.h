@@ -74,6 +74,8 @@ UsbDriverAction DriverActionFor(const UsbIds &ids, bool driverBound);
 
 // Why the opened device was taken, for the log.
 QString UsbChoiceReason(const UsbIds &ids);
+// No device matched: what was looked for, for the log ("No matching USB device found ...").
+QString UsbNotFoundText(const UsbIds &ids);
 
 // The reader's interface among a device's interfaces: one holding exactly one bulk IN and
 // one bulk OUT endpoint. Without IDs it must be vendor-specific and the only such one;
@@ -105,7 +107,8 @@ class UsbBus {
 public:
     virtual ~UsbBus() = default;
     // Paths (/dev/bus/usb/BBB/DDD) of the devices that can be the reader, in bus order;
-    // empty with err set when there is none or the bus cannot be read.
+    // empty with err set when there is none (a "no device" error: UsbDeviceGone) or the
+    // bus cannot be read.
     virtual QStringList FindDevices(const UsbIds &ids, UsbError &err) = 0;
     // Opens the device at path and claims its reader interface; null with err on failure.
     virtual std::unique_ptr<UsbDevice> OpenDevice(const QString &path, const UsbIds &ids, UsbError &err) = 0;

@@ -52,11 +52,14 @@ struct UsbRig {
     UsbTransport &transport() const { return *static_cast<UsbTransport *>(link->Transport()); }
 };
 
-QStringList noDeviceLines(const QString &code, const QString &text)
+// No device on the in-memory bus, which looks for the reader without IDs.
+QStringList noDeviceLines()
 {
-    const QString pipeLine = QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(code, text);
-    return {QStringLiteral("Failed to open () = %1 %2").arg(code, text), pipeLine, pipeLine};
+    const QString pipeLine = QStringLiteral("Failed to GetUsbDeviceFileName[-4] No such device");
+    return {platform::UsbNotFoundText({}), pipeLine, pipeLine};
 }
+
+const QString kRetryFailed = QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n");
 
 } // namespace
 
@@ -70,7 +73,7 @@ private Q_SLOTS:
         rig.link->OpenLink();
         const QStringList lines = rig.memo.Lines();
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith(QLatin1String("Failed to open () = -")), qPrintable(lines[0]));
+        QCOMPARE(lines[0], QStringLiteral("No matching USB device found (VendorID fffe, ProductID fffe from the INI file)"));
         QVERIFY2(lines[1].startsWith(QLatin1String("Failed to GetUsbDeviceFileName[-")), qPrintable(lines[1]));
         QVERIFY(lines[1].size() > QStringLiteral("Failed to GetUsbDeviceFileName[-4] ").size()); // the library's text
         QCOMPARE(lines[2], lines[1]);
@@ -102,13 +105,16 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QCOMPARE(rig.link->IsPortOpen(), plugged);
         QCOMPARE(rig.host.endPrograms, plugged ? 0 : 1);
-        QStringList expected = noDeviceLines("-4", "No such device");
+        QStringList expected = noDeviceLines();
         if (plugged)
             expected << "DeviceName = (" + kPath + ")" << "DeviceName = (" + kPath + "/PIPE01)"
                      << "Opened successfully." << "DeviceName = (" + kPath + "/PIPE00)" << "Opened successfully.";
         else
-            expected += noDeviceLines("-4", "No such device");
+            expected += noDeviceLines();
         QCOMPARE(rig.memo.Lines(), expected);
+        if (!plugged) // why, before the program ends
+            QCOMPARE(rig.host.messagesAtEnd,
+                     (QStringList{"NG : TSPTUsbC1", kRetryFailed + platform::UsbNotFoundText({})}));
     }
 
     // "ＣＯＭポート": the link goes on over the serial port, here the simulator on a pty.
@@ -262,16 +268,21 @@ private Q_SLOTS:
 
     // The reader is unplugged: the loss is logged once, the device closed, polling ends,
     // and the user gets the choice of the start; "再試行" with the reader back opens it
-    // again, "キャンセル" ends the program.
+    // again; otherwise (still gone, "キャンセル", or the box closed) the program goes on
+    // with the link closed.
     void unpluggedReaderOffersTheChoice_data()
     {
         QTest::addColumn<int>("choice");
-        QTest::newRow("再試行, reader back") << int(ILinkHost::PortCheckRetry);
-        QTest::newRow("キャンセル") << int(ILinkHost::PortCheckCancel);
+        QTest::addColumn<bool>("back");
+        QTest::newRow("再試行, reader back") << int(ILinkHost::PortCheckRetry) << true;
+        QTest::newRow("再試行, still gone") << int(ILinkHost::PortCheckRetry) << false;
+        QTest::newRow("キャンセル") << int(ILinkHost::PortCheckCancel) << false;
+        QTest::newRow("closed without a choice") << 0 << false;
     }
     void unpluggedReaderOffersTheChoice()
     {
         QFETCH(int, choice);
+        QFETCH(bool, back);
         qv5sim::ReaderOptions options;
         options.startMode = 0x00;
         qv5sim::ReaderDevice reader(options);
@@ -281,7 +292,7 @@ private Q_SLOTS:
         int asked = 0;
         rig.host.portCheck = [&] {
             ++asked;
-            ends->unplugged = choice != ILinkHost::PortCheckRetry;
+            ends->unplugged = !back;
             return choice;
         };
         rig.link->OpenLink();
@@ -293,18 +304,21 @@ private Q_SLOTS:
         const QString lost = QStringLiteral("USBデバイス (%1) が切断されました").arg(kPath);
         QCOMPARE(rig.memo.Lines().count(lost), 1);
         QCOMPARE(rig.link->fConnected, 0);
-        if (choice == ILinkHost::PortCheckRetry) {
+        QCOMPARE(rig.host.endPrograms, 0);
+        QCOMPARE(rig.host.messages, QStringList{});
+        if (back) {
             QVERIFY(rig.link->IsPortOpen());
             QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
             return;
         }
-        QCOMPARE(rig.host.endPrograms, 1);
         QVERIFY(!rig.link->IsPortOpen());
         const int receives = ends->receives;
         rig.link->ReceiveFrame();
         rig.link->ReceiveFrame();
         QCOMPARE(ends->receives, receives); // a closed device is not polled
+        QCOMPARE(rig.link->SendData(reinterpret_cast<const std::uint8_t *>("x"), 1), 0);
         QCOMPARE(asked, 1);
+        QCOMPARE(rig.host.endPrograms, 0);
     }
 
     // A stalled pipe is cleared and the transfer tried once more, with a line in the log;
@@ -388,7 +402,8 @@ private Q_SLOTS:
         platform::SetTickOffsetForTest(0);
         QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
         QVERIFY(!askedInsideAWait);
-        QCOMPARE(rig.host.endPrograms, 1);
+        QCOMPARE(rig.host.endPrograms, 0);
+        QVERIFY(!rig.link->IsPortOpen());
     }
 
     // The device says which it is and why it was taken, right after its name.

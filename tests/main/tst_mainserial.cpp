@@ -4,6 +4,7 @@
 #include "MainWindowRig.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
+#include "dialogs/ValueDialog.h"
 #include "platform/IniFile.h"
 
 #include "PtyTransport.h"
@@ -605,8 +606,9 @@ private Q_SLOTS:
         QVERIFY(w.askRomVersion());
     }
 
-    // Started in USB mode with no device: the TCP/IP settings, "NG : TSPTUsbC1", then the
-    // choice; "ＣＯＭポート" goes on over the serial port, the others end the program.
+    // Started in USB mode with no device: the TCP/IP settings, "NG : TSPTUsbC1" (its
+    // whole title shown), then the choice; "ＣＯＭポート" goes on over the serial port, the
+    // others end the program, a failed "再試行" after saying why.
     void usbStartWithoutDevice_data()
     {
         QTest::addColumn<QString>("button");
@@ -621,21 +623,34 @@ private Q_SLOTS:
         QFETCH(bool, ends);
         SerialWindow w("ComPort=5\nComSpeed=0\nTCPPort=0\n", "COM5=PTY\n[USB]\nVendorID=fffe\nProductID=fffe\n");
         QSignalSpy ended(w.window.get(), &TQV5AppForm::ProgramEnded);
-        QString message, caption, label;
-        QVERIFY(w.start({[](qv5test::ModalDialog &d) { d.PressOk(); },
-                         [&](qv5test::ModalDialog &d) {
-                             message = d.MessageText();
-                             d.PressOk();
-                         },
-                         [&](qv5test::ModalDialog &d) {
-                             caption = d.Widget()->windowTitle();
-                             label = d.Text(QStringLiteral("Label1"));
-                             d.Press(button);
-                         }},
-                        lmUSB));
+        QString message, caption, label, why;
+        int titleRoom = 0, boxWidth = 0;
+        QList<DialogStep> steps{[](qv5test::ModalDialog &d) { d.PressOk(); },
+                                [&](qv5test::ModalDialog &d) {
+                                    message = d.MessageText();
+                                    titleRoom = TitleBarWidth(*d.Widget());
+                                    boxWidth = d.Widget()->width();
+                                    d.PressOk();
+                                },
+                                [&](qv5test::ModalDialog &d) {
+                                    caption = d.Widget()->windowTitle();
+                                    label = d.Text(QStringLiteral("Label1"));
+                                    d.Press(button);
+                                }};
+        if (button == QLatin1String("BtRetry"))
+            steps.append([&](qv5test::ModalDialog &d) {
+                why = d.MessageText();
+                d.PressOk();
+            });
+        QVERIFY(w.start(steps, lmUSB));
         QCOMPARE(message, QStringLiteral("NG : TSPTUsbC1"));
+        QVERIFY2(boxWidth >= titleRoom, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(titleRoom)));
         QCOMPARE(caption, QStringLiteral("ポートのチェック"));
         QCOMPARE(label, QStringLiteral("ポートが開けません！！"));
+        const QString notFound = QStringLiteral("No matching USB device found (VendorID fffe, ProductID fffe from the INI file)");
+        QVERIFY(w.window->Memo1->Lines().contains(notFound));
+        if (button == QLatin1String("BtRetry"))
+            QCOMPARE(why, QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n") + notFound);
         if (ends) {
             QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 5000));
             return;
