@@ -53,6 +53,36 @@ struct UsbRig {
 };
 
 // No device on the in-memory bus, which looks for the reader without IDs.
+// The link open on the in-memory bus with the simulated reader (ROM 125) plugged in and
+// the receive tick running; after a loss the user's choice is choose() (counted in asked).
+struct ReaderOnUsb : UsbRig {
+    qv5sim::ReaderDevice reader{readerOptions()};
+    std::shared_ptr<FakeUsbEndpoints> ends;
+    std::function<int()> choose = [] { return int(ILinkHost::PortCheckCancel); };
+    int asked = 0;
+    std::unique_ptr<ReceiveTick> tick;
+
+    ReaderOnUsb()
+    {
+        useFakeBus();
+        ends = bus->plug(&reader);
+        host.portCheck = [this] {
+            ++asked;
+            return choose();
+        };
+        link->OpenLink();
+        tick = std::make_unique<ReceiveTick>(*link);
+    }
+
+    static qv5sim::ReaderOptions readerOptions()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        options.romVersion = QStringLiteral("125");
+        return options;
+    }
+};
+
 QStringList noDeviceLines()
 {
     const QString pipeLine = QStringLiteral("Failed to GetUsbDeviceFileName[-4] No such device");
@@ -228,17 +258,9 @@ private Q_SLOTS:
     // A request to the simulated reader and its answer through the endpoint pair.
     void exchangeWithTheReader()
     {
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        options.romVersion = QStringLiteral("125");
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
+        ReaderOnUsb rig;
         QVERIFY(rig.link->GetRomVerCmd() > 0);
-        QVERIFY(!ends->fromHost.isEmpty());
+        QVERIFY(!rig.ends->fromHost.isEmpty());
         QVERIFY(rig.link->WaitAck());
         QVERIFY(rig.link->RomVersion.contains(QLatin1String("125")));
     }
@@ -283,20 +305,13 @@ private Q_SLOTS:
     {
         QFETCH(int, choice);
         QFETCH(bool, back);
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
-        int asked = 0;
-        rig.host.portCheck = [&] {
-            ++asked;
+        ReaderOnUsb rig;
+        const auto &ends = rig.ends;
+        const int &asked = rig.asked;
+        rig.choose = [&] {
             ends->unplugged = !back;
             return choice;
         };
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
         QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
 
         ends->unplugged = true;
@@ -336,19 +351,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, in);
         QFETCH(int, stalls);
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
-        int asked = 0;
-        rig.host.portCheck = [&] {
-            ++asked;
-            return int(ILinkHost::PortCheckCancel);
-        };
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
+        ReaderOnUsb rig;
+        const auto &ends = rig.ends;
+        const int &asked = rig.asked;
         rig.memo.Clear();
         (in ? ends->stallsIn : ends->stallsOut) = stalls;
         const QString pipe = in ? QStringLiteral("PIPE01") : QStringLiteral("PIPE00");
@@ -373,23 +378,15 @@ private Q_SLOTS:
     // Unplugged while a wait runs: the choice comes once the wait is over, not inside it.
     void lossDuringAnExchangeAsksAfterIt()
     {
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
+        ReaderOnUsb rig;
         bool askedInsideAWait = false;
-        int asked = 0;
-        rig.host.portCheck = [&] {
-            ++asked;
+        const int &asked = rig.asked;
+        rig.choose = [&] {
             askedInsideAWait |= rig.link->ExchangeRunning();
             return int(ILinkHost::PortCheckCancel);
         };
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
         QVERIFY(rig.link->GetRomVerCmd() > 0);
-        ends->unplugged = true; // before the answer is read
+        rig.ends->unplugged = true; // before the answer is read
         QTimer expire; // the wait ends once the loss was seen, without waiting its 2000 ms
         std::uint32_t offset = 0;
         connect(&expire, &QTimer::timeout, [&] {
