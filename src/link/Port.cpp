@@ -203,8 +203,8 @@ void TTComXDlg::attachTransport()
             return;
         DispLog(reason);
         Host.ShowMessage(QStringLiteral("COM") + QString::number(CommX1->PortNo)
-                             + QStringLiteral("がオープン出来ません!!\n\n")
-                             + QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
+                         + QStringLiteral("がオープン出来ません!!\n\n")
+                         + QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
     });
 }
 

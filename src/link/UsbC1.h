@@ -25,13 +25,13 @@ public:
     // 1 when both pipes opened, else 0 (a pipe that did open stays open until Close).
     int Open();
     void Close();
+    // A transfer of Write or Read that stalls its pipe is tried once more after the halt
+    // is cleared (and logged); a stall that comes back counts as the device gone (Lost).
     // True when all count bytes went out; written receives the bytes sent.
     bool Write(const std::uint8_t *buf, int count, int &written);
     // The bytes read (0 when none came within the time-out, on failure, or when closed).
     // count should be a multiple of the read pipe's packet size (ReadSize).
     int Read(std::uint8_t *buf, int count);
-    // A transfer that stalls its pipe is tried once more after the halt is cleared (and
-    // logged); a stall that comes back counts as the device gone (Lost).
     // The size of one read: whole packets of the read pipe, at least minimum bytes.
     int ReadSize(int minimum) const;
     // A transfer found the device gone (unplugged); cleared by Open.

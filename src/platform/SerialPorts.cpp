@@ -156,17 +156,31 @@ std::map<int, QString> SerialPortMap::Ports()
     for (const auto &[n, name] : dealt_)
         map[n] = name; // this run's numbers hold whatever the file says
     QStringList assigned = assignedPorts(IniPath);
-    std::map<int, QString> changed;
-    // An adapter numbered under its device name takes its by-id name once it has one.
+    std::map<int, QString> changed = moveToByIdNames(map, assigned);
+    numberNewAdapters(map, assigned, changed);
+    store(changed, assigned);
+    return map;
+}
+
+// An adapter numbered under its device name takes its by-id name once it has one.
+std::map<int, QString> SerialPortMap::moveToByIdNames(std::map<int, QString> &map, const QStringList &assigned)
+{
+    std::map<int, QString> moved;
     for (auto &[n, name] : map) {
         if ((!dealtHere(n) && !assigned.contains(portName(n))) || isByIdName(name, Roots))
             continue;
-        if (const QString byId = byIdName(name, Roots); !byId.isEmpty() && byId != name) {
-            name = changed[n] = byId;
+        if (const QString byId = byIdName(name, Roots); !byId.isEmpty()) {
+            name = moved[n] = byId;
             if (dealtHere(n))
                 dealt_[n] = byId;
         }
     }
+    return moved;
+}
+
+void SerialPortMap::numberNewAdapters(std::map<int, QString> &map, QStringList &assigned,
+                                      std::map<int, QString> &added)
+{
     QStringList known;
     for (const auto &entry : map)
         known.append(deviceBehind(entry.second));
@@ -175,13 +189,11 @@ std::map<int, QString> SerialPortMap::Ports()
         if (known.contains(target))
             continue;
         const int n = lowestFreeNumber(map, Roots);
-        map[n] = dealt_[n] = changed[n] = adapterName(device, Roots);
+        map[n] = dealt_[n] = added[n] = adapterName(device, Roots);
         known.append(target);
         if (!assigned.contains(portName(n)))
             assigned.append(portName(n));
     }
-    store(changed, assigned);
-    return map;
 }
 
 void SerialPortMap::store(const std::map<int, QString> &entries, const QStringList &assigned)

@@ -46,6 +46,10 @@ public:
 
 private:
     bool dealtHere(int portNo) const { return dealt_.count(portNo) != 0; }
+    // The entries that moved to a by-id name.
+    std::map<int, QString> moveToByIdNames(std::map<int, QString> &map, const QStringList &assigned);
+    // Numbers for the adapters present that have none, added to added and assigned.
+    void numberNewAdapters(std::map<int, QString> &map, QStringList &assigned, std::map<int, QString> &added);
     void store(const std::map<int, QString> &entries, const QStringList &assigned);
 
     std::map<int, QString> dealt_; // numbers this run gave to adapters
