@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int scanned = 0;
     std::size_t pos = 3;
     while (pos < size) {
-        const std::size_t n = std::min<std::size_t>(data[pos++], size - pos);
+        const std::size_t want = data[pos++];
+        const std::size_t n = std::min(want, size - pos);
         console.client.Receive(QByteArray(reinterpret_cast<const char *>(data + pos), qsizetype(n)));
         pos += n;
         check(dialog.RxCount >= 0 && dialog.RxCount <= TTelNetCont1Dlg::RxBufSize);

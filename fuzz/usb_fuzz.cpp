@@ -44,6 +44,11 @@ public:
         in_.queued.remove(0, n);
         return n;
     }
+    bool ClearHalt(platform::UsbPipe, platform::UsbError &err) override
+    {
+        err = {};
+        return true;
+    }
 
 private:
     Endpoint &in_;

@@ -34,10 +34,13 @@ constexpr int kTitleBarButtons = 140;
 
 class TitleRoom : public QObject {
 public:
-    TitleRoom(QWidget *dialog, QBoxLayout *layout)
+    TitleRoom(QWidget *dialog, QLayout *layout)
         : QObject(dialog), room_(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed)), layout_(layout)
     {
-        layout->addItem(room_);
+        if (auto *grid = qobject_cast<QGridLayout *>(layout))
+            grid->addItem(room_, grid->rowCount(), 0, 1, grid->columnCount());
+        else
+            layout->addItem(room_);
         dialog->installEventFilter(this);
         fit(*dialog);
     }
@@ -60,7 +63,7 @@ private:
     }
 
     QSpacerItem *room_; // owned by the layout
-    QBoxLayout *layout_;
+    QLayout *layout_;
 };
 
 } // namespace
@@ -72,7 +75,7 @@ int TitleBarWidth(const QWidget &window)
     return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
 }
 
-void KeepTitleInView(QWidget *dialog, QBoxLayout *layout)
+void KeepTitleInView(QWidget *dialog, QLayout *layout)
 {
     new TitleRoom(dialog, layout);
 }
@@ -144,9 +147,10 @@ QComboBox *NewComboBox(const QString &name, const QStringList &items, QWidget *p
     return combo;
 }
 
-void ShowMessage(QWidget *owner, const QString &text)
+void ShowMessage(QWidget *owner, const QString &text, const QString &title, QMessageBox::Icon icon)
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
+    QMessageBox box(icon, title.isEmpty() ? QCoreApplication::applicationName() : title, text, QMessageBox::Ok, owner);
+    KeepTitleInView(&box, box.layout());
     box.exec();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
 #include <cstdint>
 
-class QBoxLayout;
+class QLayout;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -19,8 +20,9 @@ void CenterOnScreen(QWidget *window);
 // buttons (the title in bold, as window managers draw it).
 int TitleBarWidth(const QWidget &window);
 // Keeps a dialog at least as wide as its title bar needs: an invisible item of that width in
-// the dialog's top-level layout, sized again whenever the title or the font changes.
-void KeepTitleInView(QWidget *dialog, QBoxLayout *layout);
+// the dialog's top-level layout (a row of its own in a grid), sized again whenever the title
+// or the font changes.
+void KeepTitleInView(QWidget *dialog, QLayout *layout);
 
 // The controls of a dialog that Tab reaches, in the order of its focus chain.
 QList<QWidget *> TabStops(QWidget *dialog);
@@ -75,5 +77,7 @@ TRadioGroup *NewRadioGroup(const QString &name, const QString &caption, const QS
                            int columns = 1);
 // A drop-down list with an object name and its items.
 QComboBox *NewComboBox(const QString &name, const QStringList &items, QWidget *parent);
-// A modal message window with an OK button.
-void ShowMessage(QWidget *owner, const QString &text);
+// A modal message window with an OK button, titled title (the application's name when
+// empty) and wide enough to show its whole title.
+void ShowMessage(QWidget *owner, const QString &text, const QString &title = QString(),
+                 QMessageBox::Icon icon = QMessageBox::NoIcon);

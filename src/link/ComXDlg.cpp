@@ -3,6 +3,7 @@
 #include "link/LinkTransport.h"
 #include "platform/IniFile.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 
@@ -63,8 +64,7 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, int comPor
     });
     CommX1->BitRate = 19200;
     CommX1->FlowCtrl = cfcNone;
-    CommX1->DeviceMapFile = Host.IniFileName();
-    CommX1->DeviceRoots = Host.SerialDeviceRoots();
+    CommX1->DeviceOf = [this](int portNo) { return Host.SerialDevice(portNo); };
     LoadIni();
     CommX1->PortNo = comPort;
     CommX1->BitRate = bitRateForSelector(baudSel);
@@ -151,6 +151,7 @@ void TTComXDlg::CommX1Error(int errorState)
 
 void TTComXDlg::ReceiveFrame()
 {
+    const QScopedValueRollback<bool> inPass(receiving_, true);
     if (transport_)
         transport_->Poll();
     const FrameReceiver::Sinks sinks{

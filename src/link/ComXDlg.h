@@ -396,7 +396,7 @@ private:
     void replaceTransport(std::unique_ptr<LinkTransport> transport);
     void attachTransport();
     void usbNotOpened();
-    void askAfterUsbFailure();
+    void askAfterUsbFailure(bool atStart);
     void lineLost();
     void offerUsbChoiceWhenIdle();
     void takeReadEvent();
@@ -421,8 +421,10 @@ private:
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening
     bool usbChoicePending_ = false; // the USB device went away: the user chooses when idle
+    QString usbFailure_;            // why the USB device did not open
     std::uint32_t waitStartTick_ = 0;
     int waitDepth_ = 0;
+    bool receiving_ = false; // inside a receive pass
     QTimer *receiveSoon_; // a receive pass at the next turn of the event loop
 
     void decodeSystemInfo();

@@ -360,7 +360,7 @@ TCommX::~TCommX()
 
 QString TCommX::DeviceName() const
 {
-    return platform::ComPortDevice(PortNo, DeviceMapFile, DeviceRoots);
+    return DeviceOf ? DeviceOf(PortNo) : platform::ComPortDevice(PortNo, QString());
 }
 
 bool TCommX::IsOpen() const
@@ -451,14 +451,17 @@ void TCommX::PortOpen()
 {
     if (port_)
         throw ECommError(text(kAlreadyOpen));
-    const QByteArray path = QFile::encodeName(DeviceName());
-    const int fd = path.isEmpty() ? -1 : ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const QString device = DeviceName();
+    if (device.isEmpty())
+        throw ECommError(text(kCannotOpen), QStringLiteral("COM%1: no such port").arg(PortNo));
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw ECommError(text(kCannotOpen));
+        throw ECommError(text(kCannotOpen), platform::SerialOpenFailure(device, errno));
     // No sharing: other programs (TIOCEXCL) and other instances of this one (the lock).
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw ECommError(text(kCannotOpen));
+        throw ECommError(text(kCannotOpen), platform::SerialOpenFailure(device, error));
     }
     port_ = std::make_unique<Port>();
     port_->fd = fd;

@@ -5,21 +5,28 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 
 enum TCommParityBits { cpbNone, cpbOdd, cpbEven };
 enum TCommStopBits { csb1, csb1p5, csb2 };
 enum TCommFlowCtrls { cfcRtsCts, cfcDtrDsr, cfcXonXoff, cfcHalfHigh, cfcHalfLow, cfcNone };
 
-// A failure to open or set up the serial port, with its message for the user.
+// A failure to open or set up the serial port, with its message for the user and, when
+// the system refused the device, the device and the system's reason.
 class ECommError : public std::exception {
 public:
-    explicit ECommError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    explicit ECommError(QString message, QString cause = QString())
+        : message_(std::move(message)), cause_(std::move(cause)), utf8_(message_.toUtf8())
+    {
+    }
     const QString &Message() const { return message_; }
+    const QString &Cause() const { return cause_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
+    QString cause_;
     QByteArray utf8_;
 };
 
@@ -55,10 +62,8 @@ public:
     char XoffChar = 19;
     int BufLenTrans = 2048;
     int BufLenReceive = 2048;
-    // INI file whose port map names the device of PortNo (empty: the standard devices),
-    // and where the devices are.
-    QString DeviceMapFile;
-    platform::SerialRoots DeviceRoots;
+    // The device of a port number (the owner's port map); unset: the standard devices.
+    std::function<QString(int portNo)> DeviceOf;
 
     // The device PortNo stands for.
     QString DeviceName() const;

@@ -55,8 +55,8 @@ public:
     // How the INI file is written out.
     virtual const platform::FileWriter &IniFileWriter() const { return platform::DefaultFileWriter(); }
     virtual MainFormFields &Fields() = 0;
-    // Where the serial devices are.
-    virtual platform::SerialRoots SerialDeviceRoots() const { return {}; }
+    // The device of serial port number portNo, from the port map of the program's run.
+    virtual QString SerialDevice(int portNo) { return platform::ComPortDevice(portNo, IniFileName()); }
     // The main window's LastBlockNo: the block number of the continuous-write test mode.
     virtual std::uint8_t LastBlockNumber() const = 0;
     // A message box of the link (the serial port that would not open).

@@ -31,6 +31,9 @@ public:
 Q_SIGNALS:
     // A read event: the link takes what the ring has room for with Read.
     void BytesReady();
+    // The line closed with bytes the full ring cannot take yet: the link runs a receive
+    // pass at once so that they are taken before the close is reported.
+    void RingFull();
     void Connected();
     void Disconnected();
     // Line status bits of the serial port (8 framing, 2 overrun, 4 parity).

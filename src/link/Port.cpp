@@ -23,24 +23,29 @@ void TTComXDlg::usbNotOpened()
 {
     Host.ShowMessage(QStringLiteral("NG : TSPTUsbC1"));
     closeTransport();
-    askAfterUsbFailure();
+    askAfterUsbFailure(true);
 }
 
-void TTComXDlg::askAfterUsbFailure()
+// At the start the program cannot go on without a link: a retry that fails (said first)
+// or no choice ends it. At run time the program goes on with the link closed.
+void TTComXDlg::askAfterUsbFailure(bool atStart)
 {
     switch (Host.PortCheck()) {
     case ILinkHost::PortCheckRetry:
         if (transport_)
             transport_->Open();
-        if (!IsPortOpen())
-            Host.EndProgram();
+        if (IsPortOpen() || !atStart)
+            break;
+        Host.ShowMessage(QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n") + usbFailure_);
+        Host.EndProgram();
         break;
     case ILinkHost::PortCheckCom:
         LinkMode = lmCOM;
         OpenPort();
         break;
     default:
-        Host.EndProgram();
+        if (atStart)
+            Host.EndProgram();
         break;
     }
 }
@@ -64,7 +69,7 @@ void TTComXDlg::offerUsbChoiceWhenIdle()
         if (!usbChoicePending_ || ExchangeRunning() || LinkMode != lmUSB)
             return;
         usbChoicePending_ = false;
-        askAfterUsbFailure();
+        askAfterUsbFailure(false);
     });
 }
 
@@ -182,16 +187,24 @@ void TTComXDlg::attachTransport()
     LinkTransport *t = transport_.get();
     connect(t, &LinkTransport::EventLog, this, &TTComXDlg::DispLog);
     connect(t, &LinkTransport::BytesReady, this, &TTComXDlg::takeReadEvent);
+    connect(t, &LinkTransport::RingFull, this, [this] {
+        if (!receiving_)
+            ReceiveFrame();
+    });
     connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
     connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
-    connect(t, &LinkTransport::OpenFailed, this, [this] {
+    connect(t, &LinkTransport::OpenFailed, this, [this](const QString &reason) {
         fConnected = 0;
-        if (LinkMode == lmCOM)
-            Host.ShowMessage(QStringLiteral("COM") + QString::number(CommX1->PortNo)
-                             + QStringLiteral("がオープン出来ません!!\n\n")
-                             + QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
+        if (LinkMode == lmUSB)
+            usbFailure_ = reason;
+        if (LinkMode != lmCOM)
+            return;
+        DispLog(reason);
+        Host.ShowMessage(QStringLiteral("COM") + QString::number(CommX1->PortNo)
+                         + QStringLiteral("がオープン出来ません!!\n\n")
+                         + QStringLiteral("  ポートを及びパラメータ設定を再確認してください。"));
     });
 }
 

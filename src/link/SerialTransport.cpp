@@ -17,7 +17,7 @@ void SerialTransport::Open()
     try {
         port_.PortOpen();
     } catch (const ECommError &e) {
-        Q_EMIT OpenFailed(e.Message());
+        Q_EMIT OpenFailed(e.Cause().isEmpty() ? port_.DeviceName() + QStringLiteral(": ") + e.Message() : e.Cause());
         return;
     }
     Q_EMIT Connected();

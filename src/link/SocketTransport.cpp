@@ -89,7 +89,19 @@ void SocketTransport::ResumeReads()
             readEvents(socket);
 }
 
-void SocketTransport::releaseBuffer(QTcpSocket *socket)
+void SocketTransport::takeRest(QTcpSocket *socket)
 {
+    qint64 left = socket->bytesAvailable();
+    while (left > 0 && holds(socket)) {
+        readEvents(socket);
+        if (socket->bytesAvailable() > 0)
+            Q_EMIT RingFull();
+        const qint64 now = socket->bytesAvailable();
+        if (now == left)
+            break; // the link takes nothing more
+        left = now;
+    }
+    stalled_.removeAll(socket);
+    moderated_.removeAll(socket);
     socket->skip(socket->bytesAvailable());
 }

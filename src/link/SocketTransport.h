@@ -35,8 +35,9 @@ protected:
     void readSoon(QTcpSocket *socket);
     // Bytes were sent: the answer to them is read as soon as it comes.
     void requestSent() { lastArrival_.invalidate(); }
-    // Bytes a connection that ended still buffers are dropped.
-    static void releaseBuffer(QTcpSocket *socket);
+    // A connection ended: the bytes its socket still holds are taken in read events
+    // (with receive passes where the ring is full) before the close is reported.
+    void takeRest(QTcpSocket *socket);
     // Called before each read event (the server logs it).
     virtual void announceRead() {}
     // The socket still belongs to a live connection of this transport.

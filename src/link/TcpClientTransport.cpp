@@ -51,7 +51,7 @@ void TcpClientTransport::ClientSocket1Connect()
 
 void TcpClientTransport::ClientSocket1Disconnect()
 {
-    releaseBuffer(ClientSocket1);
+    takeRest(ClientSocket1);
     Q_EMIT EventLog(QStringLiteral("ClientSocket1Disconnect"));
     Q_EMIT Disconnected();
 }

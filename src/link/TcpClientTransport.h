@@ -28,7 +28,7 @@ private:
     void ClientSocket1Disconnect();
     void ClientSocket1Error();
     void ClientSocket1Read();
-    bool holds(const QTcpSocket *socket) const override { return socket == ClientSocket1; }
+    bool holds(const QTcpSocket *socket) const override { return wanted_ && socket == ClientSocket1; }
 
     QString hostAddr_;
     int port_;

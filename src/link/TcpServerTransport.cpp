@@ -78,8 +78,8 @@ void TcpServerTransport::closeOldest()
 
 void TcpServerTransport::ServerSocket1ClientDisconnect(QTcpSocket *socket)
 {
+    takeRest(socket);
     ServerConnections.removeOne(socket);
-    releaseBuffer(socket);
     socket->deleteLater();
     Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientDisconnect"));
     Q_EMIT Disconnected();

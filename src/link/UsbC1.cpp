@@ -15,6 +15,11 @@ void traceLine(const char *format, const QString &path)
     std::fflush(stdout);
 }
 
+QString pipeName(UsbPipe pipe)
+{
+    return pipe == UsbPipe::In ? QStringLiteral("PIPE01") : QStringLiteral("PIPE00");
+}
+
 QString failedToOpen(const QString &name, const UsbError &err)
 {
     return QStringLiteral("Failed to open (%1) = %2 %3").arg(name).arg(err.code).arg(err.text);
@@ -37,6 +42,7 @@ int TSPTUsbC1::Open()
 {
     opened = 0;
     lost_ = false;
+    failure_.clear();
     OpenDevice();
     readPipe = OpenPipe("PIPE01", UsbPipe::In);
     writePipe = OpenPipe("PIPE00", UsbPipe::Out);
@@ -57,24 +63,35 @@ bool TSPTUsbC1::OpenDevice()
     device.reset(); // its interface is claimed once only
     QString name;
     UsbError err;
-    device = FindDevice(name, err);
+    const QStringList paths = bus_.FindDevices(ids_, err);
+    device = FindDevice(paths, name, err);
     openedPath_ = device ? name : QString();
     if (device) {
         log_(QStringLiteral("DeviceName = (%1)").arg(name));
         if (const QString choice = device->Choice(); !choice.isEmpty())
             log_(choice);
-    } else
-        log_(failedToOpen(name, err));
+    } else if (paths.isEmpty() && platform::UsbDeviceGone(err)) {
+        logFailure(platform::UsbNotFoundText(ids_));
+    } else {
+        logFailure(failedToOpen(name, err));
+    }
     openError_ = err;
     return device != nullptr;
 }
 
-std::unique_ptr<platform::UsbDevice> TSPTUsbC1::FindDevice(QString &name, UsbError &err)
+std::unique_ptr<platform::UsbDevice> TSPTUsbC1::FindDevice(const QStringList &paths, QString &name, UsbError &err)
 {
-    for (const QString &path : bus_.FindDevices(ids_, err))
+    for (const QString &path : paths)
         if (auto d = OpenInterface(path, name, err))
             return d;
     return nullptr;
+}
+
+void TSPTUsbC1::logFailure(const QString &line)
+{
+    if (failure_.isEmpty())
+        failure_ = line;
+    log_(line);
 }
 
 std::unique_ptr<platform::UsbDevice> TSPTUsbC1::OpenInterface(const QString &path, QString &name, UsbError &err)
@@ -100,7 +117,7 @@ int TSPTUsbC1::OpenPipe(const char *pipeName, UsbPipe pipe)
 {
     UsbError err;
     if (!GetUsbDeviceFileName(err)) {
-        log_(QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(err.code).arg(err.text));
+        logFailure(QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(err.code).arg(err.text));
         return -1;
     }
     const QString path = devicePath + QLatin1Char('/') + QLatin1String(pipeName);
@@ -109,7 +126,7 @@ int TSPTUsbC1::OpenPipe(const char *pipeName, UsbPipe pipe)
         log_(QStringLiteral("Opened successfully."));
         return int(pipe);
     }
-    log_(failedToOpen(path, device ? platform::UsbPipeMissing() : openError_));
+    logFailure(failedToOpen(path, device ? platform::UsbPipeMissing() : openError_));
     return -1;
 }
 
@@ -119,8 +136,9 @@ bool TSPTUsbC1::Write(const std::uint8_t *buf, int count, int &written)
     if (!pipeOpen(writePipe) || count <= 0)
         return false;
     UsbError err;
-    written = std::max(device->Send(buf, count, WriteTimeoutMs, err), 0);
-    lost_ = lost_ || platform::UsbDeviceGone(err);
+    written = transfer(UsbPipe::Out, [&](int done, UsbError &e) {
+        return device->Send(buf + done, count - done, WriteTimeoutMs, e);
+    }, err);
     return err.code == 0 && written == count;
 }
 
@@ -135,7 +153,36 @@ int TSPTUsbC1::Read(std::uint8_t *buf, int count)
         return 0;
     UsbError err;
     // Bytes that came before a failure are kept, never dropped.
-    const int n = std::clamp(device->Receive(buf, count, ReadTimeoutMs, err), 0, count);
+    return transfer(UsbPipe::In, [&](int done, UsbError &e) {
+        return device->Receive(buf + done, count - done, ReadTimeoutMs, e);
+    }, err);
+}
+
+int TSPTUsbC1::transfer(UsbPipe pipe, const std::function<int(int, UsbError &)> &step, UsbError &err)
+{
+    int done = std::max(step(0, err), 0);
+    if (platform::UsbPipeStalled(err)) {
+        const UsbError stall = err;
+        if (clearHalt(pipe, stall)) {
+            done += std::max(step(done, err), 0);
+            if (platform::UsbPipeStalled(err))
+                log_(QStringLiteral("%1 stalled again (%2 %3): the link is lost")
+                         .arg(pipeName(pipe)).arg(err.code).arg(err.text));
+        }
+        lost_ = lost_ || platform::UsbPipeStalled(err);
+    }
     lost_ = lost_ || platform::UsbDeviceGone(err);
-    return n;
+    return done;
+}
+
+bool TSPTUsbC1::clearHalt(UsbPipe pipe, const UsbError &stall)
+{
+    UsbError err;
+    const QString what = QStringLiteral("%1 stalled (%2 %3)").arg(pipeName(pipe)).arg(stall.code).arg(stall.text);
+    if (device->ClearHalt(pipe, err)) {
+        log_(what + QStringLiteral(": halt cleared, trying once more"));
+        return true;
+    }
+    log_(what + QStringLiteral(": the halt does not clear (%1 %2), the link is lost").arg(err.code).arg(err.text));
+    return false;
 }

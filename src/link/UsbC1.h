@@ -25,6 +25,8 @@ public:
     // 1 when both pipes opened, else 0 (a pipe that did open stays open until Close).
     int Open();
     void Close();
+    // A transfer of Write or Read that stalls its pipe is tried once more after the halt
+    // is cleared (and logged); a stall that comes back counts as the device gone (Lost).
     // True when all count bytes went out; written receives the bytes sent.
     bool Write(const std::uint8_t *buf, int count, int &written);
     // The bytes read (0 when none came within the time-out, on failure, or when closed).
@@ -36,16 +38,25 @@ public:
     bool Lost() const { return lost_; }
 
     bool IsOpened() const { return opened != 0; }
+    // Why the last Open failed (its first failure line); empty when it opened.
+    QString Failure() const { return failure_; }
     QString DevicePath() const { return devicePath; }
 
 private:
     bool OpenDevice();
-    std::unique_ptr<platform::UsbDevice> FindDevice(QString &name, platform::UsbError &err);
+    std::unique_ptr<platform::UsbDevice> FindDevice(const QStringList &paths, QString &name, platform::UsbError &err);
+    // A line of the log that says why the device did not open; the first is kept.
+    void logFailure(const QString &line);
     std::unique_ptr<platform::UsbDevice> OpenInterface(const QString &path, QString &name, platform::UsbError &err);
     // The pipe's handle (its endpoint direction), or -1.
     int OpenPipe(const char *pipeName, platform::UsbPipe pipe);
     bool GetUsbDeviceFileName(platform::UsbError &err);
     bool pipeOpen(int pipe) const { return pipe >= 0 && device; }
+    // One transfer as step(done, err) -> bytes moved of the rest after done bytes, with the
+    // stall handling above; err is the last step's error.
+    int transfer(platform::UsbPipe pipe, const std::function<int(int, platform::UsbError &)> &step,
+                 platform::UsbError &err);
+    bool clearHalt(platform::UsbPipe pipe, const platform::UsbError &stall);
 
     platform::UsbBus &bus_;
     platform::UsbIds ids_;
@@ -59,4 +70,5 @@ private:
     bool lost_ = false;
     QString openedPath_;            // the device that opened
     platform::UsbError openError_; // why it did not
+    QString failure_;
 };

@@ -18,7 +18,7 @@ void UsbTransport::Open()
     else
         UsbDev->Open();
     if (!UsbDev->IsOpened())
-        Q_EMIT OpenFailed(QStringLiteral("NG : TSPTUsbC1"));
+        Q_EMIT OpenFailed(UsbDev->Failure());
 }
 
 void UsbTransport::Close()

@@ -22,8 +22,12 @@ constexpr int kLogPage = 1;
 
 void TQV5AppForm::AddLog(const QString &text)
 {
-    if (!fLogOn)
-        return;
+    if (fLogOn)
+        appendLogLine(text);
+}
+
+void TQV5AppForm::appendLogLine(const QString &text)
+{
     if (Memo1->LineCount() >= kMemoLineLimit)
         Memo1->Clear();
     Memo1->AppendLine(text);

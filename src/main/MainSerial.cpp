@@ -10,6 +10,7 @@
 #include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/SerialDialogs.h"
+#include "dialogs/ValueDialog.h"
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
 #include "link/LinkTransport.h"
@@ -83,12 +84,12 @@ const QString kCheckTitle = QStringLiteral("------- Check QV5 R/W ----------");
 
 } // namespace
 
-void TQV5AppForm::GetComPortList(QStringList &list) const
+void TQV5AppForm::GetComPortList(QStringList &list)
 {
-    list.append(platform::ComPortNames(IniPath, SerialDevices));
+    list.append(SerialPorts.Names());
 }
 
-QList<int> TQV5AppForm::CheckedPorts() const
+QList<int> TQV5AppForm::CheckedPorts()
 {
     QList<int> numbers;
     for (int n = 1; n <= 10; ++n)
@@ -111,7 +112,12 @@ int FirstEntryContaining(const QStringList &entries, const QString &text)
 
 void TQV5AppForm::createLink()
 {
-    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, Option.ComSpeed, Option.ComPort,
+    createLink(Option.ComSpeed);
+}
+
+void TQV5AppForm::createLink(int speedCode)
+{
+    TComXDlg = std::make_unique<TTComXDlg>(*this, Memo1, speedCode, Option.ComPort,
                                            static_cast<TLinkMode>(Option.UseUSB), Option.TCPServAddr,
                                            Option.TCPServPort, Option.fTCPServer, Option.TCPPort);
     attachLink();
@@ -179,12 +185,13 @@ bool TQV5AppForm::findReader(const QList<int> &ports, const std::function<void(c
         AddLog(QStringLiteral("Check PORT:%1").arg(n));
         for (const Speed &s : kSpeeds) {
             showStep(QStringLiteral("Check PORT:%1 %2").arg(n).arg(QLatin1String(s.item)));
-            if (!TComXDlg) {
+            if (!TComXDlg) { // the new link opens port n at this speed
                 Option.ComPort = n;
-                createLink();
+                createLink(s.code);
+            } else {
+                TComXDlg->CommX1->BitRate = s.rate;
+                TComXDlg->ReOpenPort(n);
             }
-            TComXDlg->CommX1->BitRate = s.rate;
-            TComXDlg->ReOpenPort(n);
             Timer1->start();
             if (!TComXDlg->IsPortOpen())
                 break;
@@ -196,7 +203,9 @@ bool TQV5AppForm::findReader(const QList<int> &ports, const std::function<void(c
     return false;
 }
 
-void TQV5AppForm::logFound(bool found)
+// The search's result in the log; the port and speed found become the settings' and the
+// panel's.
+void TQV5AppForm::takeSearchResult(bool found)
 {
     if (!found) {
         AddLog(QStringLiteral("Not Find QV5 R/W "));
@@ -205,6 +214,9 @@ void TQV5AppForm::logFound(bool found)
     AddLog(QStringLiteral("Find QV5 R/W "));
     AddLog(QStringLiteral("PORT:%1").arg(TComXDlg->CommX1->PortNo));
     AddLog(QStringLiteral("Speed:%1").arg(TComXDlg->CommX1->BitRate));
+    Option.ComPort = TComXDlg->CommX1->PortNo;
+    Option.ComSpeed = speedOfRate(TComXDlg->CommX1->BitRate).code;
+    SetComPanel(Option.ComPort, Option.ComSpeed);
 }
 
 void TQV5AppForm::SearchReader(const QStringList *ports)
@@ -235,7 +247,7 @@ void TQV5AppForm::SearchReader(const QStringList *ports)
         fLogOn = 1;
         setEnabled(true);
     }
-    logFound(found);
+    takeSearchResult(found);
     statusBar()->clearMessage();
 }
 
@@ -377,12 +389,8 @@ int TQV5AppForm::CheckPortRS232C()
         return 0;
     logCheckStart();
     const bool found = findReader(CheckedPorts(), [](const QString &) {});
-    logFound(found);
-    if (found) {
-        Option.ComPort = TComXDlg->CommX1->PortNo;
-        Option.ComSpeed = speedOfRate(TComXDlg->CommX1->BitRate).code;
-        SetComPanel(Option.ComPort, Option.ComSpeed);
-    } else {
+    takeSearchResult(found);
+    if (!found) {
         CBSpeed->setCurrentIndex(-1);
         CBCOMPort->setCurrentIndex(-1);
     }
@@ -423,7 +431,7 @@ int TQV5AppForm::CheckPortTCPIP()
 
 void TQV5AppForm::ShowMessage(const QString &text)
 {
-    QMessageBox::information(this, windowTitle(), text);
+    ::ShowMessage(this, text, windowTitle(), QMessageBox::Information);
 }
 
 bool TQV5AppForm::EditComParams(TCommX &port)

@@ -114,6 +114,8 @@ TQV5AppForm::TQV5AppForm(const QString &programPath, QWidget *parent) : QMainWin
     Menus_ = std::make_unique<MenuSet>(this, ToolBar1);
 
     IniPath = MakeIniPath(programPath);
+    SerialPorts.IniPath = IniPath;
+    SerialPorts.Log = [this](const QString &line) { appendLogLine(line); };
     LoadIni();
     applyConstructionMenus();
     createCommandGroups();

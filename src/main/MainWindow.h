@@ -55,7 +55,7 @@ public:
     QString IniFileName() const override { return IniPath; }
     const platform::FileWriter &IniFileWriter() const override { return *IniWriter; }
     MainFormFields &Fields() override { return MainFields; }
-    platform::SerialRoots SerialDeviceRoots() const override { return SerialDevices; }
+    QString SerialDevice(int portNo) override { return SerialPorts.Device(portNo); }
     std::uint8_t LastBlockNumber() const override { return Prompts.LastBlockNo; }
     void SetStatusText(int panel, const QString &text);
     // A gate count record the link received (tag 10 or 11).
@@ -99,12 +99,12 @@ public:
     bool SaveGridCsv(const QString &name, QString *error = nullptr);
 
     // The serial side of the connection set-up (MainSerial.cpp).
-    void GetComPortList(QStringList &list) const;
+    void GetComPortList(QStringList &list);
     int OpenSerialPort();
     // Tries the listed ports ("COMn"), or without a list the ports of the port check.
     void SearchReader(const QStringList *ports);
     // The port check's ports: COM1 .. COM10 and the listed ports above them.
-    QList<int> CheckedPorts() const;
+    QList<int> CheckedPorts();
     void SetComPanel(int port, int speedCode);
     void CBReOpenClick();
     void BtReOpenClick();
@@ -145,8 +145,8 @@ public:
     MenuSet &Menus() const { return *Menus_; }
 
     QString IniPath;
-    // Where the serial devices are (tests give a tree of their own).
-    platform::SerialRoots SerialDevices;
+    // The COM port numbers of this run (tests give the devices a tree of their own).
+    platform::SerialPortMap SerialPorts;
     // Writes the INI file out (for the settings and the link's section); tests replace it.
     const platform::FileWriter *IniWriter = &platform::DefaultFileWriter();
     OptionSettings Option;
@@ -195,10 +195,13 @@ private:
     bool mayStartExchange() const;
     bool createLinkOverTcpIp();
     void createLink();
+    void createLink(int speedCode); // the link's bit rate by a ComSpeed code
     QString probeReader();
     bool findReader(const QList<int> &ports, const std::function<void(const QString &)> &showStep);
-    void logFound(bool found);
+    void takeSearchResult(bool found);
     void logCheckStart();
+    // A line for the log memo even while logging is off.
+    void appendLogLine(const QString &text);
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();
     bool drawGridCell(QPainter &painter, const QStyleOptionViewItem &option, int col, int row, const QString &text);

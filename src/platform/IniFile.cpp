@@ -173,18 +173,21 @@ bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) con
     return failure.isEmpty();
 }
 
-QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,
-                     const platform::FileWriter &writer)
+bool IniFileWritable(const QString &fileName)
 {
     if (QFileInfo::exists(fileName)) {
         const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        if (!(QFile::permissions(fileName) & writable))
-            return {};
-    } else {
-        QFile create(fileName);
-        if (!create.open(QIODevice::WriteOnly))
-            return {};
+        return (QFile::permissions(fileName) & writable) != 0;
     }
+    QFile create(fileName);
+    return create.open(QIODevice::WriteOnly);
+}
+
+QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,
+                     const platform::FileWriter &writer)
+{
+    if (!IniFileWritable(fileName))
+        return {};
     IniFile ini(fileName);
     write(ini);
     QString error;

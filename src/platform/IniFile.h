@@ -61,6 +61,10 @@ private:
     std::vector<Section> sections_;
 };
 
+// Whether WriteIniKeys writes the file: it has a write bit, or it is missing and can be
+// created (it then exists, empty).
+bool IniFileWritable(const QString &fileName);
+
 // Writes keys into the INI file the way the program saves its settings: a read-only file
 // (no write bit) or one that cannot be created is silently left alone, a missing one is
 // created first; the rest of the file is kept. Returns the message of a failed write (the

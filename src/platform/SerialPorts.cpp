@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <grp.h>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -90,16 +92,29 @@ QStringList usbSerialDevices(const SerialRoots &roots)
     return paths;
 }
 
-// The name that stays with an adapter across replugging: its /dev/serial/by-id link,
-// else its device.
-QString adapterName(const QString &device, const SerialRoots &roots)
+// The /dev/serial/by-id name of an existing device; empty when it has none.
+QString byIdName(const QString &device, const SerialRoots &roots)
 {
     const QString target = deviceBehind(device);
+    if (target.isEmpty())
+        return {};
     const QDir byId(roots.dev + QStringLiteral("/serial/by-id"));
     for (const QString &entry : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
         if (deviceBehind(byId.filePath(entry)) == target)
             return byId.filePath(entry);
-    return device;
+    return {};
+}
+
+bool isByIdName(const QString &name, const SerialRoots &roots)
+{
+    return name.startsWith(roots.dev + QStringLiteral("/serial/by-id/"));
+}
+
+// The name that stays with an adapter across replugging: its by-id name, else its device.
+QString adapterName(const QString &device, const SerialRoots &roots)
+{
+    const QString byId = byIdName(device, roots);
+    return byId.isEmpty() ? device : byId;
 }
 
 int lowestFreeNumber(const std::map<int, QString> &map, const SerialRoots &roots)
@@ -110,66 +125,175 @@ int lowestFreeNumber(const std::map<int, QString> &map, const SerialRoots &roots
     return n;
 }
 
-void remember(const QString &iniPath, const std::map<int, QString> &added)
+QString portName(int n)
 {
-    if (iniPath.isEmpty() || added.empty())
-        return;
-    WriteIniKeys(iniPath, [&added](IniFile &ini) {
-        for (const auto &[n, device] : added)
-            ini.WriteString(QLatin1String(SerialPortSection), QStringLiteral("COM%1").arg(n), device);
-    });
+    return QStringLiteral("COM%1").arg(n);
+}
+
+// The ports of the section the program numbered itself.
+QStringList assignedPorts(const QString &iniPath)
+{
+    if (iniPath.isEmpty())
+        return {};
+    const QString list = IniFile(iniPath).ReadString(QLatin1String(SerialPortSection),
+                                                     QLatin1String(AssignedPortsKey), QString());
+    return list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+SerialPortMap oneListing(const QString &iniPath, const SerialRoots &roots)
+{
+    SerialPortMap map;
+    map.IniPath = iniPath;
+    map.Roots = roots;
+    return map;
 }
 
 } // namespace
 
-int ComPortNumber(const QString &name)
+std::map<int, QString> SerialPortMap::Ports()
 {
-    bool ok = false;
-    const int n = name.mid(3).trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
-std::map<int, QString> ComPortMap(const QString &iniPath, const SerialRoots &roots)
-{
-    std::map<int, QString> map = mappedDevices(iniPath);
-    QStringList known;
-    for (const auto &entry : map)
-        known.append(deviceBehind(entry.second));
-    std::map<int, QString> added;
-    for (const QString &device : usbSerialDevices(roots)) {
-        if (known.contains(deviceBehind(device)))
-            continue;
-        const int n = lowestFreeNumber(map, roots);
-        map[n] = added[n] = adapterName(device, roots);
-        known.append(deviceBehind(device));
-    }
-    remember(iniPath, added);
+    std::map<int, QString> map = mappedDevices(IniPath);
+    for (const auto &[n, name] : dealt_)
+        map[n] = name; // this run's numbers hold whatever the file says
+    QStringList assigned = assignedPorts(IniPath);
+    std::map<int, QString> changed = moveToByIdNames(map, assigned);
+    numberNewAdapters(map, assigned, changed);
+    store(changed, assigned);
     return map;
 }
 
-QString ComPortDevice(int portNo, const QString &iniPath, const SerialRoots &roots)
+// An adapter numbered under its device name takes its by-id name once it has one.
+std::map<int, QString> SerialPortMap::moveToByIdNames(std::map<int, QString> &map, const QStringList &assigned)
+{
+    std::map<int, QString> moved;
+    for (auto &[n, name] : map) {
+        if ((!dealtHere(n) && !assigned.contains(portName(n))) || isByIdName(name, Roots))
+            continue;
+        if (const QString byId = byIdName(name, Roots); !byId.isEmpty()) {
+            name = moved[n] = byId;
+            if (dealtHere(n))
+                dealt_[n] = byId;
+        }
+    }
+    return moved;
+}
+
+void SerialPortMap::numberNewAdapters(std::map<int, QString> &map, QStringList &assigned,
+                                      std::map<int, QString> &added)
+{
+    QStringList known;
+    for (const auto &entry : map)
+        known.append(deviceBehind(entry.second));
+    for (const QString &device : usbSerialDevices(Roots)) {
+        const QString target = deviceBehind(device);
+        if (known.contains(target))
+            continue;
+        const int n = lowestFreeNumber(map, Roots);
+        map[n] = dealt_[n] = added[n] = adapterName(device, Roots);
+        known.append(target);
+        if (!assigned.contains(portName(n)))
+            assigned.append(portName(n));
+    }
+}
+
+void SerialPortMap::store(const std::map<int, QString> &entries, const QStringList &assigned)
+{
+    if (IniPath.isEmpty() || entries.empty())
+        return;
+    QString why = QStringLiteral("the file cannot be written");
+    if (IniFileWritable(IniPath)) {
+        why = WriteIniKeys(IniPath, [&](IniFile &ini) {
+            const QString section = QLatin1String(SerialPortSection);
+            for (const auto &[n, device] : entries)
+                ini.WriteString(section, portName(n), device);
+            ini.WriteString(section, QLatin1String(AssignedPortsKey), assigned.join(QLatin1Char(',')));
+        });
+        if (why.isEmpty())
+            return;
+    }
+    if (saidUnstored_ || !Log)
+        return;
+    saidUnstored_ = true;
+    Log(QStringLiteral("%1: COM port numbers cannot be stored (%2); they hold until the program ends")
+            .arg(IniPath, why));
+}
+
+QString SerialPortMap::Device(int portNo)
 {
     if (portNo < 1)
         return {};
-    const auto map = ComPortMap(iniPath, roots);
+    const auto map = Ports();
     const auto it = map.find(portNo);
-    return it != map.end() ? it->second : standardDevice(portNo, roots);
+    return it != map.end() ? it->second : standardDevice(portNo, Roots);
 }
 
-QStringList ComPortNames(const QString &iniPath, const SerialRoots &roots)
+QStringList SerialPortMap::Names()
 {
-    const auto map = ComPortMap(iniPath, roots);
+    const auto map = Ports();
     std::map<int, bool> present;
     for (int n = 1; n <= kStandardPorts; ++n)
-        if (!map.count(n) && isStandardPortWithUart(n, roots))
+        if (!map.count(n) && isStandardPortWithUart(n, Roots))
             present[n] = true;
     for (const auto &[n, device] : map)
         if (isCharDevice(device))
             present[n] = true;
     QStringList names;
     for (const auto &entry : present)
-        names.append(QStringLiteral("COM%1").arg(entry.first));
+        names.append(portName(entry.first));
     return names;
+}
+
+std::map<int, QString> ComPortMap(const QString &iniPath, const SerialRoots &roots)
+{
+    return oneListing(iniPath, roots).Ports();
+}
+
+QString ComPortDevice(int portNo, const QString &iniPath, const SerialRoots &roots)
+{
+    return oneListing(iniPath, roots).Device(portNo);
+}
+
+QStringList ComPortNames(const QString &iniPath, const SerialRoots &roots)
+{
+    return oneListing(iniPath, roots).Names();
+}
+
+QString SerialOpenFailure(const QString &device, int error)
+{
+    QString hint;
+    switch (error) {
+    case EACCES:
+    case EPERM: {
+        struct stat st{};
+        if (::stat(QFile::encodeName(device).constData(), &st) == 0)
+            if (const group *g = ::getgrgid(st.st_gid))
+                hint = QStringLiteral("group %1").arg(QString::fromLocal8Bit(g->gr_name));
+        break;
+    }
+    case EWOULDBLOCK: // the lock of another instance
+        error = EBUSY;
+        hint = QStringLiteral("in use by another program");
+        break;
+    case EBUSY:
+        hint = QStringLiteral("in use by another program");
+        break;
+    case ENOTTY:
+        hint = QStringLiteral("not a serial port");
+        break;
+    default:
+        break;
+    }
+    QString line = device + QStringLiteral(": ") + qt_error_string(error);
+    if (!hint.isEmpty())
+        line += QStringLiteral(" (%1)").arg(hint);
+    return line;
+}
+
+int ComPortNumber(const QString &name)
+{
+    bool ok = false;
+    const int n = name.mid(3).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
 }
 
 } // namespace platform

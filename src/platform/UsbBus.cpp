@@ -161,6 +161,13 @@ public:
         return moved;
     }
 
+    bool ClearHalt(UsbPipe pipe, UsbError &err) override
+    {
+        const int rc = libusb_clear_halt(handle_, pipe == UsbPipe::In ? pipes_.in : pipes_.out);
+        err = rc == 0 ? UsbError{} : libusbError(rc);
+        return rc == 0;
+    }
+
 private:
     int transfer(std::uint8_t endpoint, std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err)
     {
@@ -189,7 +196,7 @@ public:
             return false;
         });
         if (err.code == 0 && candidates.empty())
-            err = libusbError(LIBUSB_ERROR_NO_DEVICE);
+            err = {LIBUSB_ERROR_NO_DEVICE, QStringLiteral("No matching device")};
         OrderUsbCandidates(candidates, ids);
         QStringList paths;
         for (const UsbCandidate &c : candidates)
@@ -311,6 +318,11 @@ bool UsbDeviceGone(const UsbError &err)
     return err.code == LIBUSB_ERROR_NO_DEVICE;
 }
 
+bool UsbPipeStalled(const UsbError &err)
+{
+    return err.code == LIBUSB_ERROR_PIPE;
+}
+
 int UsbReadSize(int packetSize, int minimum)
 {
     if (packetSize <= 0)
@@ -340,6 +352,20 @@ QString UsbChoiceReason(const UsbIds &ids)
         return QStringLiteral("taken: VendorID of the INI file");
     return QStringLiteral("taken without VendorID in the INI file: the first device with one vendor-specific "
                           "interface of one bulk IN and one bulk OUT endpoint that no kernel driver serves");
+}
+
+QString UsbNotFoundText(const UsbIds &ids)
+{
+    const auto hex = [](int id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); };
+    if (ids.Given() && ids.product >= 0)
+        return QStringLiteral("No matching USB device found (VendorID %1, ProductID %2 from the INI file)")
+            .arg(hex(ids.vendor), hex(ids.product));
+    if (ids.Given())
+        return QStringLiteral("No matching USB device found (VendorID %1 from the INI file, any ProductID)")
+            .arg(hex(ids.vendor));
+    return QStringLiteral("No matching USB device found (no VendorID in the INI file: looked for a device with one "
+                          "vendor-specific interface of one bulk IN and one bulk OUT endpoint that no kernel driver "
+                          "serves)");
 }
 
 std::unique_ptr<UsbBus> MakeLibUsbBus()

@@ -74,6 +74,8 @@ UsbDriverAction DriverActionFor(const UsbIds &ids, bool driverBound);
 
 // Why the opened device was taken, for the log.
 QString UsbChoiceReason(const UsbIds &ids);
+// No device matched: what was looked for, for the log ("No matching USB device found ...").
+QString UsbNotFoundText(const UsbIds &ids);
 
 // The reader's interface among a device's interfaces: one holding exactly one bulk IN and
 // one bulk OUT endpoint. Without IDs it must be vendor-specific and the only such one;
@@ -96,6 +98,8 @@ public:
     // One bulk transfer of at most len bytes on the IN endpoint, ending after timeoutMs at
     // the latest. A time-out is no error: the bytes that came before it are returned.
     virtual int Receive(std::uint8_t *buf, int len, unsigned timeoutMs, UsbError &err) = 0;
+    // Clears the halt of a stalled endpoint; false with err when it could not.
+    virtual bool ClearHalt(UsbPipe pipe, UsbError &err) = 0;
 };
 
 // The devices attached to this machine.
@@ -103,7 +107,8 @@ class UsbBus {
 public:
     virtual ~UsbBus() = default;
     // Paths (/dev/bus/usb/BBB/DDD) of the devices that can be the reader, in bus order;
-    // empty with err set when there is none or the bus cannot be read.
+    // empty with err set when there is none (a "no device" error: UsbDeviceGone) or the
+    // bus cannot be read.
     virtual QStringList FindDevices(const UsbIds &ids, UsbError &err) = 0;
     // Opens the device at path and claims its reader interface; null with err on failure.
     virtual std::unique_ptr<UsbDevice> OpenDevice(const QString &path, const UsbIds &ids, UsbError &err) = 0;
@@ -113,6 +118,8 @@ public:
 UsbError UsbPipeMissing();
 // The error says the device is gone (unplugged).
 bool UsbDeviceGone(const UsbError &err);
+// The error says the endpoint stalled (it stays halted until its halt is cleared).
+bool UsbPipeStalled(const UsbError &err);
 
 // The machine's USB bus through libusb-1.0.
 std::unique_ptr<UsbBus> MakeLibUsbBus();

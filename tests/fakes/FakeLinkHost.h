@@ -57,7 +57,11 @@ public:
     std::uint8_t LastBlockNumber() const override { return lastBlockNo; }
     void ShowMessage(const QString &text) override { messages.append(text); }
     int PortCheck() override { return portCheck ? portCheck() : PortCheckCancel; }
-    void EndProgram() override { ++endPrograms; }
+    void EndProgram() override
+    {
+        ++endPrograms;
+        messagesAtEnd = messages;
+    }
 
     // Records what the link reports: tag rows into the grid and status texts, gate records.
     void attach(TTComXDlg &link)
@@ -80,6 +84,7 @@ public:
     QStringList messages; // message boxes of the link
     std::function<int()> portCheck; // the choice after the USB device did not open
     int endPrograms = 0;
+    QStringList messagesAtEnd; // the message boxes shown before the program was to end
 
 private:
     QString iniPath_;

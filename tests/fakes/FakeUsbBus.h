@@ -26,6 +26,13 @@ struct FakeUsbEndpoints {
     int packetSize = 64;
     bool unplugged = false; // every transfer fails: the device is gone
     QString choice;         // what the device says about why it was taken
+    // Transfers still to come that stall the endpoint; a stalled endpoint fails every
+    // transfer until its halt is cleared.
+    int stallsIn = 0;
+    int stallsOut = 0;
+    bool haltedIn = false;
+    bool haltedOut = false;
+    int clearedHalts = 0;
 };
 
 class FakeUsbDevice : public platform::UsbDevice {
@@ -40,9 +47,11 @@ public:
     }
     int InPacketSize() const override { return ends_->packetSize; }
     QString Choice() const override { return ends_->choice; }
+    static constexpr int Stall = -9;
+
     int Send(const std::uint8_t *buf, int len, unsigned, platform::UsbError &err) override
     {
-        if (gone(err))
+        if (gone(err) || halted(ends_->stallsOut, ends_->haltedOut, err))
             return 0;
         err = {};
         const QByteArray bytes(reinterpret_cast<const char *>(buf), len);
@@ -57,7 +66,7 @@ public:
     {
         ++ends_->receives;
         ends_->readSizes.append(len);
-        if (gone(err))
+        if (gone(err) || halted(ends_->stallsIn, ends_->haltedIn, err))
             return 0;
         err = {};
         int n = 0;
@@ -79,7 +88,28 @@ public:
         return n;
     }
 
+    bool ClearHalt(platform::UsbPipe pipe, platform::UsbError &err) override
+    {
+        if (gone(err))
+            return false;
+        err = {};
+        (pipe == platform::UsbPipe::In ? ends_->haltedIn : ends_->haltedOut) = false;
+        ++ends_->clearedHalts;
+        return true;
+    }
+
 private:
+    static bool halted(int &stalls, bool &halt, platform::UsbError &err)
+    {
+        if (!halt && stalls > 0) {
+            --stalls;
+            halt = true;
+        }
+        if (halt)
+            err = {Stall, QStringLiteral("Pipe error")};
+        return halt;
+    }
+
     bool gone(platform::UsbError &err) const
     {
         if (ends_->unplugged)

@@ -102,16 +102,18 @@ struct MappedPort {
     }
     void onto(TCommX &port, int portNo = 5) const
     {
-        port.DeviceMapFile = ini;
+        port.DeviceOf = [ini = ini](int n) { return platform::ComPortDevice(n, ini); };
         port.PortNo = portNo;
     }
 };
 
-QString openError(TCommX &port)
+QString openError(TCommX &port, QString *cause = nullptr)
 {
     try {
         port.PortOpen();
     } catch (const ECommError &e) {
+        if (cause)
+            *cause = e.Cause();
         return e.Message();
     }
     return {};
@@ -199,33 +201,40 @@ void CommXTest::opensTheMappedDevice()
 void CommXTest::openErrors_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing device") << "missing";
-    QTest::newRow("already open here") << "open";
-    QTest::newRow("open elsewhere") << "elsewhere";
+    QTest::addColumn<QString>("cause"); // PTY: the pseudo-terminal's device
+    QTest::newRow("missing device") << "missing" << "/dev/no-such-tty: No such file or directory";
+    QTest::newRow("no serial device") << "null" << "/dev/null: Inappropriate ioctl for device (not a serial port)";
+    QTest::newRow("already open here") << "open" << "";
+    QTest::newRow("open elsewhere") << "elsewhere" << "PTY: Device or resource busy (in use by another program)";
 }
 
 void CommXTest::openErrors()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, cause);
     Pty pty;
-    const MappedPort map(kind == "missing" ? QStringLiteral("/dev/no-such-tty") : pty.path);
+    const MappedPort map(kind == "missing" ? QStringLiteral("/dev/no-such-tty")
+                         : kind == "null" ? QStringLiteral("/dev/null")
+                                          : pty.path);
     TCommX port;
     map.onto(port);
     TCommX other;
     map.onto(other);
-    if (kind == "missing") {
-        QCOMPARE(openError(port), QStringLiteral("ポートをオープンできませんでした"));
-        QVERIFY(!port.IsOpen());
-    } else if (kind == "open") {
+    QString why;
+    if (kind == "open") {
         QCOMPARE(openError(port), QString());
-        QCOMPARE(openError(port), QStringLiteral("ポートは、すでにオープンされています"));
+        QCOMPARE(openError(port, &why), QStringLiteral("ポートは、すでにオープンされています"));
         QVERIFY(port.IsOpen());
-    } else {
+    } else if (kind == "elsewhere") {
         QCOMPARE(openError(other), QString());
-        QCOMPARE(openError(port), QStringLiteral("ポートをオープンできませんでした"));
+        QCOMPARE(openError(port, &why), QStringLiteral("ポートをオープンできませんでした"));
         other.PortClose();
         QCOMPARE(openError(port), QString()); // free again
+    } else {
+        QCOMPARE(openError(port, &why), QStringLiteral("ポートをオープンできませんでした"));
+        QVERIFY(!port.IsOpen());
     }
+    QCOMPARE(why, cause.replace(QStringLiteral("PTY"), pty.path));
 }
 
 void CommXTest::settingErrorsCloseThePort_data()

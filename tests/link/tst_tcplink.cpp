@@ -45,6 +45,29 @@ std::unique_ptr<QTcpSocket> openWithPeer(TcpRig &rig, QTcpServer &reader)
     return std::unique_ptr<QTcpSocket>(reader.nextPendingConnection());
 }
 
+// The rows of a test run as server and as client.
+void serverAndClientRows()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("server") << true;
+    QTest::newRow("client") << false;
+}
+
+// An open link with its peer, as server or as client.
+struct PeeredRig {
+    QTcpServer reader;
+    std::unique_ptr<TcpRig> rig;
+    std::unique_ptr<QTcpSocket> peer;
+
+    explicit PeeredRig(bool server)
+    {
+        if (!reader.listen(QHostAddress::LocalHost, 0))
+            return;
+        rig = std::make_unique<TcpRig>(server, reader.serverPort());
+        peer = openWithPeer(*rig, reader);
+    }
+};
+
 QByteArray readExactly(QTcpSocket &peer, int n)
 {
     QByteArray got;
@@ -145,18 +168,15 @@ private Q_SLOTS:
     // frame arrives, whole and once.
     void framesOfABurstOfSegmentsAllArrive_data()
     {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("server") << true;
-        QTest::newRow("client") << false;
+        serverAndClientRows();
     }
     void framesOfABurstOfSegmentsAllArrive()
     {
         QFETCH(bool, server);
-        QTcpServer reader;
-        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
-        TcpRig rig(server, reader.serverPort());
-        const std::unique_ptr<QTcpSocket> peer = openWithPeer(rig, reader);
-        QVERIFY(peer);
+        PeeredRig peered(server);
+        QVERIFY(peered.peer);
+        TcpRig &rig = *peered.rig;
+        QTcpSocket *peer = peered.peer.get();
         peer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const int frames = 200;
         for (int i = 0; i < frames; ++i) {
@@ -168,18 +188,15 @@ private Q_SLOTS:
 
     void bytesLeftByAFullRingArriveLater_data()
     {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("server") << true;
-        QTest::newRow("client") << false;
+        serverAndClientRows();
     }
     void bytesLeftByAFullRingArriveLater()
     {
         QFETCH(bool, server);
-        QTcpServer reader;
-        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
-        TcpRig rig(server, reader.serverPort());
-        const std::unique_ptr<QTcpSocket> peer = openWithPeer(rig, reader);
-        QVERIFY(peer);
+        PeeredRig peered(server);
+        QVERIFY(peered.peer);
+        TcpRig &rig = *peered.rig;
+        QTcpSocket *peer = peered.peer.get();
         // Noise fills the ring up to 50 bytes of room before the frames come.
         const QByteArray noise(FrameReceiver::RingSize - 1 - 50, '\xFF');
         QCOMPARE(rig.link->AppendToRing(reinterpret_cast<const std::uint8_t *>(noise.constData()), int(noise.size())),
@@ -190,6 +207,29 @@ private Q_SLOTS:
             frames += Frame(0, 'L', Hex("E0 04 01 02 03 04 05") + QByteArray(1, char(count++)));
         peer->write(frames);
         QTRY_COMPARE_WITH_TIMEOUT(rig.link->TagRecCnt, count, 10000);
+    }
+
+    // A peer that sends more than the ring holds and closes at once: every frame the
+    // socket still held is taken before the close is handled.
+    void bytesHeldAtACloseAllArrive_data()
+    {
+        serverAndClientRows();
+    }
+    void bytesHeldAtACloseAllArrive()
+    {
+        QFETCH(bool, server);
+        PeeredRig peered(server);
+        QVERIFY(peered.peer);
+        TcpRig &rig = *peered.rig;
+        QTcpSocket *peer = peered.peer.get();
+        const QByteArray frame = Frame(0, 'L', Hex("E0 04 01 02 03 04 05 06 41 42 43 44"));
+        QCOMPARE(frame.size(), 19);
+        const int frames = 3000;
+        peer->write(frame.repeated(frames));
+        peer->disconnectFromHost(); // after the bytes are written
+        QTRY_COMPARE_WITH_TIMEOUT(rig.link->fConnected, 0, 10000);
+        QTRY_COMPARE(rig.link->TagRecCnt, 1);
+        QTRY_COMPARE(rig.link->TagData[0].ReadCnt, frames);
     }
 
     void clientConnectsAndTimesOutWhenNobodyListens()

@@ -52,11 +52,44 @@ struct UsbRig {
     UsbTransport &transport() const { return *static_cast<UsbTransport *>(link->Transport()); }
 };
 
-QStringList noDeviceLines(const QString &code, const QString &text)
+// No device on the in-memory bus, which looks for the reader without IDs.
+// The link open on the in-memory bus with the simulated reader (ROM 125) plugged in and
+// the receive tick running; after a loss the user's choice is choose() (counted in asked).
+struct ReaderOnUsb : UsbRig {
+    qv5sim::ReaderDevice reader{readerOptions()};
+    std::shared_ptr<FakeUsbEndpoints> ends;
+    std::function<int()> choose = [] { return int(ILinkHost::PortCheckCancel); };
+    int asked = 0;
+    std::unique_ptr<ReceiveTick> tick;
+
+    ReaderOnUsb()
+    {
+        useFakeBus();
+        ends = bus->plug(&reader);
+        host.portCheck = [this] {
+            ++asked;
+            return choose();
+        };
+        link->OpenLink();
+        tick = std::make_unique<ReceiveTick>(*link);
+    }
+
+    static qv5sim::ReaderOptions readerOptions()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        options.romVersion = QStringLiteral("125");
+        return options;
+    }
+};
+
+QStringList noDeviceLines()
 {
-    const QString pipeLine = QStringLiteral("Failed to GetUsbDeviceFileName[%1] %2").arg(code, text);
-    return {QStringLiteral("Failed to open () = %1 %2").arg(code, text), pipeLine, pipeLine};
+    const QString pipeLine = QStringLiteral("Failed to GetUsbDeviceFileName[-4] No such device");
+    return {platform::UsbNotFoundText({}), pipeLine, pipeLine};
 }
+
+const QString kRetryFailed = QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n");
 
 } // namespace
 
@@ -70,7 +103,7 @@ private Q_SLOTS:
         rig.link->OpenLink();
         const QStringList lines = rig.memo.Lines();
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith(QLatin1String("Failed to open () = -")), qPrintable(lines[0]));
+        QCOMPARE(lines[0], QStringLiteral("No matching USB device found (VendorID fffe, ProductID fffe from the INI file)"));
         QVERIFY2(lines[1].startsWith(QLatin1String("Failed to GetUsbDeviceFileName[-")), qPrintable(lines[1]));
         QVERIFY(lines[1].size() > QStringLiteral("Failed to GetUsbDeviceFileName[-4] ").size()); // the library's text
         QCOMPARE(lines[2], lines[1]);
@@ -102,13 +135,16 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QCOMPARE(rig.link->IsPortOpen(), plugged);
         QCOMPARE(rig.host.endPrograms, plugged ? 0 : 1);
-        QStringList expected = noDeviceLines("-4", "No such device");
+        QStringList expected = noDeviceLines();
         if (plugged)
             expected << "DeviceName = (" + kPath + ")" << "DeviceName = (" + kPath + "/PIPE01)"
                      << "Opened successfully." << "DeviceName = (" + kPath + "/PIPE00)" << "Opened successfully.";
         else
-            expected += noDeviceLines("-4", "No such device");
+            expected += noDeviceLines();
         QCOMPARE(rig.memo.Lines(), expected);
+        if (!plugged) // why, before the program ends
+            QCOMPARE(rig.host.messagesAtEnd,
+                     (QStringList{"NG : TSPTUsbC1", kRetryFailed + platform::UsbNotFoundText({})}));
     }
 
     // "ＣＯＭポート": the link goes on over the serial port, here the simulator on a pty.
@@ -222,17 +258,9 @@ private Q_SLOTS:
     // A request to the simulated reader and its answer through the endpoint pair.
     void exchangeWithTheReader()
     {
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        options.romVersion = QStringLiteral("125");
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
+        ReaderOnUsb rig;
         QVERIFY(rig.link->GetRomVerCmd() > 0);
-        QVERIFY(!ends->fromHost.isEmpty());
+        QVERIFY(!rig.ends->fromHost.isEmpty());
         QVERIFY(rig.link->WaitAck());
         QVERIFY(rig.link->RomVersion.contains(QLatin1String("125")));
     }
@@ -262,30 +290,28 @@ private Q_SLOTS:
 
     // The reader is unplugged: the loss is logged once, the device closed, polling ends,
     // and the user gets the choice of the start; "再試行" with the reader back opens it
-    // again, "キャンセル" ends the program.
+    // again; otherwise (still gone, "キャンセル", or the box closed) the program goes on
+    // with the link closed.
     void unpluggedReaderOffersTheChoice_data()
     {
         QTest::addColumn<int>("choice");
-        QTest::newRow("再試行, reader back") << int(ILinkHost::PortCheckRetry);
-        QTest::newRow("キャンセル") << int(ILinkHost::PortCheckCancel);
+        QTest::addColumn<bool>("back");
+        QTest::newRow("再試行, reader back") << int(ILinkHost::PortCheckRetry) << true;
+        QTest::newRow("再試行, still gone") << int(ILinkHost::PortCheckRetry) << false;
+        QTest::newRow("キャンセル") << int(ILinkHost::PortCheckCancel) << false;
+        QTest::newRow("closed without a choice") << 0 << false;
     }
     void unpluggedReaderOffersTheChoice()
     {
         QFETCH(int, choice);
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
-        int asked = 0;
-        rig.host.portCheck = [&] {
-            ++asked;
-            ends->unplugged = choice != ILinkHost::PortCheckRetry;
+        QFETCH(bool, back);
+        ReaderOnUsb rig;
+        const auto &ends = rig.ends;
+        const int &asked = rig.asked;
+        rig.choose = [&] {
+            ends->unplugged = !back;
             return choice;
         };
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
         QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
 
         ends->unplugged = true;
@@ -293,40 +319,74 @@ private Q_SLOTS:
         const QString lost = QStringLiteral("USBデバイス (%1) が切断されました").arg(kPath);
         QCOMPARE(rig.memo.Lines().count(lost), 1);
         QCOMPARE(rig.link->fConnected, 0);
-        if (choice == ILinkHost::PortCheckRetry) {
+        QCOMPARE(rig.host.endPrograms, 0);
+        QCOMPARE(rig.host.messages, QStringList{});
+        if (back) {
             QVERIFY(rig.link->IsPortOpen());
             QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
             return;
         }
-        QCOMPARE(rig.host.endPrograms, 1);
         QVERIFY(!rig.link->IsPortOpen());
         const int receives = ends->receives;
         rig.link->ReceiveFrame();
         rig.link->ReceiveFrame();
         QCOMPARE(ends->receives, receives); // a closed device is not polled
+        QCOMPARE(rig.link->SendData(reinterpret_cast<const std::uint8_t *>("x"), 1), 0);
         QCOMPARE(asked, 1);
+        QCOMPARE(rig.host.endPrograms, 0);
+    }
+
+    // A stalled pipe is cleared and the transfer tried once more, with a line in the log;
+    // a stall that comes back is the loss of the link.
+    void stalledPipeIsClearedOnce_data()
+    {
+        QTest::addColumn<bool>("in");
+        QTest::addColumn<int>("stalls");
+        QTest::newRow("read pipe, once") << true << 1;
+        QTest::newRow("read pipe, again") << true << 2;
+        QTest::newRow("write pipe, once") << false << 1;
+        QTest::newRow("write pipe, again") << false << 2;
+    }
+    void stalledPipeIsClearedOnce()
+    {
+        QFETCH(bool, in);
+        QFETCH(int, stalls);
+        ReaderOnUsb rig;
+        const auto &ends = rig.ends;
+        const int &asked = rig.asked;
+        rig.memo.Clear();
+        (in ? ends->stallsIn : ends->stallsOut) = stalls;
+        const QString pipe = in ? QStringLiteral("PIPE01") : QStringLiteral("PIPE00");
+        const QString stalled = pipe + QStringLiteral(" stalled (-9 Pipe error): halt cleared, trying once more");
+        if (stalls == 1) {
+            QVERIFY(rig.link->GetRomVerCmd() > 0);
+            QVERIFY(rig.link->WaitAck());
+            QCOMPARE(rig.memo.Lines().count(stalled), 1);
+            QCOMPARE(ends->clearedHalts, 1);
+            QVERIFY(rig.link->IsPortOpen());
+            QCOMPARE(asked, 0);
+            return;
+        }
+        rig.link->GetRomVerCmd();
+        QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+        QVERIFY(!rig.link->IsPortOpen());
+        QCOMPARE(rig.memo.Lines().mid(0, 3),
+                 (QStringList{stalled, pipe + QStringLiteral(" stalled again (-9 Pipe error): the link is lost"),
+                              QStringLiteral("USBデバイス (%1) が切断されました").arg(kPath)}));
     }
 
     // Unplugged while a wait runs: the choice comes once the wait is over, not inside it.
     void lossDuringAnExchangeAsksAfterIt()
     {
-        qv5sim::ReaderOptions options;
-        options.startMode = 0x00;
-        qv5sim::ReaderDevice reader(options);
-        UsbRig rig;
-        rig.useFakeBus();
-        auto ends = rig.bus->plug(&reader);
+        ReaderOnUsb rig;
         bool askedInsideAWait = false;
-        int asked = 0;
-        rig.host.portCheck = [&] {
-            ++asked;
+        const int &asked = rig.asked;
+        rig.choose = [&] {
             askedInsideAWait |= rig.link->ExchangeRunning();
             return int(ILinkHost::PortCheckCancel);
         };
-        rig.link->OpenLink();
-        ReceiveTick tick(*rig.link);
         QVERIFY(rig.link->GetRomVerCmd() > 0);
-        ends->unplugged = true; // before the answer is read
+        rig.ends->unplugged = true; // before the answer is read
         QTimer expire; // the wait ends once the loss was seen, without waiting its 2000 ms
         std::uint32_t offset = 0;
         connect(&expire, &QTimer::timeout, [&] {
@@ -339,7 +399,8 @@ private Q_SLOTS:
         platform::SetTickOffsetForTest(0);
         QVERIFY(QTest::qWaitFor([&] { return asked == 1; }, 5000));
         QVERIFY(!askedInsideAWait);
-        QCOMPARE(rig.host.endPrograms, 1);
+        QCOMPARE(rig.host.endPrograms, 0);
+        QVERIFY(!rig.link->IsPortOpen());
     }
 
     // The device says which it is and why it was taken, right after its name.

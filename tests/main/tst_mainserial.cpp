@@ -4,6 +4,7 @@
 #include "MainWindowRig.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
+#include "dialogs/ValueDialog.h"
 #include "platform/IniFile.h"
 
 #include "PtyTransport.h"
@@ -11,6 +12,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,16 +52,18 @@ struct SerialWindow {
             qFatal("no link to the pseudo-terminal");
         writeIni("[Option]\n" + option + "[SerialPorts]\n" + QByteArray(ports).replace("PTY", link.toUtf8()));
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
-        window->SerialDevices = {dir.filePath(QStringLiteral("dev")), dir.filePath(QStringLiteral("sys"))};
-        QDir().mkpath(window->SerialDevices.dev + QStringLiteral("/serial/by-id"));
+        window->SerialPorts.Roots = {dir.filePath(QStringLiteral("dev")), dir.filePath(QStringLiteral("sys"))};
+        QDir().mkpath(window->SerialPorts.Roots.dev + QStringLiteral("/serial/by-id"));
     }
 
-    // The simulated reader as a USB serial adapter: /dev/ttyUSB0 with its by-id name.
-    void plugAsUsbAdapter()
+    // The simulated reader (or line) as a USB serial adapter: /dev/ttyUSB0 (or device)
+    // with its by-id name.
+    void plugAsUsbAdapter(qv5sim::PtyTransport *line = nullptr, const QString &device = QStringLiteral("ttyUSB0"),
+                          const QString &byId = QStringLiteral("usb-QV5_Reader_0001-if00-port0"))
     {
-        const QString dev = window->SerialDevices.dev;
-        pty->addLink(dev + QStringLiteral("/ttyUSB0"));
-        QFile::link(QStringLiteral("../../ttyUSB0"), dev + QStringLiteral("/serial/by-id/usb-QV5_Reader_0001-if00-port0"));
+        const QString dev = window->SerialPorts.Roots.dev;
+        (line ? line : pty.get())->addLink(dev + QStringLiteral("/") + device);
+        QFile::link(QStringLiteral("../../") + device, dev + QStringLiteral("/serial/by-id/") + byId);
     }
 
     void writeIni(const QByteArray &text)
@@ -130,6 +135,28 @@ DialogStep PortNotOpen(int port)
         d.PressOk();
     };
 }
+
+// Answers every message box while it lives and keeps their texts.
+class MessageBoxes {
+public:
+    MessageBoxes()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == last_)
+                return;
+            last_ = box;
+            texts.append(box->text());
+            box->accept();
+        });
+        timer_.start(5);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
+};
 
 QStringList listed(qv5test::ModalDialog &d)
 {
@@ -212,6 +239,39 @@ private Q_SLOTS:
         QCOMPARE(w.window->Link()->CommX1->BitRate, 19200);
         QVERIFY(w.window->isEnabled());
         QVERIFY(w.askRomVersion());
+    }
+
+    // "Auto Check" reports a port that does not open once; the search goes on.
+    void autoCheckReportsAPortOnce()
+    {
+        SerialWindow w("ComPort=3\nComSpeed=0\n", "COM3=/dev/null\nCOM5=PTY\n");
+        MessageBoxes boxes;
+        QVERIFY(w.start({[](qv5test::ModalDialog &d) {
+            d.SetValue(QStringLiteral("CBAutoCheck"), 1);
+            d.PressOk();
+        }}));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("COM3がオープン出来ません!!")), qPrintable(boxes.texts[0]));
+        QCOMPARE(w.takeSetupLog(), (QStringList{"Find QV5 R/W ", "PORT:5", "Speed:19200", kFound}));
+    }
+
+    // The port and speed "Auto Check" found are the panel's and the settings' from then on.
+    void autoCheckSetsThePanelToWhatItFound()
+    {
+        SerialWindow w("ComPort=7\nComSpeed=1\n", "COM5=PTY\nCOM7=/dev/null\n");
+        QVERIFY(w.start({[](qv5test::ModalDialog &d) {
+            d.SetValue(QStringLiteral("CBAutoCheck"), 1);
+            d.PressOk();
+        }}));
+        TQV5AppForm &win = *w.window;
+        QCOMPARE(win.Link()->CommX1->BitRate, 19200);
+        QCOMPARE(win.Option.ComPort, 5);
+        QCOMPARE(win.Option.ComSpeed, 0);
+        QCOMPARE(win.CBCOMPort->currentText(), QStringLiteral("COM5"));
+        QCOMPARE(win.CBSpeed->currentIndex(), 1);
+        win.CBReOpen->setChecked(true);
+        win.BtReOpen->click(); // the panel as it stands finds the reader again
+        QCOMPARE(w.takeSetupLog().last(), kFound);
     }
 
     void cancelAtTheStartEndsTheProgram()
@@ -413,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList{"COM1"});
         QCOMPARE(w.takeSetupLog(), QStringList{kFound});
         QCOMPARE(IniFile(w.window->IniPath).ReadString("SerialPorts", "COM1", QString()),
-                 w.window->SerialDevices.dev + "/serial/by-id/usb-QV5_Reader_0001-if00-port0");
+                 w.window->SerialPorts.Roots.dev + "/serial/by-id/usb-QV5_Reader_0001-if00-port0");
         TQV5AppForm &win = *w.window;
 
         w.pty->hangUp();
@@ -430,6 +490,63 @@ private Q_SLOTS:
         QCOMPARE(w.takeSetupLog(), QStringList{kFound});
         QVERIFY(win.Link()->IsPortOpen());
         QVERIFY(w.askRomVersion());
+    }
+
+    // With a read-only INI file, unplugging adapter A leaves its number to it: "再接続" on
+    // that number does not open adapter B, which keeps its own number.
+    void reconnectNeverOpensAnotherAdapter()
+    {
+        SerialWindow w("ComPort=1\nComSpeed=0\n", "");
+        qv5sim::ReaderOptions options;
+        options.tags.clear();
+        qv5sim::ReaderDevice readerB(options);
+        qv5sim::PtyTransport lineB(&readerB);
+        QVERIFY(lineB.open());
+        const QString byIdA = QStringLiteral("usb-QV5_Reader_000A-if00-port0");
+        w.plugAsUsbAdapter(w.pty.get(), QStringLiteral("ttyUSB0"), byIdA);
+        w.plugAsUsbAdapter(&lineB, QStringLiteral("ttyUSB1"), QStringLiteral("usb-QV5_Reader_000B-if00-port0"));
+        QVERIFY(QFile::setPermissions(w.window->IniPath, QFile::ReadOwner));
+        QStringList names;
+        QVERIFY(w.start({[&](qv5test::ModalDialog &d) {
+            names = listed(d);
+            d.PressOk(); // COM1: adapter A
+        }}));
+        QCOMPARE(names, (QStringList{"COM1", "COM2"}));
+        TQV5AppForm &win = *w.window;
+        const QString unstored = win.IniPath + QStringLiteral(": COM port numbers cannot be stored");
+        const auto saidUnstored = [&] {
+            const QStringList lines = win.Memo1->Lines();
+            return std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(unstored); });
+        };
+        QCOMPARE(saidUnstored(), 1);
+        QCOMPARE(w.takeSetupLog(), QStringList{kFound});
+
+        w.pty->hangUp(); // A is unplugged
+        QFile::remove(win.SerialPorts.Roots.dev + QStringLiteral("/serial/by-id/") + byIdA);
+        QVERIFY(QTest::qWaitFor([&] { return !win.Link()->IsPortOpen(); }, 5000));
+        const auto reconnect = [&](const QList<DialogStep> &boxes) {
+            win.CBReOpen->setChecked(true);
+            qv5test::ModalDriver driver;
+            for (const DialogStep &box : boxes)
+                driver.Next(box);
+            win.BtReOpen->click();
+            QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        };
+        QCOMPARE(win.CBCOMPort->currentText(), QStringLiteral("COM1"));
+        reconnect({PortNotOpen(1)});
+        QCOMPARE(w.takeSetupLog(), QStringList{"NG: Port Open"});
+        win.SetComPanel(1, 0);
+        QCOMPARE(win.CBCOMPort->count(), 1);
+        QCOMPARE(win.CBCOMPort->itemText(0), QStringLiteral("COM2"));
+
+        QVERIFY(w.pty->plugIn()); // A is back, at another device
+        w.plugAsUsbAdapter(w.pty.get(), QStringLiteral("ttyUSB2"), byIdA);
+        win.SetComPanel(1, 0);
+        QCOMPARE(win.CBCOMPort->currentText(), QStringLiteral("COM1"));
+        reconnect({});
+        QCOMPARE(w.takeSetupLog(), QStringList{kFound});
+        QCOMPARE(saidUnstored(), 0); // said once only
+        QCOMPARE(win.Link()->CommX1->DeviceName(), win.SerialPorts.Roots.dev + QStringLiteral("/serial/by-id/") + byIdA);
     }
 
     // A port above COM10: "COMポートの設定..." shows and keeps it, "ポートチェック" reaches it.
@@ -461,6 +578,20 @@ private Q_SLOTS:
         QCOMPARE(w.window->Option.ComPort, 12);
     }
 
+    // Beside the box of a port that does not open, the log says which device and why.
+    void portThatDoesNotOpenSaysWhy()
+    {
+        SerialWindow w("ComPort=5\nComSpeed=0\n", "COM5=PTY\nCOM7=/dev/qv5-no-such-tty\n");
+        QVERIFY(w.startOnTheIniPort());
+        w.window->Memo1->Clear();
+        QVERIFY(w.run("MnSetCOMPort", {[](qv5test::ModalDialog &d) {
+                                           d.Find<TRadioGroup>(QStringLiteral("RGSetPort"))->SetItemIndex(6); // COM7
+                                           d.PressOk();
+                                       },
+                                       PortNotOpen(7)}));
+        QCOMPARE(w.window->Memo1->Lines(), QStringList{"/dev/qv5-no-such-tty: No such file or directory"});
+    }
+
     // Nothing chosen in "COMポートの設定" keeps the port (no COM0).
     void portDialogWithoutChoiceKeepsThePort()
     {
@@ -475,8 +606,9 @@ private Q_SLOTS:
         QVERIFY(w.askRomVersion());
     }
 
-    // Started in USB mode with no device: the TCP/IP settings, "NG : TSPTUsbC1", then the
-    // choice; "ＣＯＭポート" goes on over the serial port, the others end the program.
+    // Started in USB mode with no device: the TCP/IP settings, "NG : TSPTUsbC1" (its
+    // whole title shown), then the choice; "ＣＯＭポート" goes on over the serial port, the
+    // others end the program, a failed "再試行" after saying why.
     void usbStartWithoutDevice_data()
     {
         QTest::addColumn<QString>("button");
@@ -491,21 +623,34 @@ private Q_SLOTS:
         QFETCH(bool, ends);
         SerialWindow w("ComPort=5\nComSpeed=0\nTCPPort=0\n", "COM5=PTY\n[USB]\nVendorID=fffe\nProductID=fffe\n");
         QSignalSpy ended(w.window.get(), &TQV5AppForm::ProgramEnded);
-        QString message, caption, label;
-        QVERIFY(w.start({[](qv5test::ModalDialog &d) { d.PressOk(); },
-                         [&](qv5test::ModalDialog &d) {
-                             message = d.MessageText();
-                             d.PressOk();
-                         },
-                         [&](qv5test::ModalDialog &d) {
-                             caption = d.Widget()->windowTitle();
-                             label = d.Text(QStringLiteral("Label1"));
-                             d.Press(button);
-                         }},
-                        lmUSB));
+        QString message, caption, label, why;
+        int titleRoom = 0, boxWidth = 0;
+        QList<DialogStep> steps{[](qv5test::ModalDialog &d) { d.PressOk(); },
+                                [&](qv5test::ModalDialog &d) {
+                                    message = d.MessageText();
+                                    titleRoom = TitleBarWidth(*d.Widget());
+                                    boxWidth = d.Widget()->width();
+                                    d.PressOk();
+                                },
+                                [&](qv5test::ModalDialog &d) {
+                                    caption = d.Widget()->windowTitle();
+                                    label = d.Text(QStringLiteral("Label1"));
+                                    d.Press(button);
+                                }};
+        if (button == QLatin1String("BtRetry"))
+            steps.append([&](qv5test::ModalDialog &d) {
+                why = d.MessageText();
+                d.PressOk();
+            });
+        QVERIFY(w.start(steps, lmUSB));
         QCOMPARE(message, QStringLiteral("NG : TSPTUsbC1"));
+        QVERIFY2(boxWidth >= titleRoom, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(titleRoom)));
         QCOMPARE(caption, QStringLiteral("ポートのチェック"));
         QCOMPARE(label, QStringLiteral("ポートが開けません！！"));
+        const QString notFound = QStringLiteral("No matching USB device found (VendorID fffe, ProductID fffe from the INI file)");
+        QVERIFY(w.window->Memo1->Lines().contains(notFound));
+        if (button == QLatin1String("BtRetry"))
+            QCOMPARE(why, QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n") + notFound);
         if (ends) {
             QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 5000));
             return;

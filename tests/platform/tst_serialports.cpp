@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <grp.h>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -44,6 +47,13 @@ struct FakeDev {
         QFile::link(freeDevices.takeFirst(), roots.dev + "/" + device);
         if (byId.isEmpty())
             return roots.dev + "/" + device;
+        QFile::link("../../" + device, byIdPath(byId));
+        return byIdPath(byId);
+    }
+
+    // The by-id link of a device that had none when it was plugged in.
+    QString addById(const QString &device, const QString &byId)
+    {
         QFile::link("../../" + device, byIdPath(byId));
         return byIdPath(byId);
     }
@@ -142,6 +152,86 @@ private Q_SLOTS:
         QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM12"});
         QCOMPARE(ComPortDevice(12, dev.ini, dev.roots), mapped);
         QCOMPARE(IniFile(dev.ini).SectionKeys(QLatin1String(SerialPortSection)), QStringList{"COM12"});
+    }
+
+    // With a read-only INI file the run keeps the numbers: an unplugged adapter's number
+    // stays its own, the other adapter keeps its number, and the log hears it once.
+    void readOnlyIniKeepsNumbersForTheRun()
+    {
+        FakeDev dev;
+        dev.writeIni("[SerialPorts]\n");
+        QVERIFY(QFile::setPermissions(dev.ini, QFile::ReadOwner));
+        SerialPortMap ports;
+        ports.IniPath = dev.ini;
+        ports.Roots = dev.roots;
+        QStringList log;
+        ports.Log = [&log](const QString &line) { log.append(line); };
+        const QString a = dev.plug("ttyUSB0", kFtdi);
+        const QString b = dev.plug("ttyUSB1", kCh340);
+        QCOMPARE(ports.Names(), (QStringList{"COM1", "COM2"}));
+        QCOMPARE(ports.Device(1), a);
+        QCOMPARE(ports.Device(2), b);
+
+        dev.unplug("ttyUSB0", kFtdi);
+        QCOMPARE(ports.Names(), QStringList{"COM2"});
+        QCOMPARE(ports.Device(1), a); // no device: opening COM1 fails
+        QCOMPARE(ports.Device(2), b);
+
+        dev.plug("ttyUSB2", kFtdi);
+        QCOMPARE(ports.Names(), (QStringList{"COM1", "COM2"}));
+        QCOMPARE(ports.Device(1), a);
+        QCOMPARE(ports.Device(2), b);
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(dev.ini + ": COM port numbers cannot be stored"), qPrintable(log[0]));
+        QVERIFY(dev.iniPort(1).isEmpty());
+    }
+
+    // An adapter numbered before its by-id link existed moves to that name (also in a later
+    // run), so the number does not pass to the adapter that comes next at its device.
+    void storedDeviceNameMovesToTheByIdName()
+    {
+        FakeDev dev;
+        const QString bare = dev.plug("ttyUSB0");
+        QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM1"});
+        QCOMPARE(dev.iniPort(1), bare);
+
+        const QString a = dev.addById("ttyUSB0", kFtdi);
+        QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM1"}); // a later run
+        QCOMPARE(dev.iniPort(1), a);
+
+        dev.unplug("ttyUSB0", kFtdi);
+        const QString b = dev.plug("ttyUSB0", kCh340);
+        QCOMPARE(ComPortNames(dev.ini, dev.roots), QStringList{"COM2"});
+        QCOMPARE(ComPortDevice(2, dev.ini, dev.roots), b);
+        QCOMPARE(ComPortDevice(1, dev.ini, dev.roots), a);
+    }
+
+    // Why a device did not open: the device, the system's reason and what to look at.
+    void openFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("expected"); // DEV: the device
+        QTest::newRow("no permission") << int(EACCES) << "DEV: Permission denied (group GROUP)";
+        QTest::newRow("missing") << int(ENOENT) << "DEV: No such file or directory";
+        QTest::newRow("locked") << int(EWOULDBLOCK) << "DEV: Device or resource busy (in use by another program)";
+        QTest::newRow("busy") << int(EBUSY) << "DEV: Device or resource busy (in use by another program)";
+        QTest::newRow("no tty") << int(ENOTTY) << "DEV: Inappropriate ioctl for device (not a serial port)";
+    }
+    void openFailureSaysWhy()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString device = dir.filePath("ttyUSB0");
+        QFile f(device);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(device).constData(), &st), 0);
+        const group *g = ::getgrgid(st.st_gid);
+        QVERIFY(g);
+        expected.replace("DEV", device).replace("GROUP", QString::fromLocal8Bit(g->gr_name));
+        QCOMPARE(SerialOpenFailure(device, error), expected);
     }
 
     // Without a writable INI file the numbers still come, the same for the same adapters.
