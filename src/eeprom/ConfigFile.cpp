@@ -29,11 +29,10 @@ LoadResult LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, s
     const auto load = [&](const QString &key, std::span<std::uint8_t> image, int at) {
         if (at >= int(image.size()))
             return;
-        const int value = ini.ReadInteger(kSection, key, 0);
-        if (value != ini.ReadInteger(kSection, key, 1)) // the default came back: no integer
-            result.missingKeys.append(key);
+        if (const std::optional<int> value = ini.ReadIntegerIf(kSection, key))
+            image[static_cast<size_t>(at)] = static_cast<std::uint8_t>(*value);
         else
-            image[static_cast<size_t>(at)] = static_cast<std::uint8_t>(value);
+            result.missingKeys.append(key);
     };
     for (int k = 0; k < Area1Bytes; ++k)
         load(keyName(false, k), area1, k);

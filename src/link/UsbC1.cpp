@@ -15,9 +15,9 @@ void traceLine(const char *format, const QString &path)
     std::fflush(stdout);
 }
 
-QString pipeName(UsbPipe pipe)
+const char *pipeName(UsbPipe pipe)
 {
-    return pipe == UsbPipe::In ? QStringLiteral("PIPE01") : QStringLiteral("PIPE00");
+    return pipe == UsbPipe::In ? "PIPE01" : "PIPE00";
 }
 
 QString failedToOpen(const QString &name, const UsbError &err)
@@ -44,8 +44,8 @@ int TSPTUsbC1::Open()
     lost_ = false;
     failure_.clear();
     OpenDevice();
-    readPipe = OpenPipe("PIPE01", UsbPipe::In);
-    writePipe = OpenPipe("PIPE00", UsbPipe::Out);
+    readPipe = OpenPipe(pipeName(UsbPipe::In), UsbPipe::In);
+    writePipe = OpenPipe(pipeName(UsbPipe::Out), UsbPipe::Out);
     opened = pipeOpen(readPipe) && pipeOpen(writePipe) ? 1 : 0;
     return opened;
 }
@@ -167,7 +167,7 @@ int TSPTUsbC1::transfer(UsbPipe pipe, const std::function<int(int, UsbError &)> 
             done += std::max(step(done, err), 0);
             if (platform::UsbPipeStalled(err))
                 log_(QStringLiteral("%1 stalled again (%2 %3): the link is lost")
-                         .arg(pipeName(pipe)).arg(err.code).arg(err.text));
+                         .arg(QLatin1String(pipeName(pipe))).arg(err.code).arg(err.text));
         }
         lost_ = lost_ || platform::UsbPipeStalled(err);
     }
@@ -178,7 +178,7 @@ int TSPTUsbC1::transfer(UsbPipe pipe, const std::function<int(int, UsbError &)> 
 bool TSPTUsbC1::clearHalt(UsbPipe pipe, const UsbError &stall)
 {
     UsbError err;
-    const QString what = QStringLiteral("%1 stalled (%2 %3)").arg(pipeName(pipe)).arg(stall.code).arg(stall.text);
+    const QString what = QStringLiteral("%1 stalled (%2 %3)").arg(QLatin1String(pipeName(pipe))).arg(stall.code).arg(stall.text);
     if (device->ClearHalt(pipe, err)) {
         log_(what + QStringLiteral(": halt cleared, trying once more"));
         return true;

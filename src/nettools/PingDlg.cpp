@@ -132,6 +132,7 @@ int TPingDlg::PingTickTimer(int mode, std::uint32_t ms)
 void TPingDlg::setSweepLook(bool sweeping)
 {
     // Search (also Enter, the default button) does nothing while a sweep runs.
+    sweeping_ = sweeping;
     OKBtn->setEnabled(!sweeping);
     setWindowTitle(sweeping ? QStringLiteral("検索中...") : QStringLiteral("Pingの実行..."));
     for (QWidget *w : {static_cast<QWidget *>(EdSTART), static_cast<QWidget *>(Memo1)}) {
@@ -177,7 +178,6 @@ void TPingDlg::OKBtnClick()
         Log(QStringLiteral("PINGを実行できません: ") + IdIcmpClient1->Problem());
         return;
     }
-    sweeping_ = true;
     setSweepLook(true);
     fAbort = 0;
     WaitTime = EdTime->GetValue();
@@ -187,7 +187,6 @@ void TPingDlg::OKBtnClick()
             break;
     }
     setSweepLook(false);
-    sweeping_ = false;
 }
 
 bool TPingDlg::probe(const QString &address)

@@ -114,12 +114,17 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
 
 int IniFile::ReadInteger(const QString &section, const QString &key, int def) const
 {
+    return ReadIntegerIf(section, key).value_or(def);
+}
+
+std::optional<int> IniFile::ReadIntegerIf(const QString &section, const QString &key) const
+{
     const Line *l = findLine(section, key);
     if (!l)
-        return def;
+        return std::nullopt;
     bool ok = false;
     const int value = l->value.trimmed().toInt(&ok, 10);
-    return ok ? value : def;
+    return ok ? std::optional<int>(value) : std::nullopt;
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)

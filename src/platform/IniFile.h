@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The whole INI file held in memory: read once on construction, changed in memory,
@@ -21,6 +22,8 @@ public:
 
     // Decimal text, optionally signed and surrounded by blanks; anything else gives def.
     int ReadInteger(const QString &section, const QString &key, int def) const;
+    // The same, with nothing for a missing key or a value that is no integer.
+    std::optional<int> ReadIntegerIf(const QString &section, const QString &key) const;
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteString(const QString &section, const QString &key, const QString &value);

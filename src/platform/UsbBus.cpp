@@ -344,14 +344,17 @@ UsbDriverAction DriverActionFor(const UsbIds &ids, bool driverBound)
     return ids.Given() ? UsbDriverAction::Detach : UsbDriverAction::Refuse;
 }
 
+// What a device must have to be taken for the reader without IDs.
+const QLatin1String kGuessedReader(
+    "vendor-specific interface of one bulk IN and one bulk OUT endpoint that no kernel driver serves");
+
 QString UsbChoiceReason(const UsbIds &ids)
 {
     if (ids.Given() && ids.product >= 0)
         return QStringLiteral("taken: VendorID and ProductID of the INI file");
     if (ids.Given())
         return QStringLiteral("taken: VendorID of the INI file");
-    return QStringLiteral("taken without VendorID in the INI file: the first device with one vendor-specific "
-                          "interface of one bulk IN and one bulk OUT endpoint that no kernel driver serves");
+    return QStringLiteral("taken without VendorID in the INI file: the first device with one %1").arg(kGuessedReader);
 }
 
 QString UsbNotFoundText(const UsbIds &ids)
@@ -363,9 +366,8 @@ QString UsbNotFoundText(const UsbIds &ids)
     if (ids.Given())
         return QStringLiteral("No matching USB device found (VendorID %1 from the INI file, any ProductID)")
             .arg(hex(ids.vendor));
-    return QStringLiteral("No matching USB device found (no VendorID in the INI file: looked for a device with one "
-                          "vendor-specific interface of one bulk IN and one bulk OUT endpoint that no kernel driver "
-                          "serves)");
+    return QStringLiteral("No matching USB device found (no VendorID in the INI file: looked for a device with one %1)")
+        .arg(kGuessedReader);
 }
 
 std::unique_ptr<UsbBus> MakeLibUsbBus()
