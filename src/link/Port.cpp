@@ -27,15 +27,20 @@ void TTComXDlg::usbNotOpened()
 }
 
 // At the start the program cannot go on without a link: a retry that fails (said first)
-// or no choice ends it. At run time the program goes on with the link closed.
+// or no choice ends it. At run time the program goes on with the link closed, which
+// "再接続" (OpenPort) opens again; a failed retry says so too.
 void TTComXDlg::askAfterUsbFailure(bool atStart)
 {
     switch (Host.PortCheck()) {
     case ILinkHost::PortCheckRetry:
         if (transport_)
             transport_->Open();
-        if (IsPortOpen() || !atStart)
+        if (IsPortOpen())
             break;
+        if (!atStart) {
+            Host.ShowMessage(QStringLiteral("USBのリーダーを開けません。「再接続」で開き直せます。\n\n") + usbFailure_);
+            break;
+        }
         Host.ShowMessage(QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n") + usbFailure_);
         Host.EndProgram();
         break;
@@ -74,12 +79,14 @@ void TTComXDlg::offerUsbChoiceWhenIdle()
 }
 
 // The USB device stays open from the link's start to its close: reopening and closing
-// the port leave it alone.
+// the port leave an open device alone. A device that is not open (unplugged, or a retry
+// that failed) opens again here, as a COM port does; the program no longer ends when it
+// goes away, so this is the way back to a reader plugged in again.
 void TTComXDlg::OpenPort()
 {
     ClosePort();
     Receiver.Reset();
-    if (LinkMode != lmUSB)
+    if (LinkMode != lmUSB || !IsPortOpen())
         openTransport();
 }
 

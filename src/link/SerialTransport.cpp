@@ -20,6 +20,7 @@ void SerialTransport::Open()
         Q_EMIT OpenFailed(e.Cause().isEmpty() ? port_.DeviceName() + QStringLiteral(": ") + e.Message() : e.Cause());
         return;
     }
+    Q_EMIT EventLog(QStringLiteral("COM%1 (%2) をオープンしました").arg(port_.PortNo).arg(port_.DeviceName()));
     Q_EMIT Connected();
 }
 

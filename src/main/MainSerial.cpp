@@ -273,9 +273,15 @@ void TQV5AppForm::CBReOpenClick()
 
 void TQV5AppForm::BtReOpenClick()
 {
-    if (!TComXDlg || CBCOMPort->currentIndex() < 0)
-        return; // no port chosen: nothing to open
-    Option.ComPort = platform::ComPortNumber(CBCOMPort->currentText());
+    if (!TComXDlg)
+        return;
+    const bool portChosen = CBCOMPort->currentIndex() >= 0;
+    if (!portChosen && TComXDlg->LinkMode == lmCOM) {
+        AddLog(QStringLiteral("再接続: COMポートが選ばれていません"));
+        return;
+    }
+    if (portChosen) // a USB reader reopens without one
+        Option.ComPort = platform::ComPortNumber(CBCOMPort->currentText());
     const Speed &s = speedOfIndex(CBSpeed->currentIndex());
     Option.ComSpeed = s.code;
     TComXDlg->CommX1->BitRate = s.rate;

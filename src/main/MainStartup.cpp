@@ -113,14 +113,7 @@ void TQV5AppForm::showConnectionPanel()
     const bool tcp = TComXDlg->LinkMode == lmTCPIP;
     if (tcp) {
         Notebook1->setCurrentIndex(1);
-        if (Option.fTCPServer) {
-            ST_TCPPORT->setText(QString::number(Option.TCPPort));
-            ST_TCPAddress->hide();
-        } else {
-            ST_TCPPORT->setText(QString::number(Option.TCPServPort));
-            ST_TCPAddress->setText(Option.TCPServAddr);
-            ST_TCPAddress->show();
-        }
+        showTcpIpPanel();
     } else {
         Notebook1->setCurrentIndex(0);
         SetComPanel(Option.ComPort, Option.ComSpeed);
@@ -128,6 +121,20 @@ void TQV5AppForm::showConnectionPanel()
     Menus_->SetVisible(QStringLiteral("MnSetCOMPort"), !tcp);
     Menus_->SetVisible(QStringLiteral("MnComPara"), !tcp);
     Menus_->SetVisible(QStringLiteral("MnSetTCPIP1"), tcp);
+}
+
+// The role, port and address the link uses (the LAN settings change them for the link only).
+void TQV5AppForm::showTcpIpPanel()
+{
+    const TTComXDlg &link = *TComXDlg;
+    if (link.fServer) {
+        ST_TCPPORT->setText(QString::number(link.ServerPort));
+        ST_TCPAddress->hide();
+    } else {
+        ST_TCPPORT->setText(QString::number(link.ClientPort));
+        ST_TCPAddress->setText(link.HostAddr);
+        ST_TCPAddress->show();
+    }
 }
 
 int TQV5AppForm::SetTCPIPConnect(bool forceClient)
@@ -151,6 +158,7 @@ int TQV5AppForm::SetTCPIPConnect(bool forceClient)
     link.ReOpenPort(0);
     if (link.LinkMode != lmTCPIP)
         return 0;
+    showTcpIpPanel();
     return connectWait(true) ? 1 : 0;
 }
 

@@ -204,6 +204,7 @@ private:
     void appendLogLine(const QString &text);
     bool connectWait(bool closeOnCancel);
     void showConnectionPanel();
+    void showTcpIpPanel();
     bool drawGridCell(QPainter &painter, const QStyleOptionViewItem &option, int col, int row, const QString &text);
     void FormClose();
 

@@ -1,5 +1,6 @@
 #include "platform/SerialPorts.h"
 
+#include "platform/DeviceAccess.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <grp.h>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -264,10 +264,9 @@ QString SerialOpenFailure(const QString &device, int error)
     switch (error) {
     case EACCES:
     case EPERM: {
-        struct stat st{};
-        if (::stat(QFile::encodeName(device).constData(), &st) == 0)
-            if (const group *g = ::getgrgid(st.st_gid))
-                hint = QStringLiteral("group %1").arg(QString::fromLocal8Bit(g->gr_name));
+        const QFileInfo node(QFileInfo(device).canonicalFilePath());
+        const QString name = node.fileName().isEmpty() ? QFileInfo(device).fileName() : node.fileName();
+        hint = PermissionHint(AccessOf(device), QStringLiteral("KERNEL==\"%1\"").arg(name));
         break;
     }
     case EWOULDBLOCK: // the lock of another instance

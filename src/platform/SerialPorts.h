@@ -62,8 +62,8 @@ QString ComPortDevice(int portNo, const QString &iniPath, const SerialRoots &roo
 QStringList ComPortNames(const QString &iniPath, const SerialRoots &roots = {});
 
 // One line on why device could not be opened, from the system's error number: the device,
-// the system's reason and what to look at ("/dev/ttyUSB0: Permission denied (group
-// dialout)").
+// the system's reason and what to look at ("/dev/ttyUSB0: Permission denied (add yourself
+// to group dialout, then log in again)").
 QString SerialOpenFailure(const QString &device, int error);
 
 // The port number of a name "COMn" (the text from its fourth character on); 0 when none.

@@ -1,5 +1,6 @@
 #include "platform/UsbBus.h"
 
+#include "platform/DeviceAccess.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -130,6 +131,17 @@ QString choiceLine(libusb_device *d, const UsbIds &ids)
         .arg(UsbChoiceReason(ids));
 }
 
+// The udev keys that name this kind of device: its vendor and product IDs.
+QString udevMatch(libusb_device *d)
+{
+    libusb_device_descriptor dd{};
+    if (libusb_get_device_descriptor(d, &dd) != 0)
+        return QString();
+    return QStringLiteral("SUBSYSTEM==\"usb\", ATTR{idVendor}==\"%1\", ATTR{idProduct}==\"%2\"")
+        .arg(dd.idVendor, 4, 16, QLatin1Char('0'))
+        .arg(dd.idProduct, 4, 16, QLatin1Char('0'));
+}
+
 class LibUsbDevice : public UsbDevice {
 public:
     LibUsbDevice(std::shared_ptr<Session> session, libusb_device_handle *handle, const UsbPipes &pipes,
@@ -244,6 +256,8 @@ private:
         libusb_device_handle *handle = nullptr;
         if (const int rc = libusb_open(d, &handle); rc != 0) {
             err = libusbError(rc);
+            if (rc == LIBUSB_ERROR_ACCESS)
+                err.text += QStringLiteral(" (%1)").arg(PermissionHint(AccessOf(pathOf(d)), udevMatch(d)));
             return nullptr;
         }
         switch (DriverActionFor(ids, driverActive(handle, pipes.interfaceNumber))) {

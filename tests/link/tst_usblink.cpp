@@ -90,6 +90,7 @@ QStringList noDeviceLines()
 }
 
 const QString kRetryFailed = QStringLiteral("USBのリーダーを開けません。プログラムを終了します。\n\n");
+const QString kRetryFailedAtRunTime = QStringLiteral("USBのリーダーを開けません。「再接続」で開き直せます。\n\n");
 
 } // namespace
 
@@ -160,6 +161,8 @@ private Q_SLOTS:
         rig.link->OpenLink();
         QCOMPARE(rig.link->LinkMode, lmCOM);
         QVERIFY(rig.link->IsPortOpen());
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("COM5 (%1) をオープンしました").arg(pty.devicePath())),
+                 qPrintable(rig.memo.Lines().join('\n')));
         QCOMPARE(rig.host.endPrograms, 0);
         ReceiveTick tick(*rig.link);
         rig.link->GetRomVerCmd();
@@ -320,7 +323,9 @@ private Q_SLOTS:
         QCOMPARE(rig.memo.Lines().count(lost), 1);
         QCOMPARE(rig.link->fConnected, 0);
         QCOMPARE(rig.host.endPrograms, 0);
-        QCOMPARE(rig.host.messages, QStringList{});
+        const bool retryFailed = choice == ILinkHost::PortCheckRetry && !back;
+        QCOMPARE(rig.host.messages, retryFailed ? QStringList{kRetryFailedAtRunTime + platform::UsbNotFoundText({})}
+                                                : QStringList{});
         if (back) {
             QVERIFY(rig.link->IsPortOpen());
             QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
@@ -334,6 +339,28 @@ private Q_SLOTS:
         QCOMPARE(rig.link->SendData(reinterpret_cast<const std::uint8_t *>("x"), 1), 0);
         QCOMPARE(asked, 1);
         QCOMPARE(rig.host.endPrograms, 0);
+    }
+
+    // Unplugged, then no way back at the choice: with the reader plugged in again,
+    // reopening the port (as "再接続" does) opens the device.
+    void reopenAfterTheChoiceLeftItClosed_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("再試行 while still gone") << int(ILinkHost::PortCheckRetry);
+        QTest::newRow("キャンセル") << int(ILinkHost::PortCheckCancel);
+    }
+    void reopenAfterTheChoiceLeftItClosed()
+    {
+        QFETCH(int, choice);
+        ReaderOnUsb rig;
+        rig.choose = [choice] { return choice; };
+        rig.ends->unplugged = true;
+        QVERIFY(QTest::qWaitFor([&] { return rig.asked == 1; }, 5000));
+        QVERIFY(!rig.link->IsPortOpen());
+        rig.ends->unplugged = false;
+        rig.link->ReOpenPort(5);
+        QVERIFY(rig.link->IsPortOpen());
+        QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
     }
 
     // A stalled pipe is cleared and the transfer tried once more, with a line in the log;

@@ -353,6 +353,20 @@ private Q_SLOTS:
         QVERIFY(win.isEnabled());
     }
 
+    // "再接続" with no port chosen says why and leaves the open port alone.
+    void reconnectWithoutAPortSaysWhy()
+    {
+        SerialWindow w;
+        QVERIFY(w.startOnTheIniPort());
+        TQV5AppForm &win = *w.window;
+        win.Memo1->Clear();
+        win.CBReOpen->setChecked(true);
+        win.CBCOMPort->setCurrentIndex(-1);
+        win.BtReOpen->click();
+        QCOMPARE(win.Memo1->Lines(), QStringList{QStringLiteral("再接続: COMポートが選ばれていません")});
+        QVERIFY(win.Link()->IsPortOpen());
+    }
+
     // The command menus follow the last mode sent: the start's reader search and the panel's
     // reconnect, which disable and enable the window, leave them as they were.
     void commandMenusFollowTheLastMode()

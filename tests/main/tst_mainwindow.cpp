@@ -685,6 +685,34 @@ private Q_SLOTS:
         QVERIFY(w->Link()->WaitAck());
         QVERIFY(w->Memo1->Lines().contains("ROMバージョン取得"));
     }
+
+    // "LAN接続の設定" moves the link to another reader: the panel shows its address and port.
+    void panelShowsTheAddressInUse()
+    {
+        qv5sim::ReaderDevice reader;
+        qv5sim::TcpServerTransport first(&reader), second(&reader);
+        QVERIFY(first.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(second.listen(QHostAddress::AnyIPv4, 0));
+        auto w = makeWindow(QString("[Option]\nfUseGrobalIP=1\nfTCPServer=0\nTCPServAddr=127.0.0.1\nTCPServPort=%1\n")
+                                .arg(first.port())
+                                .toLatin1());
+        qv5test::ModalDriver driver;
+        driver.Next([](qv5test::ModalDialog &d) { d.PressOk(); });
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_VERIFY(w->Timer1->isActive());
+
+        driver.Next([&second](qv5test::ModalDialog &d) {
+            QVERIFY(d.SetText("EdTCPIP1_4", "2"));
+            QVERIFY(d.SetValue("EdTCPServPort", second.port()));
+            QVERIFY(d.PressOk());
+        });
+        w->Menus().Action("MnSetTCPIP1")->trigger();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_VERIFY(w->Link()->fConnected);
+        QCOMPARE(w->ST_TCPAddress->text(), QString("127.0.0.2"));
+        QCOMPARE(w->ST_TCPPORT->text(), QString::number(second.port()));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
-#include <grp.h>
-#include <sys/stat.h>
 
 using namespace platform;
 
@@ -211,7 +209,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("expected"); // DEV: the device
-        QTest::newRow("no permission") << int(EACCES) << "DEV: Permission denied (group GROUP)";
+        // The test's own file: its group is this process's, so membership is no help.
+        QTest::newRow("no permission")
+            << int(EACCES) << "DEV: Permission denied (a udev rule must give you read and write access: KERNEL==\"ttyUSB0\")";
         QTest::newRow("missing") << int(ENOENT) << "DEV: No such file or directory";
         QTest::newRow("locked") << int(EWOULDBLOCK) << "DEV: Device or resource busy (in use by another program)";
         QTest::newRow("busy") << int(EBUSY) << "DEV: Device or resource busy (in use by another program)";
@@ -226,11 +226,7 @@ private Q_SLOTS:
         QFile f(device);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        struct stat st{};
-        QCOMPARE(::stat(QFile::encodeName(device).constData(), &st), 0);
-        const group *g = ::getgrgid(st.st_gid);
-        QVERIFY(g);
-        expected.replace("DEV", device).replace("GROUP", QString::fromLocal8Bit(g->gr_name));
+        expected.replace("DEV", device);
         QCOMPARE(SerialOpenFailure(device, error), expected);
     }
 

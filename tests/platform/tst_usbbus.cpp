@@ -1,5 +1,6 @@
 // Finding the reader's USB interface, its IDs from the INI file, and the machine's bus
 // as it is here (no reader attached).
+#include "platform/DeviceAccess.h"
 #include "platform/UsbBus.h"
 
 #include <QFile>
@@ -144,6 +145,33 @@ private Q_SLOTS:
         QFETCH(bool, idsGiven);
         QFETCH(bool, bound);
         QTEST(int(DriverActionFor(idsGiven ? UsbIds{0x1234, 0x0001} : UsbIds{}, bound)), "action");
+    }
+
+    // A device that refused access: its group is named only when joining it would help.
+    void permissionHint_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<QString>("hint");
+        const QString join = QStringLiteral("add yourself to group plugdev, then log in again");
+        const QString rule = QStringLiteral("a udev rule must give you read and write access: "
+                                            "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"abcd\", ATTR{idProduct}==\"1234\"");
+        QTest::newRow("group reads and writes") << 0660 << "plugdev" << false << join;
+        QTest::newRow("group reads and writes, others too little") << 0664 << "plugdev" << false << join;
+        QTest::newRow("group reads and writes, already in it") << 0660 << "plugdev" << true << rule;
+        QTest::newRow("group only reads") << 0640 << "plugdev" << false << rule;
+        QTest::newRow("root's group") << 0664 << "root" << false << rule;
+        QTest::newRow("root's group only reads") << 0644 << "root" << false << rule;
+        QTest::newRow("owner only") << 0600 << "root" << false << rule;
+    }
+    void permissionHint()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, group);
+        QFETCH(bool, member);
+        const QString match = QStringLiteral("SUBSYSTEM==\"usb\", ATTR{idVendor}==\"abcd\", ATTR{idProduct}==\"1234\"");
+        QTEST(PermissionHint(DeviceAccess{unsigned(mode), group, member}, match), "hint");
     }
 
     // This machine has no reader: the bus is read and finds none, with libusb's text.
