@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a reader configuration file: loading fills exactly the image
-// bytes the file has keys for, and saving the images into the same file and loading it
-// again gives the same images, as comparing a saved file with its source relies on.
+// bytes the file has keys for, and saving the bytes loaded into the same file and loading
+// it again gives the same images, as comparing a saved file with its source relies on.
 #include "eeprom/ConfigFile.h"
 #include "eeprom/EepromImage.h"
 
@@ -31,7 +31,10 @@ struct Images {
         area1.fill(kUntouched);
         area2.fill(kUntouched);
     }
-    void load(const QString &file, bool withArea2) { configfile::LoadSetFile(file, area1, area2, withArea2); }
+    configfile::LoadResult load(const QString &file, bool withArea2)
+    {
+        return configfile::LoadSetFile(file, area1, area2, withArea2);
+    }
     bool operator==(const Images &) const = default;
 };
 
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         out.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1));
     }
     Images loaded;
-    loaded.load(file, withArea2);
+    const configfile::LoadResult result = loaded.load(file, withArea2);
     using configfile::Area1Bytes;
     using configfile::Area2Bytes;
     check(std::all_of(loaded.area1.begin() + Area1Bytes, loaded.area1.end(), [](auto b) { return b == kUntouched; }));
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                       [](auto b) { return b == kUntouched; }));
 
     QString error;
-    check(configfile::SaveSetFile(file, loaded.area1, loaded.area2, withArea2, &error));
+    check(configfile::SaveSetFile(file, loaded.area1, loaded.area2, result.loaded, &error));
     Images again;
     again.load(file, withArea2);
     check(again == loaded);

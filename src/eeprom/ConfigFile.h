@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <bitset>
 #include <cstdint>
 #include <span>
 
@@ -13,25 +14,38 @@ namespace configfile {
 constexpr int Area1Bytes = 40;
 constexpr int Area2Bytes = 20;
 
+// Image bytes that hold a value read or entered, one bit per key: area-1 byte k is bit k,
+// area-2 byte i bit 40 + i. Only these bytes are written to a file.
+using ImageBytes = std::bitset<Area1Bytes + Area2Bytes>;
+ImageBytes Area1();
+ImageBytes Area2();
+// Area 1, with area 2 when withArea2.
+ImageBytes AllBytes(bool withArea2);
+
 // What LoadSetFile found in a file.
 struct LoadResult {
-    bool isSetFile = false;  // the file has the section "QV5SET"; nothing was loaded otherwise
-    QStringList missingKeys; // image keys it lacks or that hold no integer: their bytes are kept
+    QString error;            // why nothing was loaded (no file, a folder, unreadable, too large, no "QV5SET")
+    QStringList missingKeys;  // image keys the file lacks: their bytes are kept
+    QStringList refusedKeys;  // "key=value" of values that are no integer 0-255: their bytes are kept
+    ImageBytes loaded;        // the bytes taken from the file
+    bool isSetFile() const { return error.isEmpty(); }
 };
 // Fills area1 (40 bytes) and, when withArea2, area2 (20 bytes) from the keys of the file;
-// a byte whose key is missing or holds no integer keeps its value, larger values keep their
-// low 8 bits. A file without the section (none, or no configuration file) changes nothing.
+// a byte whose key is missing or holds no integer 0-255 keeps its value. A file that cannot
+// be used changes nothing.
 LoadResult LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, std::span<std::uint8_t> area2,
                        bool withArea2);
+// The log lines naming what a load of fileName left as it was.
+QStringList LoadNotes(const QString &fileName, const LoadResult &result);
 
-// Writes the image keys, keeping every other section and key of an existing file. False,
-// with a message naming the file and the reason in error, when the file could not be
-// written; the old file then stays.
+// Writes the keys of the bytes in written, keeping every other section and key of an
+// existing file. False, with a message naming the file and the reason in error, when the
+// file could not be written (also a file the user may not write); the old file then stays.
 bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,
-                 bool withArea2, QString *error = nullptr,
+                 const ImageBytes &written, QString *error = nullptr,
                  const platform::FileWriter &writer = platform::DefaultFileWriter());
 
-// The chosen name with the extension ".QVX" (replacing the one it has).
+// The chosen name with the extension ".QVX" (replacing another one; ".qvx" in any case stays).
 QString WithQvxExtension(const QString &fileName);
 
 // The dump file of the R/W parameter dialog, in the program's folder.

@@ -36,14 +36,29 @@ bool WriteBlock(TTComXDlg &link, const WordBlock &block, std::span<const std::ui
     return link.WaitAck();
 }
 
-bool DumpReaderImage(TTComXDlg &link, bool readerHasArea2, bool ver121, const QString &programFolder, QString *error)
+bool DumpReaderImage(TTComXDlg &link, bool readerHasArea2, bool ver121, const QString &programFolder,
+                     QStringList &notes, QString *error)
 {
     Area1Image area1{};
     Area2Image area2{};
-    ReadBlock(link, {false, 1, Area1Words}, area1);
-    if (readerHasArea2)
-        ReadBlock(link, {true, 1, Area2Words}, area2);
-    return configfile::SaveSetFile(configfile::DumpFileName(programFolder), area1, area2, ver121, error);
+    const QString fileName = configfile::DumpFileName(programFolder);
+    configfile::ImageBytes read;
+    // A read that failed leaves its keys in the file as they were.
+    const auto readInto = [&](const WordBlock &block, std::span<std::uint8_t> image, const configfile::ImageBytes &keys,
+                              const char *keyRange) {
+        if (ReadBlock(link, block, image))
+            read |= keys;
+        else
+            notes.append(QStringLiteral("読み込めなかった %1 はファイルに書き込みません: %2")
+                             .arg(QString::fromUtf8(keyRange), fileName));
+    };
+    readInto({false, 1, Area1Words}, area1, configfile::Area1(), "EEPROM エリア1 (SETDATA0-SETDATA39)");
+    // A reader without area 2 has nothing to put into the area-2 keys.
+    if (readerHasArea2 && ver121)
+        readInto({true, 1, Area2Words}, area2, configfile::Area2(), "EEPROM エリア2 (SETDATA240-SETDATA259)");
+    if (read.none())
+        return true;
+    return configfile::SaveSetFile(fileName, area1, area2, read, error);
 }
 
 } // namespace eeprom
@@ -95,7 +110,7 @@ int EepromCommands::RxEepromData(std::span<std::uint8_t> area1, std::span<std::u
         }
     }
     AddLog(QStringLiteral("OK: RxEepromData"));
-    if (Option.fC101 || !Option.fVER121)
+    if (BytesRxEepromDataReads() == configfile::Area1())
         return 1;
     if (!eeprom::ReadBlock(*Link(), kArea2Whole, area2)) {
         AddLog(QStringLiteral("ERROR: RxEepromData2"));
@@ -103,6 +118,11 @@ int EepromCommands::RxEepromData(std::span<std::uint8_t> area1, std::span<std::u
     }
     AddLog(QStringLiteral("OK: RxEepromData2"));
     return 1;
+}
+
+configfile::ImageBytes EepromCommands::BytesRxEepromDataReads() const
+{
+    return configfile::AllBytes(!Option.fC101 && Option.fVER121);
 }
 
 void EepromCommands::TxEepromData()
@@ -115,6 +135,7 @@ void EepromCommands::TxEepromData()
     if (Option.fC101)
         dlg.HideArea2Pages();
     dlg.EdFName->clear();
+    dlg.Known = BytesRxEepromDataReads();
     EepromToAllSetDlg(dlg, area1);
     if (Option.fVER121)
         Eeprom2ToAllSetDlg(dlg, area2);

@@ -1,5 +1,6 @@
 #pragma once
 #include "commands/CommandGroup.h"
+#include "eeprom/ConfigFile.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
 
     // Reads area 1 and, when handled, area 2 (20 and 10 words) into the buffers; 1 on success.
     int RxEepromData(std::span<std::uint8_t> area1, std::span<std::uint8_t> area2);
+    // The image bytes a successful RxEepromData reads with the present options.
+    configfile::ImageBytes BytesRxEepromDataReads() const;
     // Reads the image, then edits and writes it in TAllSetRom1Dlg until cancelled.
     void TxEepromData();
     void MnSetEEPROMClick();

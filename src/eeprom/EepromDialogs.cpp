@@ -327,8 +327,11 @@ void TAllSetRom1Dlg::HideArea2Pages()
 void TAllSetRom1Dlg::BtDefaultClick()
 {
     owner_.EepromToAllSetDlg(*this, eeprom::FactoryArea1);
-    if (owner_.Option.fVER121)
+    Known |= configfile::Area1();
+    if (owner_.Option.fVER121) {
         owner_.Eeprom2ToAllSetDlg(*this, eeprom::FactoryArea2);
+        Known |= configfile::Area2();
+    }
 }
 
 std::optional<QString> TAllSetRom1Dlg::chooseSetFile(bool save)
@@ -352,13 +355,13 @@ void TAllSetRom1Dlg::BtLoadClick()
     eeprom::Area2Image area2{};
     owner_.AllSetDlgToEeprom2(*this, area2);
     const configfile::LoadResult loaded = configfile::LoadSetFile(*name, area1, area2, ver121);
-    if (!loaded.isSetFile) {
-        ShowMessage(this, QStringLiteral("設定ファイルではありません（[QV5SET] がありません）: %1").arg(*name));
+    if (!loaded.isSetFile()) {
+        ShowMessage(this, loaded.error);
         return;
     }
-    if (!loaded.missingKeys.isEmpty())
-        owner_.AddLog(QStringLiteral("設定ファイルにない項目は表示のままです: %1 (%2)")
-                          .arg(*name, loaded.missingKeys.join(QStringLiteral(", "))));
+    for (const QString &note : configfile::LoadNotes(*name, loaded))
+        owner_.AddLog(note);
+    Known |= loaded.loaded;
     EepromData = area1;
     EepromData2 = area2;
     owner_.EepromToAllSetDlg(*this, EepromData);
@@ -379,8 +382,10 @@ void TAllSetRom1Dlg::BtSaveClick()
     const std::optional<QString> name = chooseSetFile(true);
     if (!name)
         return;
+    // Area-2 bytes neither read nor loaded nor set are left out: the file keeps what it held.
+    const configfile::ImageBytes written = Known & configfile::AllBytes(ver121);
     QString error;
-    if (!configfile::SaveSetFile(*name, area1, area2, ver121, &error))
+    if (!configfile::SaveSetFile(*name, area1, area2, written, &error))
         ShowMessage(this, error);
 }
 
@@ -394,6 +399,7 @@ void TAllSetRom1Dlg::BtCheck1Click()
     eeprom::Area2Image area2{};
     bool same = owner_.RxEepromData(area1, area2) != 0;
     if (same) {
+        Known |= owner_.BytesRxEepromDataReads();
         same = owner_.CheckEeprom1(*this, area1, EepromData) != 0;
         if (owner_.Option.fVER121)
             same = owner_.CheckEeprom2(*this, area2, EepromData2) != 0 && same;

@@ -1,6 +1,7 @@
 #pragma once
 #include "controls/BitFieldBinder.h"
 #include "dialogs/ValueDialog.h"
+#include "eeprom/ConfigFile.h"
 #include "eeprom/EepromImage.h"
 
 #include <functional>
@@ -61,6 +62,7 @@ public:
     eeprom::Area1Image EepromData{}; // images last loaded from a file
     eeprom::Area2Image EepromData2{};
     eeprom::Area1Image Shown{};      // area 1 as last shown: the bits without a control
+    configfile::ImageBytes Known;    // bytes shown as read, loaded or set to defaults; only these are saved
     FileChooser ChooseFile = ChooseFileWithDialog;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -43,9 +44,10 @@ bool WriteBlock(TTComXDlg &link, const WordBlock &block, std::span<const std::ui
 std::uint8_t TagPresetMode(std::uint8_t mode, bool fujitsu);
 
 // The Ctrl-click dump of the R/W parameter dialog: reads area 1 and, for a reader with
-// area 2, area 2 (a failed read leaves zeros) and saves them to the dump file in
-// programFolder. False, with the reason in error, when the file could not be written.
+// area 2 when ver121 is set, area 2, and saves what was read to the dump file in
+// programFolder; the keys of a read that failed stay as the file had them, and a line for
+// it is added to notes. False, with the reason in error, when the file could not be written.
 bool DumpReaderImage(TTComXDlg &link, bool readerHasArea2, bool ver121, const QString &programFolder,
-                     QString *error = nullptr);
+                     QStringList &notes, QString *error = nullptr);
 
 } // namespace eeprom

@@ -138,7 +138,12 @@ bool EepromCommands::editParameters()
     group(&dlg, "RGTagSel")->SetItemIndex(fujitsuShown ? kFujitsu : 0);
     dlg.OnDump = [this, &dlg, hasArea2] {
         QString error;
-        if (!eeprom::DumpReaderImage(*Link(), hasArea2, Option.fVER121 != 0, QFileInfo(IniPath()).absolutePath(), &error))
+        QStringList notes;
+        const bool saved = eeprom::DumpReaderImage(*Link(), hasArea2, Option.fVER121 != 0,
+                                                   QFileInfo(IniPath()).absolutePath(), notes, &error);
+        for (const QString &note : notes)
+            Link()->DispLog(note); // shown while the main log is off
+        if (!saved)
             ShowMessage(&dlg, error);
     };
     if (dlg.ShowModal() != 1)

@@ -405,6 +405,8 @@ void TQV5AppForm::HelpAbout1Execute()
 void TQV5AppForm::LoadIni()
 {
     const IniFile ini(IniPath);
+    if (!ini.LoadError().isEmpty())
+        appendLogLine(ini.LoadError()); // the defaults apply and the file is left alone
     LoadOptionSettings(ini, Option, MainFields);
 }
 

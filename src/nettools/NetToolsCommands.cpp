@@ -80,8 +80,8 @@ QString hexOctet(int value)
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-// The set commands after the MAC address, in the order they are sent; an empty command
-// sends nothing. Only items the settings know are sent; "save" always.
+// The set commands after the MAC address, in the order they are sent. Only items the
+// settings know are sent; "save" always.
 struct WriteItem {
     unsigned needs;
     const char *text;
@@ -96,7 +96,7 @@ const WriteItem kWriteItems[] = {
      [](const TNetBoardSettings &s) { return QStringLiteral("f_pt=%1").arg(s.DestPort); }},
     {NetItemBit(niMask), "マスク長", [](const TNetBoardSettings &s) { return QStringLiteral("mask=%1").arg(s.MaskLen); }},
     {NetItemBit(niConn), "自動接続",
-     [](const TNetBoardSettings &s) { return s.AutoConnect ? QStringLiteral("conn=%1").arg(s.AutoConnect) : QString(); }},
+     [](const TNetBoardSettings &s) { return QStringLiteral("conn=%1").arg(s.AutoConnect); }}, // 0 switches it off
     {NetItemBit(niBps), "通信スピード(RS232C)",
      [](const TNetBoardSettings &s) { return QStringLiteral("bps=%1").arg(s.SpeedCode); }},
     {NetItemBit(niTimv), "送信タイミング",
@@ -252,9 +252,7 @@ int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac
             break;
         if ((s.Known & item.needs) != item.needs)
             continue;
-        const QString line = item.command(s);
-        if (!line.isEmpty())
-            ok = setItem(telnet, line, QString::fromUtf8(item.text));
+        ok = setItem(telnet, item.command(s), QString::fromUtf8(item.text));
     }
     if (ok && writeMac)
         IncMacAddr();

@@ -1,11 +1,11 @@
 #include "platform/FileWriter.h"
 
+#include "platform/FileAccess.h"
+
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -16,22 +16,6 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// A symbolic link keeps pointing at the file that is replaced.
-QString resolvedTarget(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    return info.isSymLink() ? info.symLinkTarget() : fileName;
-}
-
-// The new file gets the old one's permissions; a file made anew those of an ordinary file.
-QFileDevice::Permissions permissionsFor(const QString &target)
-{
-    if (QFileInfo::exists(target))
-        return QFile::permissions(target);
-    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-           | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-}
-
 QString failure(const QString &fileName, const QString &reason)
 {
     return QStringLiteral("%1 に書き込めません (%2)").arg(QFileInfo(fileName).absoluteFilePath(), reason);
@@ -39,7 +23,7 @@ QString failure(const QString &fileName, const QString &reason)
 
 } // namespace
 
-bool FileWriter::Write(QFile &file, const QByteArray &bytes, QString &reason) const
+bool FileWriter::Write(QFileDevice &file, const QByteArray &bytes, QString &reason) const
 {
     // A short write (the disk filled up) sets no error; the write of the rest names the cause.
     qint64 done = 0;
@@ -54,7 +38,7 @@ bool FileWriter::Write(QFile &file, const QByteArray &bytes, QString &reason) co
     return true;
 }
 
-bool FileWriter::Flush(QFile &file, QString &reason) const
+bool FileWriter::Flush(QFileDevice &file, QString &reason) const
 {
     // Each attempt writes what it can; the one that writes nothing names the cause.
     for (qint64 left = file.bytesToWrite(); !file.flush();) {
@@ -79,19 +63,18 @@ const FileWriter &DefaultFileWriter()
 
 QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer)
 {
-    const QString target = resolvedTarget(fileName);
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return failure(fileName, temp.errorString());
+    // The rename would replace a read-only file as well as any other.
+    if (QFileInfo::exists(fileName) && !MayWrite(fileName))
+        return failure(fileName, QStringLiteral("書き込みが許可されていません"));
+    // QSaveFile follows a symbolic link and gives the new file the old one's permissions.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(fileName, file.errorString());
     QString reason;
-    if (!writer.Write(temp, bytes, reason) || !writer.Flush(temp, reason))
-        return failure(fileName, reason);
-    temp.setPermissions(permissionsFor(target));
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), QFile::encodeName(target).toStdString(), ec);
-    if (ec)
-        return failure(fileName, QString::fromLocal8Bit(ec.message()));
-    temp.setAutoRemove(false); // it is the file now
+    if (!writer.Write(file, bytes, reason) || !writer.Flush(file, reason))
+        return failure(fileName, reason); // the new file is removed with file
+    if (!file.commit())
+        return failure(fileName, file.errorString());
     return {};
 }
 

@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-class QFile;
+class QFileDevice;
 
 namespace platform {
 
@@ -11,15 +11,16 @@ class FileWriter {
 public:
     virtual ~FileWriter() = default;
     // Writes all of bytes; false with the reason when any of them could not be written.
-    virtual bool Write(QFile &file, const QByteArray &bytes, QString &reason) const;
+    virtual bool Write(QFileDevice &file, const QByteArray &bytes, QString &reason) const;
     // Puts everything written onto the disk; false with the reason on failure.
-    virtual bool Flush(QFile &file, QString &reason) const;
+    virtual bool Flush(QFileDevice &file, QString &reason) const;
 };
 
 const FileWriter &DefaultFileWriter();
 
 // Replaces the file with bytes: they go to a new file beside it, which is renamed over the
 // old one only once all of them are on the disk, so a failure leaves the old file as it was.
+// A file whose permission bits forbid writing is refused and left alone.
 // Returns an empty text, or the message naming the file and the reason of the failure.
 QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
 

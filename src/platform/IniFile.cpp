@@ -1,9 +1,14 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileAccess.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
+constexpr QChar kByteOrderMark(0xFEFF);
+
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -12,9 +17,13 @@ bool sameName(const QString &a, const QString &b)
 
 IniFile::IniFile(const QString &fileName) : fileName_(fileName)
 {
-    QFile file(fileName);
-    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly))
-        read(file.readAll());
+    if (fileName.isEmpty())
+        return;
+    const platform::FileRead file = platform::ReadSettingsFile(fileName);
+    if (file.status == platform::FileReadStatus::Read)
+        read(file.bytes);
+    else if (file.status != platform::FileReadStatus::Missing)
+        loadError_ = file.message;
 }
 
 IniFile IniFile::FromBytes(const QByteArray &content)
@@ -27,14 +36,20 @@ IniFile IniFile::FromBytes(const QByteArray &content)
 void IniFile::read(const QByteArray &content)
 {
     encoding_ = platform::DetectUtf8OrCp932(content);
-    parse(platform::DecodeText(content, encoding_));
+    if (encoding_ == platform::TextEncoding::Utf8) {
+        // Every mark stays in the text, so that parse takes the one at the start only.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        parse(utf8.decode(content));
+    } else {
+        parse(platform::DecodeText(content, encoding_));
+    }
 }
 
 void IniFile::parse(const QString &text)
 {
-    QString body = text;
-    while (body.startsWith(QChar(0xFEFF))) // byte-order marks are no text
-        body.remove(0, 1);
+    // A mark only at the start is one; anywhere else it is a character of the text.
+    byteOrderMark_ = text.startsWith(kByteOrderMark);
+    const QString body = byteOrderMark_ ? text.mid(1) : text;
     const QStringList rawLines = body.split(QChar('\n'));
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
         QString raw = rawLines[i];
@@ -162,6 +177,9 @@ QString IniFile::ToText() const
         text += (s.header.isEmpty() ? QChar('[') + s.name + QChar(']') : s.header) + QStringLiteral("\r\n");
         writeLines(s.lines);
     }
+    // A text that starts with the character would lose it to the mark when read again.
+    if (byteOrderMark_ || text.startsWith(kByteOrderMark))
+        text.prepend(kByteOrderMark);
     return text;
 }
 
@@ -172,7 +190,7 @@ QByteArray IniFile::ToBytes() const
 
 bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) const
 {
-    const QString failure = platform::ReplaceFile(fileName_, ToBytes(), writer);
+    const QString failure = loadError_.isEmpty() ? platform::ReplaceFile(fileName_, ToBytes(), writer) : loadError_;
     if (error)
         *error = failure;
     return failure.isEmpty();
@@ -180,10 +198,8 @@ bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) con
 
 bool IniFileWritable(const QString &fileName)
 {
-    if (QFileInfo::exists(fileName)) {
-        const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        return (QFile::permissions(fileName) & writable) != 0;
-    }
+    if (QFileInfo::exists(fileName))
+        return platform::MayWrite(fileName);
     QFile create(fileName);
     return create.open(QIODevice::WriteOnly);
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 // The whole INI file held in memory: read once on construction, changed in memory,
-// written back by UpdateFile. Section and key names compare case-insensitively;
+// written back by UpdateFile. A folder, an unreadable file or one too large for a settings
+// file is not read (LoadError says why) and is never written over. Section and key names compare case-insensitively;
 // sections, keys, comments and their order survive a write. Text is read as UTF-8, or as
 // code page 932 when it is not valid UTF-8, and written back in the same encoding.
 class IniFile {
@@ -19,6 +20,8 @@ public:
     static IniFile FromBytes(const QByteArray &content);
 
     const QString &FileName() const { return fileName_; }
+    // Why the existing file could not be read; empty when it was read or does not exist.
+    const QString &LoadError() const { return loadError_; }
 
     // Decimal text, optionally signed and surrounded by blanks; anything else gives def.
     int ReadInteger(const QString &section, const QString &key, int def) const;
@@ -59,17 +62,19 @@ private:
     Line *findLine(const QString &section, const QString &key);
 
     QString fileName_;
+    QString loadError_;
+    bool byteOrderMark_ = false; // the text starts with one, written back in front
     platform::TextEncoding encoding_ = platform::TextEncoding::Utf8; // a new file is UTF-8
     std::vector<Line> preamble_; // lines in front of the first section
     std::vector<Section> sections_;
 };
 
-// Whether WriteIniKeys writes the file: it has a write bit, or it is missing and can be
-// created (it then exists, empty).
+// Whether WriteIniKeys writes the file: its permission bits allow it (MayWrite), or it is
+// missing and can be created (it then exists, empty).
 bool IniFileWritable(const QString &fileName);
 
 // Writes keys into the INI file the way the program saves its settings: a read-only file
-// (no write bit) or one that cannot be created is silently left alone, a missing one is
+// or one that cannot be created is silently left alone, a missing one is
 // created first; the rest of the file is kept. Returns the message of a failed write (the
 // file then stays as it was), else an empty text.
 QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,

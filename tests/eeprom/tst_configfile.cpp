@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "eeprom/ConfigFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -25,7 +26,7 @@ private Q_SLOTS:
         area2[6] = 1;
         area2[7] = 4;
         const QString path = dir.filePath("keys.QVX");
-        QVERIFY(configfile::SaveSetFile(path, area1, area2, true));
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, configfile::AllBytes(true)));
         const QStringList lines = QString::fromUtf8(readFile(path)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 40 + 20);
         QCOMPARE(lines[0], QString("[QV5SET]"));
@@ -52,7 +53,7 @@ private Q_SLOTS:
         std::array<std::uint8_t, 20> area2{};
         configfile::LoadSetFile(path, area1, area2, false);
         QCOMPARE(int(area1[2]), 3);
-        QVERIFY(configfile::SaveSetFile(path, area1, area2, false));
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, configfile::Area1()));
         std::array<std::uint8_t, 40> again{};
         configfile::LoadSetFile(path, again, area2, false);
         QCOMPARE(again, area1);
@@ -72,7 +73,7 @@ private Q_SLOTS:
         std::array<std::uint8_t, 20> area2{};
         area2.fill(9);
         const QString path = dir.filePath(QString("a2_%1.QVX").arg(withArea2));
-        QVERIFY(configfile::SaveSetFile(path, area1, area2, withArea2));
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, configfile::AllBytes(withArea2)));
         QCOMPARE(IniFile(path).ValueExists("QV5SET", "SETDATA240"), withArea2);
         // Loading never touches area 2 without it; with it, bytes whose keys are missing keep their value.
         std::array<std::uint8_t, 20> loaded{};
@@ -97,20 +98,116 @@ private Q_SLOTS:
         area1.fill(0xEE);
         std::array<std::uint8_t, 20> area2{};
         const configfile::LoadResult loaded = configfile::LoadSetFile(path, area1, area2, true);
-        QVERIFY(loaded.isSetFile);
-        QCOMPARE(int(area1[0]), 300 & 0xFF);
+        QVERIFY(loaded.isSetFile());
+        QCOMPARE(int(area1[0]), 0xEE); // out of range: kept
         QCOMPARE(int(area1[1]), 0xEE); // no integer: kept
-        QCOMPARE(int(area1[2]), 0xFF); // low 8 bits of -1
+        QCOMPARE(int(area1[2]), 0xEE); // out of range: kept
         QCOMPARE(int(area1[3]), 17);
         QCOMPARE(int(area1[4]), 0xEE); // missing key: kept
         QCOMPARE(int(area2[0]), 5);
-        QCOMPARE(loaded.missingKeys.size(), 1 + 36 + 19);
-        QCOMPARE(loaded.missingKeys.mid(0, 2), (QStringList{"SETDATA1", "SETDATA4"}));
-        // Saving keeps the other section and the comment.
-        QVERIFY(configfile::SaveSetFile(path, area1, area2, false));
+        QCOMPARE(loaded.refusedKeys, (QStringList{"SETDATA0=300", "SETDATA1=abc", "SETDATA2=-1"}));
+        QCOMPARE(loaded.missingKeys.size(), 36 + 19);
+        QCOMPARE(loaded.missingKeys.first(), QStringLiteral("SETDATA4"));
+        // Saving what was loaded keeps the other section, the comment and the refused values.
+        QVERIFY(configfile::SaveSetFile(path, area1, area2, loaded.loaded));
         const QByteArray text = readFile(path);
-        QVERIFY(text.startsWith("; made by hand\r\n[Other]\r\nX=1\r\n"));
-        QVERIFY(text.contains("SETDATA240=5")); // area-2 keys of the file stay as they were
+        QVERIFY(text.startsWith("; made by hand\r\n[Other]\r\nX=1\r\n[qv5set]\r\nsetdata0=300\r\nSETDATA1=abc\r\n"));
+        QVERIFY(text.contains("SETDATA240=5"));
+        QVERIFY(!text.contains("SETDATA4="));
+    }
+
+    // A value is loaded only when it is an integer 0-255; any other is refused with a log
+    // line naming the key, the value and the range, and its byte is kept.
+    void valuesOutsideAByteAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("loaded"); // the byte after the load (it was 0xEE)
+        QTest::addColumn<QString>("refusal");
+        const QString refused = QStringLiteral("設定ファイルの値が 0～255 の整数でない項目は使いません: %1 (SETDATA5=%2)");
+        QTest::newRow("in range") << QByteArray("200") << 200 << QString();
+        QTest::newRow("256") << QByteArray("256") << 0xEE << refused.arg("%1", "256");
+        QTest::newRow("300") << QByteArray("300") << 0xEE << refused.arg("%1", "300");
+        QTest::newRow("-1") << QByteArray("-1") << 0xEE << refused.arg("%1", "-1");
+        QTest::newRow("non-number") << QByteArray("0x10") << 0xEE << refused.arg("%1", "0x10");
+        QTest::newRow("empty") << QByteArray() << 0xEE << refused.arg("%1", "");
+    }
+    void valuesOutsideAByteAreRefused()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, loaded);
+        QFETCH(QString, refusal);
+        const QString path = dir.filePath(QStringLiteral("value_%1.QVX").arg(QTest::currentDataTag()));
+        QByteArray content = "[QV5SET]\n";
+        for (int k = 0; k < 40; ++k)
+            content += "SETDATA" + QByteArray::number(k) + "=" + (k == 5 ? value : QByteArray("1")) + "\n";
+        writeFile(path, content);
+        std::array<std::uint8_t, 40> area1{};
+        area1.fill(0xEE);
+        std::array<std::uint8_t, 20> area2{};
+        const configfile::LoadResult result = configfile::LoadSetFile(path, area1, area2, false);
+        QCOMPARE(int(area1[5]), loaded);
+        QCOMPARE(int(area1[4]), 1);
+        QCOMPARE(configfile::LoadNotes(path, result), refusal.isEmpty() ? QStringList() : QStringList{refusal.arg(path)});
+    }
+
+    // The chosen name, with the extension rule applied, loads or is refused with a message
+    // of its own.
+    void fileThatCannotBeUsedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("message"); // start of the message; empty: loaded
+        QTest::newRow("x.qvx") << "x.qvx" << QString();
+        QTest::newRow("x.QVX") << "x.QVX" << QString();
+        QTest::newRow("missing") << "missing.QVX" << "ファイルがありません: ";
+        QTest::newRow("folder") << "folder.QVX" << "フォルダです（ファイルではありません）: ";
+        QTest::newRow("unreadable") << "unreadable.QVX" << "読み込みが許可されていないファイルです: ";
+        QTest::newRow("10 MB") << "huge.QVX" << "ファイルが大きすぎます（10485760 バイト、上限 65536 バイト）: ";
+        QTest::newRow("other kind") << "notes.QVX" << "設定ファイルではありません（[QV5SET] がありません）: ";
+    }
+    void fileThatCannotBeUsedSaysWhy()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const QByteArray setFile = "[QV5SET]\nSETDATA0=7\n";
+        writeFile(folder.filePath("x.qvx"), setFile);
+        writeFile(folder.filePath("x.QVX"), setFile);
+        QVERIFY(QDir(folder.path()).mkdir("folder.QVX"));
+        writeFile(folder.filePath("unreadable.QVX"), setFile);
+        QVERIFY(QFile::setPermissions(folder.filePath("unreadable.QVX"), QFileDevice::Permissions()));
+        writeFile(folder.filePath("huge.QVX"), setFile + QByteArray(10 * 1024 * 1024 - setFile.size(), '\n'));
+        writeFile(folder.filePath("notes.QVX"), "SETDATA0=7\n");
+
+        const QString name = configfile::WithQvxExtension(folder.filePath(chosen));
+        QCOMPARE(name, folder.filePath(chosen));
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        const configfile::LoadResult loaded = configfile::LoadSetFile(name, area1, area2, false);
+        if (message.isEmpty()) {
+            QVERIFY2(loaded.isSetFile(), qPrintable(loaded.error));
+            QCOMPARE(int(area1[0]), 7);
+        } else {
+            QCOMPARE(loaded.error, message + name);
+            QCOMPARE(int(area1[0]), 0);
+        }
+    }
+
+    // A file the user may not write is not replaced by a save, also when the program runs as
+    // root, where the system would let it.
+    void readOnlyFileIsNotReplaced()
+    {
+        const QString path = dir.filePath("readonly.QVX");
+        const QByteArray original = "[QV5SET]\r\nSETDATA0=7\r\n";
+        writeFile(path, original);
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(path, readOnly));
+        std::array<std::uint8_t, 40> area1{};
+        std::array<std::uint8_t, 20> area2{};
+        QString error;
+        QVERIFY(!configfile::SaveSetFile(path, area1, area2, configfile::AllBytes(true), &error));
+        QCOMPARE(error, QStringLiteral("%1 に書き込めません (書き込みが許可されていません)").arg(path));
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), readOnly);
     }
 
     // A file without the section "QV5SET" is no configuration file and loads nothing.
@@ -136,7 +233,7 @@ private Q_SLOTS:
         std::array<std::uint8_t, 20> area2{};
         area2.fill(1);
         const configfile::LoadResult loaded = configfile::LoadSetFile(path, area1, area2, true);
-        QVERIFY(!loaded.isSetFile);
+        QVERIFY(!loaded.isSetFile());
         QVERIFY(std::all_of(area1.begin(), area1.end(), [](std::uint8_t b) { return b == 1; }));
         QVERIFY(std::all_of(area2.begin(), area2.end(), [](std::uint8_t b) { return b == 1; }));
     }
@@ -146,7 +243,7 @@ private Q_SLOTS:
         std::array<std::uint8_t, 40> area1{};
         std::array<std::uint8_t, 20> area2{};
         QString error;
-        QVERIFY(!configfile::SaveSetFile(dir.filePath("no/such/dir/x.QVX"), area1, area2, true, &error));
+        QVERIFY(!configfile::SaveSetFile(dir.filePath("no/such/dir/x.QVX"), area1, area2, configfile::AllBytes(true), &error));
         QVERIFY(error.contains("x.QVX"));
     }
 
@@ -163,7 +260,7 @@ private Q_SLOTS:
         std::array<std::uint8_t, 40> area1{};
         std::array<std::uint8_t, 20> area2{};
         QString error;
-        QVERIFY(!configfile::SaveSetFile(path, area1, area2, true, &error,
+        QVERIFY(!configfile::SaveSetFile(path, area1, area2, configfile::AllBytes(true), &error,
                                          FailingFileWriter(FailingFileWriter::Step(step))));
         QCOMPARE(readFile(path), original);
         QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
@@ -176,6 +273,8 @@ private Q_SLOTS:
         QTest::newRow("none") << "/tmp/reader1" << "/tmp/reader1.QVX";
         QTest::newRow("other") << "/tmp/reader1.txt" << "/tmp/reader1.QVX";
         QTest::newRow("same") << "/tmp/reader1.QVX" << "/tmp/reader1.QVX";
+        QTest::newRow("lower case") << "/tmp/reader1.qvx" << "/tmp/reader1.qvx";
+        QTest::newRow("mixed case") << "/tmp/reader1.Qvx" << "/tmp/reader1.Qvx";
         QTest::newRow("dot in folder") << "/tmp/a.b/reader" << "/tmp/a.b/reader.QVX";
     }
     void extensionRule()

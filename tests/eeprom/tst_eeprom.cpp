@@ -225,6 +225,9 @@ private Q_SLOTS:
     void romDialogNeedsEveryRead();
     void dumpWritesReaderImage_data();
     void dumpWritesReaderImage();
+    void dumpAfterFailedReadsKeepsTheirKeys_data();
+    void dumpAfterFailedReadsKeepsTheirKeys();
+    void saveWithUnreadArea2ThenLoad();
 };
 
 void EepromTest::okWritesBackWhatWasRead_data()
@@ -401,6 +404,7 @@ void EepromTest::loadingAFile_data()
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QByteArray>("area1");         // written by an OK after the load
     QTest::addColumn<QStringList>("lackedKeys");   // named in the log
+    QTest::addColumn<QStringList>("refusedKeys");  // named with their values in the log
     const QByteArray asRead = [] {
         QByteArray a = edgeArea1();
         a[4] = char(0xD4); // bit 0 cleared, parity in bit 7
@@ -410,16 +414,18 @@ void EepromTest::loadingAFile_data()
     QByteArray binary;
     for (int i = 0; i < 512; ++i)
         binary += char((i * 37 + 11) & 0xFF);
-    QTest::newRow("text file") << QByteArray("Notes\r\nSETDATA0=7\r\n") << true << asRead << QStringList{};
-    QTest::newRow("binary file") << binary << true << asRead << QStringList{};
-    QTest::newRow("other section only") << QByteArray("[Other]\nSETDATA0=7\n") << true << asRead << QStringList{};
+    QTest::newRow("text file") << QByteArray("Notes\r\nSETDATA0=7\r\n") << true << asRead << QStringList{} << QStringList{};
+    QTest::newRow("binary file") << binary << true << asRead << QStringList{} << QStringList{};
+    QTest::newRow("other section only") << QByteArray("[Other]\nSETDATA0=7\n") << true << asRead << QStringList{}
+                                        << QStringList{};
 
     QByteArray some = asRead;
-    some.replace(0, 4, QByteArray::fromHex("07002C12")); // byte 1 holds no integer: as shown
+    some.replace(0, 4, QByteArray::fromHex("07003412")); // bytes 1 and 2 hold no byte value: as shown
     some[30] = char(185);
     QTest::newRow("some keys")
         << QByteArray("[Other]\nSETDATA0=99\n[QV5SET]\nSETDATA0=7\nSETDATA1=abc\nSETDATA2=300\nSETDATA3=18\nSETDATA30=185\n")
-        << false << some << QStringList{"SETDATA1", "SETDATA4", "SETDATA39", "SETDATA240", "SETDATA259"};
+        << false << some << QStringList{"SETDATA4", "SETDATA39", "SETDATA240", "SETDATA259"}
+        << QStringList{"SETDATA1=abc", "SETDATA2=300"};
 
     QByteArray area1Only;
     area1Only += "[QV5SET]\n";
@@ -430,7 +436,8 @@ void EepromTest::loadingAFile_data()
         counted[k] = char(k + 1);
     counted[4] = char(0x84); // 5 repacked: bit 0 cleared, parity in bit 7
     counted[8] = char(0x09); // SysMode 1 in bits 0-1
-    QTest::newRow("40 keys, no area 2") << area1Only << false << counted << QStringList{"SETDATA240", "SETDATA259"};
+    QTest::newRow("40 keys, no area 2") << area1Only << false << counted << QStringList{"SETDATA240", "SETDATA259"}
+                                        << QStringList{};
 }
 
 // Loading a file: one without the section "QV5SET" is refused with a message naming it and
@@ -441,6 +448,7 @@ void EepromTest::loadingAFile()
     QFETCH(bool, refused);
     QFETCH(QByteArray, area1);
     QFETCH(QStringList, lackedKeys);
+    QFETCH(QStringList, refusedKeys);
     EepromRig rig;
     QVERIFY(rig.open("fAllEEPROMSet=1\nSysMode=1\nfVER121=1"));
     rig.seed(edgeArea1(), kEdgeArea2);
@@ -480,10 +488,15 @@ void EepromTest::loadingAFile()
         QVERIFY2(message.contains(name), qPrintable(message));
     QCOMPARE(rig.area1().toHex(' '), area1.toHex(' '));
     QCOMPARE(rig.area2().toHex(' '), kEdgeArea2.toHex(' '));
-    const QStringList lacked = rig.takeLog().filter(QStringLiteral("設定ファイルにない項目は表示のままです"));
+    const QStringList log = rig.takeLog();
+    const QStringList lacked = log.filter(QStringLiteral("設定ファイルにない項目は表示のままです"));
     QCOMPARE(lacked.size(), lackedKeys.isEmpty() ? 0 : 1);
     for (const QString &key : lackedKeys)
         QVERIFY2(lacked[0].contains(key + u',') || lacked[0].contains(key + u')'), qPrintable(lacked[0]));
+    const QStringList refusedLine = log.filter(QStringLiteral("設定ファイルの値が 0～255 の整数でない項目は使いません"));
+    QCOMPARE(refusedLine.size(), refusedKeys.isEmpty() ? 0 : 1);
+    if (!refusedKeys.isEmpty())
+        QVERIFY2(refusedLine[0].endsWith(u'(' + refusedKeys.join(QStringLiteral(", ")) + u')'), qPrintable(refusedLine[0]));
 }
 
 void EepromTest::compareWithFile_data()
@@ -513,7 +526,7 @@ void EepromTest::compareWithFile()
     if (byte >= 0)
         (area2 ? a2 : a1)[byte] ^= char(1 << bit);
     const QString name = rig.file(QStringLiteral("reader.QVX"));
-    QVERIFY(configfile::SaveSetFile(name, bytesOf(a1), bytesOf(a2), true));
+    QVERIFY(configfile::SaveSetFile(name, bytesOf(a1), bytesOf(a2), configfile::AllBytes(true)));
 
     QString message;
     rig.dialogs.Next([&](qv5test::ModalDialog &d) {
@@ -655,33 +668,106 @@ void EepromTest::dumpWritesReaderImage_data()
 {
     QTest::addColumn<bool>("readerHasArea2");
     QTest::addColumn<bool>("ver121");
-    QTest::addColumn<bool>("silent");
-    QTest::newRow("reader with area 2") << true << true << false;
-    QTest::newRow("reader without area 2") << false << true << false;
-    QTest::newRow("fVER121 cleared") << true << false << false;
-    QTest::newRow("reader silent: zeros") << true << true << true;
+    QTest::newRow("reader with area 2") << true << true;
+    QTest::newRow("reader without area 2: no area-2 keys") << false << true;
+    QTest::newRow("fVER121 cleared") << true << false;
 }
 
 void EepromTest::dumpWritesReaderImage()
 {
     QFETCH(bool, readerHasArea2);
     QFETCH(bool, ver121);
-    QFETCH(bool, silent);
     EepromRig rig;
     QVERIFY(rig.open(""));
     rig.seed(edgeArea1(), kEdgeArea2);
-    if (silent)
-        rig.loseAnswersFrom(kRead, kArea1, 1, 20);
-    QVERIFY(eeprom::DumpReaderImage(*rig.window->Link(), readerHasArea2, ver121, rig.dir.path()));
+    QStringList notes;
+    QVERIFY(eeprom::DumpReaderImage(*rig.window->Link(), readerHasArea2, ver121, rig.dir.path(), notes));
+    QVERIFY(notes.isEmpty());
 
     std::array<std::uint8_t, 40> a1{};
     std::array<std::uint8_t, 20> a2{};
     a2.fill(0xEE); // kept where the file has no area-2 keys
-    QVERIFY(configfile::LoadSetFile(rig.file(QStringLiteral("QV5RWConf.QVX")), a1, a2, true).isSetFile);
+    QVERIFY(configfile::LoadSetFile(rig.file(QStringLiteral("QV5RWConf.QVX")), a1, a2, true).isSetFile());
     const auto asBytes = [](auto &a) { return QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(a.size())); };
-    QCOMPARE(asBytes(a1), silent ? QByteArray(40, 0) : edgeArea1());
-    const bool area2Shown = ver121 && readerHasArea2 && !silent;
-    QCOMPARE(asBytes(a2), area2Shown ? kEdgeArea2 : QByteArray(20, ver121 ? 0 : char(0xEE)));
+    QCOMPARE(asBytes(a1), edgeArea1());
+    QCOMPARE(asBytes(a2), ver121 && readerHasArea2 ? kEdgeArea2 : QByteArray(20, char(0xEE)));
+}
+
+void EepromTest::dumpAfterFailedReadsKeepsTheirKeys_data()
+{
+    QTest::addColumn<quint8>("lostFrom");      // the area whose read gets no answer first
+    QTest::addColumn<QStringList>("failed");   // the key ranges named as not written
+    QTest::addColumn<bool>("area1Written");
+    QTest::newRow("no answer from area 1 on") << kArea1 << QStringList{"SETDATA0-SETDATA39", "SETDATA240-SETDATA259"}
+                                              << false;
+    QTest::newRow("no answer to area 2") << kArea2 << QStringList{"SETDATA240-SETDATA259"} << true;
+}
+
+// A read that failed leaves its keys in the dump file as they were, and a log line says
+// which; with both failed the file is byte for byte the one before.
+void EepromTest::dumpAfterFailedReadsKeepsTheirKeys()
+{
+    QFETCH(quint8, lostFrom);
+    QFETCH(QStringList, failed);
+    QFETCH(bool, area1Written);
+    EepromRig rig;
+    QVERIFY(rig.open(""));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    const QString dump = rig.file(QStringLiteral("QV5RWConf.QVX"));
+    QByteArray before;
+    for (int k = 0; k < 60; ++k)
+        before += (k < 40 ? "SETDATA" : "SETDATA2") + QByteArray::number(k) + "=" + QByteArray::number(k + 1) + "\r\n";
+    before = "[QV5SET]\r\n" + before;
+    QFile file(dump);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(before);
+    file.close();
+    rig.loseAnswersFrom(kRead, lostFrom, 1, lostFrom == kArea1 ? 20 : 10);
+
+    QStringList notes;
+    QVERIFY(eeprom::DumpReaderImage(*rig.window->Link(), true, true, rig.dir.path(), notes));
+    QCOMPARE(notes.size(), failed.size());
+    for (int i = 0; i < failed.size(); ++i)
+        QVERIFY2(notes[i].contains(failed[i]) && notes[i].endsWith(dump), qPrintable(notes[i]));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (!area1Written) {
+        QCOMPARE(after, before);
+        return;
+    }
+    std::array<std::uint8_t, 40> a1{};
+    std::array<std::uint8_t, 20> a2{};
+    QVERIFY(configfile::LoadSetFile(dump, a1, a2, true).isSetFile());
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(a1.data()), 40), edgeArea1());
+    QCOMPARE(after.mid(after.indexOf("SETDATA240")), before.mid(before.indexOf("SETDATA240")));
+}
+
+// With area 2 not read (fC101), a save leaves the area-2 keys out; loading that file on a
+// reader whose area 2 is read writes area 2 back as read, no zeros.
+void EepromTest::saveWithUnreadArea2ThenLoad()
+{
+    EepromRig rig;
+    QVERIFY(rig.open("fAllEEPROMSet=1\nfC101=1\nfVER121=1"));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    const QString name = rig.file(QStringLiteral("halves.QVX"));
+    rig.dialogs.Next([&](qv5test::ModalDialog &d) {
+        answerFileDialogs(*editorOf(d), name);
+        d.Press(QStringLiteral("BtSave"));
+        d.PressCancel();
+    });
+    rig.runMenu();
+    QCOMPARE(IniFile(name).SectionKeys(QStringLiteral("QV5SET")).size(), 40);
+
+    rig.window->Option.fC101 = 0;
+    rig.dialogs.Next([&](qv5test::ModalDialog &d) {
+        answerFileDialogs(*editorOf(d), name);
+        d.Press(QStringLiteral("BtLoad"));
+        cancelWhenShownAgain(d);
+        d.PressOk();
+    });
+    rig.runMenu();
+    QVERIFY(hasRequest(rig.takeRequests(), kWrite, kArea2, 1, 10));
+    QCOMPARE(rig.area2().toHex(' '), kEdgeArea2.toHex(' '));
 }
 
 QTEST_MAIN(EepromTest)

@@ -10,7 +10,7 @@ public:
     enum class Step { Write, Flush };
     explicit FailingFileWriter(Step step) : step_(step) {}
 
-    bool Write(QFile &file, const QByteArray &bytes, QString &reason) const override
+    bool Write(QFileDevice &file, const QByteArray &bytes, QString &reason) const override
     {
         if (step_ != Step::Write)
             return FileWriter::Write(file, bytes, reason);
@@ -19,7 +19,7 @@ public:
         reason = QStringLiteral("No space left on device");
         return false;
     }
-    bool Flush(QFile &file, QString &reason) const override
+    bool Flush(QFileDevice &file, QString &reason) const override
     {
         if (step_ != Step::Flush)
             return FileWriter::Flush(file, reason);

@@ -234,25 +234,38 @@ private Q_SLOTS:
         QCOMPARE(index, speedIndex);
     }
 
-    // "設定" writes every item but the MAC address; a cleared auto-connect sends no "conn=".
+    // "設定" writes every item but the MAC address; auto-connect is written either way, so
+    // unticking it switches it off in the board.
+    void writeChain_data()
+    {
+        QTest::addColumn<bool>("autoConnect");
+        QTest::addColumn<QString>("conn");
+        QTest::newRow("auto-connect off") << false << "0";
+        QTest::newRow("auto-connect on") << true << "1";
+    }
     void writeChain()
     {
-        BoardRig rig;
-        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) {
+        QFETCH(bool, autoConnect);
+        QFETCH(QString, conn);
+        qv5sim::BoardOptions options;
+        options.values = {{"conn", autoConnect ? "0" : "1"}}; // the board holds the other setting
+        BoardRig rig(options);
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
             auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
             dlg.EdPort1->SetValue(12345);
             dlg.EdTCPIP2[3]->SetText(QStringLiteral("7"));
-            dlg.CBAutoConnect->setChecked(false);
+            dlg.CBAutoConnect->setChecked(autoConnect);
             dlg.ComboBox1->setCurrentIndex(2);
             d.PressOk();
         }));
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=12345", "f_ip=192.168.10.7", "f_pt=3335", "mask=16",
-                              "bps=17", "timv=10", "keep=1", "timr=1", "save"}));
+                              "conn=" + conn, "bps=17", "timv=10", "keep=1", "timr=1", "save"}));
         QCOMPARE(rig.log.lines.mid(kReadLog.size()),
                  (QStringList{"IPアドレス　OK!!", "Port値　OK!!", "IPアドレス(接続先)　OK!!", "Port値(接続先)　OK!!",
-                              "マスク長　OK!!", "通信スピード(RS232C)　OK!!", "送信タイミング　OK!!", "Keep　OK!!",
-                              "timr　OK!!", "SAVE　OK!!", "------------- 設定　OK! -----------------"}));
+                              "マスク長　OK!!", "自動接続　OK!!", "通信スピード(RS232C)　OK!!", "送信タイミング　OK!!",
+                              "Keep　OK!!", "timr　OK!!", "SAVE　OK!!", "------------- 設定　OK! -----------------"}));
+        QCOMPARE(rig.board.saved().value("conn"), conn);
         QCOMPARE(rig.board.saved().value("l_pt"), QStringLiteral("12345"));
         QCOMPARE(rig.board.saved().value("bps"), QStringLiteral("17"));
         QVERIFY(rig.link->IsPortOpen());

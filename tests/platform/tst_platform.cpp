@@ -305,6 +305,64 @@ private Q_SLOTS:
         QVERIFY(!ini.UpdateFile());
     }
 
+    // A byte-order mark is one only at the start of the file; a save then a load gives back
+    // the same keys and values.
+    void byteOrderMarkOnlyAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("keys"); // of section "S"; the first line is before any section
+        QTest::addColumn<QString>("firstLine");
+        const QString mark(QChar(0xFEFF));
+        QTest::newRow("mark at the start") << QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\n") << QStringList{"A"} << "[S]";
+        QTest::newRow("CR, then a mark") << QByteArray("\r\xEF\xBB\xBF=") << QStringList{} << QString(mark + "=");
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFK=2\r\n[S]\r\nA=1\r\n") << QStringList{"A"}
+                                   << QString(mark + "K=2");
+    }
+    void byteOrderMarkOnlyAtTheStart()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, firstLine);
+        IniFile ini(fileWith(QStringLiteral("bom_%1.ini").arg(QTest::currentDataTag()), content));
+        QCOMPARE(ini.SectionKeys("S"), keys);
+        QVERIFY(ini.UpdateFile());
+        const IniFile again(ini.FileName());
+        QCOMPARE(again.ToText(), ini.ToText());
+        QCOMPARE(again.SectionKeys("S"), keys);
+        QString text = again.ToText();
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        QCOMPARE(text.left(firstLine.size()), firstLine);
+    }
+
+    // A file far larger than any settings file is not read and not written over.
+    void hugeFileIsRefusedBeforeReading()
+    {
+        const QByteArray original = "[Option]\r\nComPort=3\r\n" + QByteArray(10 * 1024 * 1024, ';');
+        const QString path = fileWith("huge.ini", original);
+        const IniFile ini(path);
+        QVERIFY2(ini.LoadError().startsWith(QStringLiteral("ファイルが大きすぎます")), qPrintable(ini.LoadError()));
+        QVERIFY(ini.LoadError().endsWith(path));
+        QCOMPARE(ini.ReadInteger("Option", "ComPort", 1), 1);
+        const QString error = WriteIniKeys(path, [](IniFile &i) { i.WriteInteger("Option", "ComPort", 5); });
+        QCOMPARE(error, ini.LoadError());
+        QCOMPARE(readFile(path), original);
+    }
+
+    // A read-only settings file is left alone by a save, also for root.
+    void readOnlyFileIsNotReplaced()
+    {
+        const QByteArray original = "[Option]\r\nComPort=3\r\n";
+        const QString path = fileWith("readonly.ini", original);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        IniFile ini(path);
+        ini.WriteInteger("Option", "ComPort", 5);
+        QString error;
+        QVERIFY(!ini.UpdateFile(&error));
+        QCOMPARE(error, QStringLiteral("%1 に書き込めません (書き込みが許可されていません)").arg(path));
+        QCOMPARE(readFile(path), original);
+    }
+
     void cp932RoundTripAndBadBytes()
     {
         const QString text = QString::fromUtf8("ＱＶ５　モニター abc");

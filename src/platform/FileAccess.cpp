@@ -1,0 +1,90 @@
+#include "platform/FileAccess.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool inGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int n = ::getgroups(count, groups.data());
+    for (int i = 0; i < n; ++i)
+        if (groups[static_cast<size_t>(i)] == group)
+            return true;
+    return false;
+}
+
+// The permission bit of the class this process falls in; ownerBit is S_IRUSR or S_IWUSR.
+bool bitAllows(const QString &fileName, mode_t ownerBit)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return false;
+    const mode_t shift = st.st_uid == ::geteuid() ? 0 : inGroup(st.st_gid) ? 3 : 6;
+    return (st.st_mode & (ownerBit >> shift)) != 0;
+}
+
+QString fileText(const QString &fileName)
+{
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+FileRead refused(FileReadStatus status, const QString &message)
+{
+    return {status, {}, message};
+}
+
+} // namespace
+
+bool MayWrite(const QString &fileName)
+{
+    return bitAllows(fileName, S_IWUSR) && QFileInfo(fileName).isWritable();
+}
+
+bool MayRead(const QString &fileName)
+{
+    return bitAllows(fileName, S_IRUSR) && QFileInfo(fileName).isReadable();
+}
+
+FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.exists())
+        return refused(FileReadStatus::Missing, QStringLiteral("ファイルがありません: %1").arg(fileText(fileName)));
+    if (info.isDir())
+        return refused(FileReadStatus::Folder, QStringLiteral("フォルダです（ファイルではありません）: %1").arg(fileText(fileName)));
+    if (!MayRead(fileName))
+        return refused(FileReadStatus::Unreadable,
+                       QStringLiteral("読み込みが許可されていないファイルです: %1").arg(fileText(fileName)));
+    if (info.size() > maxBytes)
+        return refused(FileReadStatus::TooLarge, QStringLiteral("ファイルが大きすぎます（%1 バイト、上限 %2 バイト）: %3")
+                                                     .arg(info.size())
+                                                     .arg(maxBytes)
+                                                     .arg(fileText(fileName)));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(FileReadStatus::Unreadable,
+                       QStringLiteral("ファイルを読み込めません（%1）: %2").arg(file.errorString(), fileText(fileName)));
+    // Read no more than the cap: a file that grew meanwhile is still refused.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(FileReadStatus::Unreadable,
+                       QStringLiteral("ファイルを読み込めません（%1）: %2").arg(file.errorString(), fileText(fileName)));
+    if (bytes.size() > maxBytes)
+        return refused(FileReadStatus::TooLarge, QStringLiteral("ファイルが大きすぎます（上限 %1 バイト）: %2")
+                                                     .arg(maxBytes)
+                                                     .arg(fileText(fileName)));
+    return {FileReadStatus::Read, std::move(bytes), {}};
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Reading the program's small settings files, and what the permission bits allow.
+namespace platform {
+
+// Largest settings file read (INI, reader configuration); real ones are a few kB.
+inline constexpr qint64 MaxSettingsFileBytes = 64 * 1024;
+
+enum class FileReadStatus { Read, Missing, Folder, Unreadable, TooLarge };
+struct FileRead {
+    FileReadStatus status = FileReadStatus::Missing;
+    QByteArray bytes;
+    QString message; // why it was not read, naming the file; empty when it was
+};
+// Reads a whole settings file; one larger than maxBytes is refused before it is read.
+FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes = MaxSettingsFileBytes);
+
+// Whether the permission bits let this process write an existing file: the owner's bit
+// when it owns the file, the group's when it is in the file's group, else the others'.
+// They decide for root too, so a file the user made read-only stays so for the program.
+bool MayWrite(const QString &fileName);
+// The same for reading.
+bool MayRead(const QString &fileName);
+
+} // namespace platform
