@@ -1,27 +1,19 @@
 // Controls that send are greyed while a wait of the link runs and come back as they were.
-#include "FakeLinkHost.h"
-#include "InProcessTransport.h"
+#include "PeerLink.h"
 #include "ReceiveTick.h"
 #include "dialogs/SendingControls.h"
-#include "link/ComXDlg.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 class SendingControlsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void greyedWhileAWaitRuns()
     {
-        QTemporaryDir dir;
-        FakeLinkHost host(dir.filePath("qv5.ini"));
-        TTComXDlg link(host, nullptr, 0, 1, lmTCPIP, QString(), 0, 1, 0);
-        auto transport = std::make_unique<InProcessTransport>();
-        InProcessTransport *pipe = transport.get();
-        link.SetTransport(std::move(transport));
-        link.OpenLink();
+        PeerLink peer;
+        QVERIFY(peer.openPeerLink());
+        TTComXDlg &link = *peer.link;
         ReceiveTick tick(link);
 
         QWidget dialog;
@@ -36,7 +28,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             new SendingControls(link, &later, {laterSend});
             enabledInWait = {send->isEnabled(), off->isEnabled(), laterSend->isEnabled()};
-            pipe->SendToLink(QByteArray::fromHex("0200300003350D")); // the ACK
+            peer.pipe->SendToLink(QByteArray::fromHex("0200300003350D")); // the ACK
         });
         link.SimpleReadCommand();
         QVERIFY(link.WaitResponse());
