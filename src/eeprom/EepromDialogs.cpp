@@ -1,6 +1,7 @@
 #include "eeprom/EepromDialogs.h"
 
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/SendingControls.h"
 
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
@@ -316,6 +317,9 @@ TAllSetRom1Dlg::TAllSetRom1Dlg(EepromCommands &owner)
     connect(BtLoad, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtLoadClick);
     connect(BtSave, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtSaveClick);
     connect(BtCheck1, &QPushButton::clicked, this, &TAllSetRom1Dlg::BtCheck1Click);
+    // A write during a check would send the reader's values the check is filling in.
+    if (const TTComXDlg *link = owner.Link())
+        new SendingControls(*link, this, {BtCheck1, OKBtn});
 }
 
 void TAllSetRom1Dlg::HideArea2Pages()

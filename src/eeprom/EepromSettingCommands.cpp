@@ -3,6 +3,7 @@
 #include "eeprom/EepromSettingCommands.h"
 
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/SendingControls.h"
 #include "eeprom/EepromCommands.h"
 #include "eeprom/EepromImage.h"
 #include "eeprom/SettingDialogs.h"
@@ -12,6 +13,7 @@
 #include "readercfg/ReaderModes.h"
 
 #include "controls/PageControl.h"
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
@@ -253,6 +255,7 @@ void EepromSettingCommands::editAntenna(const AntennaUse &use)
     binder.Fill(image);
     dlg.RGMemSW65Click();
     dlg.OnCascade = [this] { SetCascade(); };
+    new SendingControls(*Link(), &dlg, {dlg.BtSetCascade, dlg.OKBtn});
     if (dlg.ShowModal() != 1)
         return;
     binder.Pack(image);

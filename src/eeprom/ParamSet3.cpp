@@ -137,6 +137,8 @@ bool EepromCommands::editParameters()
     const bool fujitsuShown = FieldValue(area1, kAmThreshold) == 1 && area1[kBlockSizeByte] == kFujitsuBlockSize;
     group(&dlg, "RGTagSel")->SetItemIndex(fujitsuShown ? kFujitsu : 0);
     dlg.OnDump = [this, &dlg, hasArea2] {
+        if (Link()->ExchangeRunning())
+            return; // one exchange at a time: a dump is running
         QString error;
         QStringList notes;
         const bool saved = eeprom::DumpReaderImage(*Link(), hasArea2, Option.fVER121 != 0,

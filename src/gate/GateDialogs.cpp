@@ -2,6 +2,7 @@
 
 #include "controls/IntEdit.h"
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/SendingControls.h"
 #include "dialogs/ValueDialog.h"
 #include "link/ComXDlg.h"
 
@@ -364,6 +365,7 @@ TEEPROMRawDlg::TEEPROMRawDlg(QWidget *owner, TTComXDlg &link, bool write)
     Button->setObjectName(write ? QStringLiteral("Bt_EEPROM_Write") : QStringLiteral("Bt_EEPROM_Read"));
     Button->setAutoDefault(false);
     grid->addWidget(Button, 3, 1);
+    new SendingControls(link, this, {Button});
 }
 
 TEEPROM_ReadDlg::TEEPROM_ReadDlg(QWidget *owner, TTComXDlg &link) : TEEPROMRawDlg(owner, link, false)

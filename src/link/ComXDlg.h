@@ -431,6 +431,8 @@ private:
     void decodeReadSingleBlock();
     void storeReadData(std::span<const std::uint8_t> data);
     void decodeMydRead(bool storeMyd);
+    void decodeInventory();
+    void logUidCount(std::optional<std::uint8_t> count);
     void logNack(std::span<const std::uint8_t> frame);
     void forwardGateRecord(std::span<const std::uint8_t> frame);
     void countUp(int index);

@@ -70,20 +70,22 @@ void TTComXDlg::DecodeReplyO()
 {
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
-    const std::uint8_t sub = reply.d(0);
+    const std::optional<std::uint8_t> sub = reply.d(0);
+    if (!sub)
+        return; // an ACK without data answers no read
     static const CodeTextStrings oLabels(kOLabels);
-    if (const QString *label = oLabels.Find(sub)) {
+    if (const QString *label = oLabels.Find(*sub)) {
         DispLog(*label);
         return;
     }
-    switch (sub) {
+    switch (*sub) {
     case 0x50:
         if (CopyWhole(fields.CurrentUID, reply.Data(1, kUidSize)))
             DispLog(QStringLiteral("UID: ") + HexPairsReversed(fields.CurrentUID));
         break;
     case 0x53:
         DispLog(QStringLiteral("GETUIDNUMBER_CMD受信"));
-        DispLog(QStringLiteral("受信UID数: %1").arg(reply.d(1)));
+        logUidCount(reply.d(1));
         break;
     case 0x54:
         DispLog(QStringLiteral("GETUIDDATA_CMD受信"));
@@ -100,8 +102,10 @@ void TTComXDlg::DecodeReplyO()
         DispLog(BytesAsText(reply.Data(1)));
         break;
     case 0x9F:
-        PortData = reply.d(1);
-        DispLog(QStringLiteral("PORTDATA: 0x") + HexByte(PortData));
+        if (const auto port = reply.d(1)) {
+            PortData = *port;
+            DispLog(QStringLiteral("PORTDATA: 0x") + HexByte(PortData));
+        }
         break;
     default:
         break;
@@ -110,10 +114,9 @@ void TTComXDlg::DecodeReplyO()
 
 void TTComXDlg::DecodeReplyN()
 {
-    const ReplyView reply{LastFrame};
-    const std::uint8_t sub = reply.d(0);
+    const std::optional<std::uint8_t> sub = ReplyView{LastFrame}.d(0);
     if (sub == 0x00 || sub == 0x09)
-        DispLog(QString::fromUtf8(FindCodeText(kOLabels, sub)));
+        DispLog(QString::fromUtf8(FindCodeText(kOLabels, *sub)));
 }
 
 void TTComXDlg::DecodeReplyU()
@@ -143,22 +146,20 @@ void TTComXDlg::DecodeReplyX()
 {
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
-    const std::uint8_t code = reply.d(0);
+    const std::optional<std::uint8_t> code = reply.d(0);
     LastReadCount = 0; // a reply that reads nothing leaves no data behind
+    fields.InventoryUidHeld = false;
+    if (!code)
+        return;
     static const CodeTextStrings xLabels(kXLabels);
-    if (const QString *label = xLabels.Find(code)) {
+    if (const QString *label = xLabels.Find(*code)) {
         DispLog(*label);
         return;
     }
-    switch (code) {
+    switch (*code) {
     case 0x01:
         DispLog(QStringLiteral("ISO15693_Inventory受信"));
-        if (reply.Has(1, 1 + kUidSize)) {
-            fields.TagDSFID = reply.d(1);
-            CopyWhole(fields.CurrentUID, reply.Data(2, kUidSize));
-            DispDSFID(fields.TagDSFID);
-            DispUID(fields.CurrentUID);
-        }
+        decodeInventory();
         break;
     case 0x20:
         decodeReadSingleBlock();
@@ -189,7 +190,7 @@ void TTComXDlg::DecodeReplyX()
         decodeMydRead(false);
         break;
     case 0xF0:
-        DispLog(QStringLiteral("受信UID数: %1").arg(reply.d(1)));
+        logUidCount(reply.d(1));
         break;
     default:
         break;
@@ -202,8 +203,8 @@ void TTComXDlg::decodeReadSingleBlock()
     DispLog(QStringLiteral("ISO15693_ReadSingleBlock受信"));
     int dataStart = 1;
     if (fOptionFlag) {
-        if (reply.Has(1)) {
-            LastReadData[0] = reply.d(1);
+        if (const auto security = reply.d(1)) {
+            LastReadData[0] = *security;
             DispLog(QStringLiteral("Block Security data: 0x") + HexByte(LastReadData[0]));
         }
         dataStart = 2;
@@ -213,6 +214,27 @@ void TTComXDlg::decodeReadSingleBlock()
     storeReadData(block);
     DispLog(QStringLiteral("data(Hex): ") + HexPairs(block));
     DispData(block);
+}
+
+void TTComXDlg::logUidCount(std::optional<std::uint8_t> count)
+{
+    if (count)
+        DispLog(QStringLiteral("受信UID数: %1").arg(*count));
+}
+
+// An inventory answer without a UID found no tag: the UID of a tag read before is not
+// taken as this answer's.
+void TTComXDlg::decodeInventory()
+{
+    const ReplyView reply{LastFrame};
+    MainFormFields &fields = Host.Fields();
+    const std::optional<std::uint8_t> dsfid = reply.d(1);
+    fields.InventoryUidHeld = dsfid && CopyWhole(fields.CurrentUID, reply.Data(2, kUidSize));
+    if (!fields.InventoryUidHeld)
+        return;
+    fields.TagDSFID = *dsfid;
+    DispDSFID(fields.TagDSFID);
+    DispUID(fields.CurrentUID);
 }
 
 void TTComXDlg::decodeMydRead(bool storeMyd)
@@ -230,8 +252,14 @@ void TTComXDlg::decodeSystemInfo()
 {
     const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
-    fields.TagInfoFlags = reply.d(1);
     fields.TagInfoHeld = 0;
+    const std::optional<std::uint8_t> infoFlags = reply.d(1);
+    if (!infoFlags) {
+        DispLog(QStringLiteral("ISO15693_GetSystemInfo受信"));
+        DispLog(QStringLiteral("ISO15693_GetSystemInfo: 応答に情報フラグがありません"));
+        return;
+    }
+    fields.TagInfoFlags = *infoFlags;
     int pos = 2;
     // Each optional field is taken only when the reply really holds it; one it lacks keeps
     // its earlier value but is not marked held.

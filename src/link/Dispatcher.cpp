@@ -28,7 +28,8 @@ QByteArray textOf(std::span<const std::uint8_t> bytes, ZeroBytes zeros)
     return text;
 }
 
-QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
+// A NACK without its class byte (or a class 5 without the tag's code) names no error.
+QString nackText(std::optional<std::uint8_t> errorClass, std::optional<std::uint8_t> isoCode)
 {
     static constexpr CodeText classes[] = {
         {0x01, "CRCエラー"},
@@ -54,10 +55,10 @@ QString nackText(std::uint8_t errorClass, std::uint8_t isoCode)
     static const CodeTextStrings classTexts(classes);
     static const CodeTextStrings isoTexts(isoErrors);
     if (errorClass == 0x05) {
-        const QString *text = isoTexts.Find(isoCode);
+        const QString *text = isoCode ? isoTexts.Find(*isoCode) : nullptr;
         return text ? *text : QStringLiteral("? 'DF' Custom command error codes");
     }
-    const QString *text = classTexts.Find(errorClass);
+    const QString *text = errorClass ? classTexts.Find(*errorClass) : nullptr;
     return text ? *text : QStringLiteral("??? NACK受信");
 }
 
@@ -103,7 +104,7 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
     case 'i': {
         RespKind = rkInvList;
         const int fitting = std::max(0, (reply.Len() - 3) / kUidSize);
-        const int count = std::min<int>(reply.d(0), fitting);
+        const int count = std::min<int>(reply.d(0).value_or(0), fitting); // no count byte: no UID
         for (int k = 0; k < count; ++k) {
             CopyWhole(fields.CurrentUID, reply.Data(3 + k * kUidSize, kUidSize));
             DispInventoryData(QByteArray(), HexPairsReversed(fields.CurrentUID));

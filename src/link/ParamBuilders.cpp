@@ -262,9 +262,10 @@ bool TTComXDlg::CNT_EXT2PORT_RX(std::uint8_t &value)
     if (!WaitAck())
         return false;
     const ReplyView reply{LastFrame};
-    if (!reply.Has(1) || reply.d(0) != kExtPort)
+    const std::optional<std::uint8_t> port = reply.d(1);
+    if (reply.d(0) != kExtPort || !port)
         return false;
-    value = reply.d(1);
+    value = *port;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // Read access to the data bytes of one frame, never past its LEN (nor past the bytes
@@ -16,7 +17,13 @@ public:
         return len < held ? len : held;
     }
     bool Has(int k, int count = 1) const { return k >= 0 && count >= 0 && k + count <= Len(); }
-    std::uint8_t d(int k) const { return Has(k) ? frame_[static_cast<size_t>(4 + k)] : 0; }
+    // Data byte k, or nothing when the frame does not hold it.
+    std::optional<std::uint8_t> d(int k) const
+    {
+        if (!Has(k))
+            return std::nullopt;
+        return frame_[static_cast<size_t>(4 + k)];
+    }
 
     // data[from .. from+count-1], cut to what the frame holds; count < 0 means to the end.
     std::span<const std::uint8_t> Data(int from, int count = -1) const

@@ -7,6 +7,7 @@
 #include "controls/RadioGroup.h"
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/HexText.h"
+#include "dialogs/SendingControls.h"
 #include "dialogs/ValueDialog.h"
 #include "dialogs/ValueDialogs.h"
 #include "link/ComXDlg.h"
@@ -150,6 +151,7 @@ TCoomandDlg1::TCoomandDlg1(QWidget *owner, TTComXDlg &link, MainFormFields &fiel
     layout->addLayout(buttons);
     connect(OKBtn, &QPushButton::clicked, this, &TCoomandDlg1::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TCoomandDlg1::reject);
+    new SendingControls(link, this, {OKBtn});
     resize(560, 480);
 }
 

@@ -187,8 +187,9 @@ bool TDispTagDataDlg::ReadTagIdentity()
 {
     EdManufacturer->setText(QStringLiteral("Unknown"));
     Manufacturer = 0;
-    const bool acked = exchange([this] { return link_.ISO15693_Inventory(kOneSlot); });
-    if (acked) {
+    // An answer without a UID found no tag: the one read before is not taken for it.
+    const bool found = exchange([this] { return link_.ISO15693_Inventory(kOneSlot); }) && fields_.InventoryUidHeld;
+    if (found) {
         TagUID = fields_.CurrentUID;
         TagDSFIDValue = fields_.TagDSFID;
         Manufacturer = TagUID[6];
@@ -202,7 +203,7 @@ bool TDispTagDataDlg::ReadTagIdentity()
     }
     EdUID->setText(HexPairsReversed(TagUID));
     EdDSFID->SetValue(TagDSFIDValue);
-    return acked;
+    return found;
 }
 
 bool TDispTagDataDlg::ReadSystemInfo()

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include "controls/PageControl.h"
 #include <memory>
@@ -185,6 +186,23 @@ void cancelWhenShownAgain(qv5test::ModalDialog &d, std::function<void(QDialog &)
     });
 }
 
+// Each step takes a message box (its text kept in messages) until the editor shows again;
+// onEditor runs on it and it is cancelled.
+void messagesThenCancel(qv5test::ModalDriver &driver, QStringList &messages,
+                        const std::function<void(qv5test::ModalDialog &)> &onEditor)
+{
+    driver.Next([&driver, &messages, onEditor](qv5test::ModalDialog &d) {
+        if (!qobject_cast<QMessageBox *>(d.Widget())) {
+            onEditor(d);
+            d.PressCancel();
+            return;
+        }
+        messages.append(d.MessageText());
+        d.PressOk();
+        messagesThenCancel(driver, messages, onEditor);
+    });
+}
+
 int itemIndex(qv5test::ModalDialog &d, const char *name)
 {
     return d.Find<TRadioGroup>(QString::fromLatin1(name))->ItemIndex();
@@ -218,6 +236,8 @@ private Q_SLOTS:
     void compareWithFile_data();
     void compareWithFile();
     void checkWithoutFileReadsNothing();
+    void buttonsThatSendWaitForTheCheck_data();
+    void buttonsThatSendWaitForTheCheck();
     void writeFailureShowsEditorAgain_data();
     void writeFailureShowsEditorAgain();
     void romDialogCancelWritesNothing();
@@ -573,6 +593,68 @@ void EepromTest::checkWithoutFileReadsNothing()
     rig.runMenu();
     QCOMPARE(message, QStringLiteral("設定ファイル情報が読み込まれていません！！"));
     QVERIFY(requests.isEmpty());
+}
+
+// A slow reader: while the check waits for it, the user clicks 書き込み or Check again.
+// Neither takes effect while the check runs (a write would send the reader's own values,
+// which the check is filling in; a second check would take the first one's answers).
+void EepromTest::buttonsThatSendWaitForTheCheck_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("書き込み") << QStringLiteral("OKBtn");
+    QTest::newRow("Check") << QStringLiteral("BtCheck1");
+}
+
+void EepromTest::buttonsThatSendWaitForTheCheck()
+{
+    QFETCH(QString, button);
+    EepromRig rig;
+    QVERIFY(rig.open("fAllEEPROMSet=1"));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    QByteArray fileArea1 = edgeArea1();
+    if (button == QStringLiteral("OKBtn"))
+        fileArea1[0] = char(0x42); // a file that differs from the reader
+    const QString name = rig.file(QStringLiteral("file.QVX"));
+    QVERIFY(configfile::SaveSetFile(name, bytesOf(fileArea1), bytesOf(kEdgeArea2), true));
+
+    int clicksInCheck = 0;
+    QStringList enabledInCheck;
+    QStringList enabledAfter;
+    QStringList messages;
+    rig.dialogs.Next([&](qv5test::ModalDialog &d) {
+        answerFileDialogs(*editorOf(d), name);
+        d.Press(QStringLiteral("BtLoad"));
+        cancelWhenShownAgain(d); // shown again after a write
+        rig.reader->setAnswerDelayMs(300);
+        auto *pressed = d.Find<QPushButton>(button);
+        QObject::connect(rig.window->Link(), &TTComXDlg::ExchangeRunningChanged, pressed, [&, pressed](bool running) {
+            if (!running || clicksInCheck > 0)
+                return;
+            QTimer::singleShot(0, pressed, [&, pressed] {
+                // the check still waits for the slow reader
+                clicksInCheck += rig.window->Link()->ExchangeRunning() ? 1 : 0;
+                for (const char *b : {"OKBtn", "BtCheck1"})
+                    if (pressed->window()->findChild<QPushButton *>(QString::fromLatin1(b))->isEnabled())
+                        enabledInCheck.append(QString::fromLatin1(b));
+                QTest::mouseClick(pressed, Qt::LeftButton);
+            });
+        });
+        pressLater(d, "BtCheck1");
+    });
+    messagesThenCancel(rig.dialogs, messages, [&](qv5test::ModalDialog &d) {
+        for (const char *b : {"OKBtn", "BtCheck1"})
+            if (d.Find<QPushButton>(QString::fromLatin1(b))->isEnabled())
+                enabledAfter.append(QString::fromLatin1(b));
+    });
+    rig.runMenu();
+    QCOMPARE(clicksInCheck, 1);
+    QCOMPARE(messages, QStringList{button == QStringLiteral("OKBtn") ? QStringLiteral("NG: 設定値は一致しませんでした")
+                                                                    : QStringLiteral("OK: 設定値は一致しました")});
+    QCOMPARE(rig.takeLog().filter(QStringLiteral("TxEepromData")), QStringList());
+    QVERIFY(!hasRequest(rig.takeRequests(), kWrite, kArea1, 1, 20));
+    QCOMPARE(rig.area1().toHex(' '), edgeArea1().toHex(' '));
+    QCOMPARE(enabledInCheck, QStringList());
+    QCOMPARE(enabledAfter, (QStringList{"OKBtn", "BtCheck1"}));
 }
 
 void EepromTest::writeFailureShowsEditorAgain_data()

@@ -73,6 +73,21 @@ private Q_SLOTS:
         QTest::newRow("x F5") << 'x' << Hex("F5") << QStringList{"ISO15693_RDLOOPPOLGETCmd OK"};
         QTest::newRow("x F1 decodes nothing") << 'x' << Hex("F1 00") << QStringList{};
         QTest::newRow("x B8 decodes nothing") << 'x' << Hex("B8 00") << QStringList{};
+        // Frames that end before a byte the decoder reads: nothing is made up for it.
+        QTest::newRow("N without data (a buzzer ACK)") << 'N' << QByteArray() << QStringList{};
+        QTest::newRow("O without data") << 'O' << QByteArray() << QStringList{};
+        QTest::newRow("u without data") << 'u' << QByteArray() << QStringList{};
+        QTest::newRow("v without data") << 'v' << QByteArray() << QStringList{};
+        QTest::newRow("x without data") << 'x' << QByteArray() << QStringList{};
+        QTest::newRow("O 53 without count") << 'O' << Hex("53") << QStringList{"GETUIDNUMBER_CMD受信"};
+        QTest::newRow("O 9F without port") << 'O' << Hex("9F") << QStringList{};
+        QTest::newRow("O 90 without text") << 'O' << Hex("90") << QStringList{"ROMバージョン取得", ""};
+        QTest::newRow("x 01 without UID") << 'x' << Hex("01") << QStringList{"ISO15693_Inventory受信"};
+        QTest::newRow("x 01 with half a UID") << 'x' << Hex("01 1F E0 04 01") << QStringList{"ISO15693_Inventory受信"};
+        QTest::newRow("x F0 without count") << 'x' << Hex("F0") << QStringList{};
+        QTest::newRow("x 2B without flags") << 'x' << Hex("2B")
+                                            << QStringList{"ISO15693_GetSystemInfo受信",
+                                                           "ISO15693_GetSystemInfo: 応答に情報フラグがありません"};
     }
     void loggedLines()
     {
@@ -82,6 +97,34 @@ private Q_SLOTS:
         LinkRig rig;
         rig.ackTo(code, data);
         QCOMPARE(rig.takeLog(), lines);
+    }
+
+    // A short frame stores nothing it does not hold; an inventory answer without a UID is
+    // marked as one that found no tag.
+    void shortFramesKeepTheStores()
+    {
+        LinkRig rig;
+        auto &f = rig.host.fields;
+        rig.ackTo('x', Hex("01 1F E0 04 01 02 03 04 05 06"));
+        QVERIFY(f.InventoryUidHeld);
+        rig.ackTo('O', Hex("9F 5A"));
+        rig.ackTo('x', Hex("2B 0F E0 04 01 02 03 04 05 06 1F 2A 3F 03 17"));
+        rig.ackTo('x', Hex("01"));
+        QVERIFY(!f.InventoryUidHeld);
+        rig.ackTo('x', Hex("01 1F E0 04"));
+        QVERIFY(!f.InventoryUidHeld);
+        rig.ackTo('O', Hex("9F"));
+        rig.ackTo('x', Hex("2B"));
+        QCOMPARE(ToBytes(f.CurrentUID), Hex("E0 04 01 02 03 04 05 06"));
+        QCOMPARE(int(f.TagDSFID), 0x1F);
+        QCOMPARE(int(rig.link->PortData), 0x5A);
+        QCOMPARE(int(f.TagInfoFlags), 0x0F);
+        QCOMPARE(int(f.TagInfoHeld), 0x00);
+        rig.link->fOptionFlag = 1;
+        rig.link->LastReadData[0] = 0x77;
+        rig.ackTo('x', Hex("20"));
+        QCOMPARE(int(rig.link->LastReadData[0]), 0x77);
+        QCOMPARE(rig.link->LastReadCount, 0);
     }
 
     void readSingleBlockWithSecurityByte()

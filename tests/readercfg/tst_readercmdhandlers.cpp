@@ -157,6 +157,18 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.reader->buzzerCount(), 1);
     }
 
+    // The buzzer's ACK carries no data; decoded after a setting was written, it is no mode read.
+    void buzzerAckLogsNoModeLine()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        rig.prepare([](TTComXDlg &l) { l.SELANTENA_CMD(4); });
+        QVERIFY(rig.run("MnSetBuz1"));
+        QCOMPARE(rig.takeRequestTexts(1), QStringList{"B 00 00"});
+        QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck));
+        QCOMPARE(rig.takeHandlerLog().filter(QStringLiteral("ModeSet_CMD")), QStringList());
+    }
+
     void restartRunsSilently()
     {
         MainWindowRig rig;

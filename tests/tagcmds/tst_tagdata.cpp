@@ -172,10 +172,29 @@ private Q_SLOTS:
         QCOMPARE(IniFile(rig.window->IniPath).ReadInteger("DispTagData", "dispdir", -1), dispdir);
     }
 
+    // No tag: an empty field, or an inventory answered without a UID after a tag was read
+    // (the tag has left). That tag is neither shown nor asked for its system information.
+    void noTagShowsAMessageAndZeros_data()
+    {
+        QTest::addColumn<bool>("tagLeft");
+        QTest::newRow("empty field") << false;
+        QTest::newRow("inventory answered without a UID") << true;
+    }
     void noTagShowsAMessageAndZeros()
     {
+        QFETCH(bool, tagLeft);
         MainWindowRig rig;
-        QVERIFY(rig.StartedWindow::start(QByteArray(), {}));
+        QVERIFY(rig.StartedWindow::start(QByteArray(), tagLeft ? QStringList{"uid=E004010000000001,blocks=8,size=4"}
+                                                               : QStringList{}));
+        if (tagLeft) {
+            {
+                ShownDialog earlier(rig);
+                QVERIFY(earlier.read());
+                QCOMPARE(earlier.dlg->EdManufacturer->text(), QStringLiteral("Philips"));
+            }
+            rig.takeRequestTexts();
+            rig.reader->cutReplies(0x01, 1); // the echoed code only
+        }
         QString message;
         qv5test::ModalDriver driver;
         driver.Next([&message](qv5test::ModalDialog &d) {

@@ -151,14 +151,18 @@ void ReaderDevice::sendNack(quint8 cls, quint8 isoError)
     sendAnswer(StatusNack, data);
 }
 
-// An ACK or NACK; with a push set, the push goes now and the answer a moment later.
+// An ACK or NACK; with a push set, the push goes now and the answer a moment later; with
+// an answer delay set, the answer that much later still.
 void ReaderDevice::sendAnswer(quint8 status, QByteArrayView data)
 {
-    if (m_pushBeforeAnswer.isEmpty())
+    const bool push = !m_pushBeforeAnswer.isEmpty();
+    if (push)
+        sendFrame(StatusTagList, m_pushBeforeAnswer);
+    const int lagMs = m_answerDelayMs + (push ? AnswerLagMs : 0);
+    if (lagMs == 0)
         return sendFrame(status, data);
-    sendFrame(StatusTagList, m_pushBeforeAnswer);
     const QByteArray frame = encodeFrame(m_id, status, data);
-    QTimer::singleShot(AnswerLagMs, this, [this, frame] { Q_EMIT transmit(frame); });
+    QTimer::singleShot(lagMs, this, [this, frame] { Q_EMIT transmit(frame); });
 }
 
 // The answer to a tag request: the echoed code and the tag's data, or a NACK.
@@ -171,7 +175,13 @@ void ReaderDevice::sendResult(quint8 echo, const TagResult &result)
         return sendNack(nack::DataCount);
     QByteArray data(1, char(echo));
     data.append(result.data);
-    if (const auto cut = m_cuts.constFind(echo); cut != m_cuts.cend())
+    sendTagAck(data);
+}
+
+// The ACK to a tag command (data[0] its code), cut as cutReplies asks.
+void ReaderDevice::sendTagAck(QByteArray data)
+{
+    if (const auto cut = m_cuts.constFind(quint8(data.at(0))); cut != m_cuts.cend())
         data.truncate(*cut);
     sendAck(data);
 }

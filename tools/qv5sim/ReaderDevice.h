@@ -86,6 +86,8 @@ public:
     void setPushBeforeAnswer(const QByteArray &tagData) { m_pushBeforeAnswer = tagData; }
     // Misbehaviour: the mode reads ('O' 00 and 09) answer this byte where the sub-code is echoed.
     void setModeReadLead(std::optional<quint8> lead) { m_modeReadLead = lead; }
+    // Misbehaviour: every ACK and NACK comes ms later, as from a slow reader (0: at once).
+    void setAnswerDelayMs(int ms) { m_answerDelayMs = ms; }
 
 private:
     // Outcome of one exchange with the tags: a NACK class (0 = answered) and,
@@ -119,6 +121,7 @@ private:
     void sendNack(quint8 cls, quint8 isoError = 0);
     void sendAnswer(quint8 status, QByteArrayView data);
     void sendResult(quint8 echo, const TagResult &result);
+    void sendTagAck(QByteArray data);
     void countOutcome(bool ok);
     void quit(const Frame &frame);
     void buzzer(const Frame &frame);
@@ -288,6 +291,7 @@ private:
     QList<QByteArray> m_polled; // the polling loop's reads, one a tag: UID [antenna] data
     QByteArray m_pushBeforeAnswer;
     std::optional<quint8> m_modeReadLead;
+    int m_answerDelayMs = 0;
 };
 
 } // namespace qv5sim

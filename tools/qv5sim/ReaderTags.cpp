@@ -399,7 +399,7 @@ void ReaderDevice::inventory(const TagRequest &req)
         QByteArray data;
         data.append(char(iso::Inventory)).append(char(h.dsfid));
         appendUid(data, h.uid);
-        sendAck(data);
+        sendTagAck(data);
     }
 }
 
