@@ -75,6 +75,7 @@ public:
     bool IsPortOpen() const;
     // The close of the link object: settings saved, transport closed.
     void FormCloseQuery();
+    // Hands a request to the transport: the bytes sent, or 0 with a log line saying why.
     int SendData(const std::uint8_t *buf, int len);
 
     // The transport in use: chosen from the link mode when the link opens, or the one a
@@ -399,6 +400,7 @@ private:
     void askAfterUsbFailure(bool atStart);
     void lineLost();
     void offerUsbChoiceWhenIdle();
+    QString notSentReason(int len) const;
     void takeReadEvent();
     void receiveSoon();
     bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);

@@ -24,7 +24,7 @@ public:
     // Read events again for sources whose bytes the full ring left behind; the link
     // calls it after each receive pass.
     virtual void ResumeReads() = 0;
-    // A transport that is polled (USB) reads here, at the start of each receive pass.
+    // Called at the start of each receive pass: a polled transport (USB) reads here.
     virtual void Poll() {}
     virtual bool IsOpen() const = 0;
 
@@ -35,6 +35,7 @@ Q_SIGNALS:
     // pass at once so that they are taken before the close is reported.
     void RingFull();
     void Connected();
+    // A connection ended; IsOpen tells whether the transport still holds another.
     void Disconnected();
     // Line status bits of the serial port (8 framing, 2 overrun, 4 parity).
     void LineError(int errorState);

@@ -199,7 +199,9 @@ void TTComXDlg::attachTransport()
             ReceiveFrame();
     });
     connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
-    connect(t, &LinkTransport::Disconnected, this, [this] { fConnected = 0; });
+    // A server stays connected while it holds any connection: a second peer (a port scan,
+    // an earlier connection closing late) that closes does not cut off the reader.
+    connect(t, &LinkTransport::Disconnected, this, [this, t] { fConnected = t->IsOpen() ? 1 : 0; });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
     connect(t, &LinkTransport::OpenFailed, this, [this](const QString &reason) {
@@ -215,14 +217,31 @@ void TTComXDlg::attachTransport()
     });
 }
 
+// Every request goes out here; one that cannot says why, once.
 int TTComXDlg::SendData(const std::uint8_t *buf, int len)
 {
-    const int sent = transport_ && (LinkMode != lmTCPIP || fConnected) && len > 0
-                         ? transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len)))
-                         : 0;
-    if (sent <= 0)
-        exchange_.due = false; // nothing went out, so no answer will come
-    return sent;
+    QString why = notSentReason(len);
+    const int sent = why.isEmpty() ? transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len))) : 0;
+    if (sent > 0)
+        return sent;
+    if (why.isEmpty())
+        why = notSentReason(len); // the line may have gone with the write
+    DispLog(QStringLiteral("送信できません: ") + (why.isEmpty() ? QStringLiteral("回線に書き込めませんでした") : why));
+    exchange_.due = false; // nothing went out, so no answer will come
+    return 0;
+}
+
+// Why a request of len bytes cannot go out now; empty when it can.
+QString TTComXDlg::notSentReason(int len) const
+{
+    if (len <= 0)
+        return QStringLiteral("送るバイトがありません");
+    if (LinkMode == lmTCPIP && !fConnected)
+        return fServer ? QStringLiteral("接続しているクライアントがありません")
+                       : QStringLiteral("サーバーに接続していません");
+    if (!transport_ || !transport_->IsOpen())
+        return QStringLiteral("ポートが開いていません");
+    return {};
 }
 
 // One read event: at most the transport's cap, and never more than the ring can take.

@@ -19,12 +19,22 @@ void SocketTransport::boundReadBuffer(QTcpSocket *socket)
 int SocketTransport::Read(std::uint8_t *buf, int cap)
 {
     asked_ = cap;
-    if (!reading_ || cap <= 0)
+    return cap > 0 ? readFrom(reading_, buf, cap) : 0;
+}
+
+int SocketTransport::readFrom(QTcpSocket *socket, std::uint8_t *buf, int cap)
+{
+    if (!socket)
         return 0;
     // Asking for more than the socket buffers lets it read from the line again once its
     // bounded buffer has run empty.
-    const qint64 n = reading_->read(reinterpret_cast<char *>(buf), cap);
+    const qint64 n = socket->read(reinterpret_cast<char *>(buf), cap);
     return n < 0 ? 0 : static_cast<int>(n);
+}
+
+qint64 SocketTransport::unread(const QTcpSocket *socket) const
+{
+    return socket ? socket->bytesAvailable() : 0;
 }
 
 void SocketTransport::readEvents(QTcpSocket *socket)
@@ -36,10 +46,12 @@ void SocketTransport::readEvents(QTcpSocket *socket)
         asked_ = 0;
         Q_EMIT BytesReady();
         reading_ = nullptr;
-        if (!guard || !holds(socket) || socket->bytesAvailable() == 0)
+        if (socket && (!guard || !holds(socket)))
+            return;
+        if (unread(socket) == 0)
             return;
         if (asked_ < ReadCap()) { // the ring is full: the next receive pass makes room
-            if (!stalled_.contains(guard))
+            if (socket && !stalled_.contains(guard))
                 stalled_.append(guard);
             return;
         }
@@ -76,7 +88,7 @@ void SocketTransport::readModerated()
         if (!socket)
             continue;
         socket->setReadBufferSize(SocketReadBuffer);
-        if (holds(socket) && socket->bytesAvailable() > 0)
+        if (holds(socket) && unread(socket) > 0)
             readEvents(socket);
     }
 }
@@ -85,23 +97,24 @@ void SocketTransport::ResumeReads()
 {
     const QList<QPointer<QTcpSocket>> stalled = std::exchange(stalled_, {});
     for (const QPointer<QTcpSocket> &socket : stalled)
-        if (socket && holds(socket) && socket->bytesAvailable() > 0)
+        if (socket && holds(socket) && unread(socket) > 0)
             readEvents(socket);
 }
 
 void SocketTransport::takeRest(QTcpSocket *socket)
 {
-    qint64 left = socket->bytesAvailable();
+    qint64 left = socket->isOpen() ? unread(socket) : 0; // one closed by this side has nothing more
     while (left > 0 && holds(socket)) {
         readEvents(socket);
-        if (socket->bytesAvailable() > 0)
+        if (unread(socket) > 0)
             Q_EMIT RingFull();
-        const qint64 now = socket->bytesAvailable();
+        const qint64 now = unread(socket);
         if (now == left)
             break; // the link takes nothing more
         left = now;
     }
     stalled_.removeAll(socket);
     moderated_.removeAll(socket);
-    socket->skip(socket->bytesAvailable());
+    if (socket->isOpen())
+        socket->skip(socket->bytesAvailable());
 }

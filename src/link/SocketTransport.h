@@ -40,6 +40,10 @@ protected:
     void takeRest(QTcpSocket *socket);
     // Called before each read event (the server logs it).
     virtual void announceRead() {}
+    // Inside a read event of socket (null: of no socket): at most cap bytes for the ring.
+    virtual int readFrom(QTcpSocket *socket, std::uint8_t *buf, int cap);
+    // Bytes a read event of socket could still hand to the link.
+    virtual qint64 unread(const QTcpSocket *socket) const;
     // The socket still belongs to a live connection of this transport.
     virtual bool holds(const QTcpSocket *socket) const = 0;
 

@@ -3,6 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <utility>
 
 TcpServerTransport::TcpServerTransport(int port, QObject *parent)
@@ -34,6 +36,7 @@ void TcpServerTransport::Close()
     for (QTcpSocket *socket : connections)
         socket->abort();
     ServerSocket1->close();
+    merger_.Clear();
 }
 
 int TcpServerTransport::Write(std::span<const std::uint8_t> bytes)
@@ -70,6 +73,7 @@ void TcpServerTransport::ServerSocket1ClientConnect()
 void TcpServerTransport::closeOldest()
 {
     QTcpSocket *oldest = ServerConnections.takeFirst();
+    merger_.Drop(peerOf(oldest));
     oldest->disconnect(this);
     oldest->abort();
     oldest->deleteLater();
@@ -80,6 +84,7 @@ void TcpServerTransport::ServerSocket1ClientDisconnect(QTcpSocket *socket)
 {
     takeRest(socket);
     ServerConnections.removeOne(socket);
+    merger_.Drop(peerOf(socket)); // its unfinished frame ends with it
     socket->deleteLater();
     Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientDisconnect"));
     Q_EMIT Disconnected();
@@ -104,6 +109,32 @@ void TcpServerTransport::announceRead()
 bool TcpServerTransport::holds(const QTcpSocket *socket) const
 {
     return ServerConnections.contains(socket);
+}
+
+// The socket's bytes join the merged stream; the ring takes from that stream's front.
+int TcpServerTransport::readFrom(QTcpSocket *socket, std::uint8_t *buf, int cap)
+{
+    if (socket && merger_.Queued() < cap) {
+        std::array<std::uint8_t, ServerReadCap> raw;
+        const int want = std::min(cap - merger_.Queued(), ServerReadCap);
+        const int n = SocketTransport::readFrom(socket, raw.data(), want);
+        merger_.Add(peerOf(socket), std::span<const std::uint8_t>(raw.data(), static_cast<size_t>(n)));
+    }
+    return merger_.Take(buf, cap);
+}
+
+qint64 TcpServerTransport::unread(const QTcpSocket *socket) const
+{
+    return merger_.Queued() + SocketTransport::unread(socket);
+}
+
+// Whole frames a closed connection left in the merged stream go on with a read event of
+// their own.
+void TcpServerTransport::ResumeReads()
+{
+    SocketTransport::ResumeReads();
+    if (merger_.Queued() > 0)
+        readEvents(nullptr);
 }
 
 // Accepting fails when the process is out of file handles: pause, then try again.

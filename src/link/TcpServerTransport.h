@@ -1,12 +1,15 @@
 #pragma once
 #include "link/SocketTransport.h"
+#include "protocol/FrameMerger.h"
 
 #include <QAbstractSocket>
 #include <QList>
 
 class QTcpServer;
 
-// The link listens; readers connect. Requests go to the connection made last.
+// The link listens; readers connect. Requests go to the newest connection left. Each
+// connection frames its own bytes: the ring gets only whole frames (and the bytes between
+// them), so what one peer sends never lands inside another's frame.
 class TcpServerTransport : public SocketTransport {
     Q_OBJECT
 public:
@@ -23,6 +26,9 @@ public:
     void Close() override;
     int Write(std::span<const std::uint8_t> bytes) override;
     int ReadCap() const override { return ServerReadCap; }
+    void ResumeReads() override;
+    // Counts the receive pass for the connections' unfinished frames.
+    void Poll() override { merger_.Pass(); }
     bool IsOpen() const override { return !ServerConnections.isEmpty(); }
 
     QTcpServer *ServerSocket1;
@@ -37,6 +43,10 @@ private:
     void closeOldest();
     void announceRead() override;
     bool holds(const QTcpSocket *socket) const override;
+    int readFrom(QTcpSocket *socket, std::uint8_t *buf, int cap) override;
+    qint64 unread(const QTcpSocket *socket) const override;
+    static FrameMerger::PeerId peerOf(const QTcpSocket *socket) { return reinterpret_cast<FrameMerger::PeerId>(socket); }
 
     int port_;
+    FrameMerger merger_;
 };

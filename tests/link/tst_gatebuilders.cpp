@@ -190,6 +190,24 @@ private Q_SLOTS:
         QCOMPARE(char(link->LastCmdCode), 'G');
     }
 
+    // With the link closed each request is logged with why it was not sent, once, and
+    // nothing waits for an answer.
+    void notSentSaysWhy_data()
+    {
+        sentFrames_data();
+    }
+    void notSentSaysWhy()
+    {
+        QFETCH(GateCall, call);
+        QFETCH(QString, label);
+        QFETCH(QByteArray, frame);
+        link->ClosePort();
+        memo.Clear();
+        call(*link);
+        QCOMPARE(memo.Lines(), (QStringList{label, QString(frame.toHex(' ').toUpper()) + " ",
+                                            QStringLiteral("送信できません: 接続しているクライアントがありません")}));
+    }
+
     void replies_data()
     {
         QTest::addColumn<GateCall>("call");

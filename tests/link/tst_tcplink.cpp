@@ -79,7 +79,30 @@ QByteArray readExactly(QTcpSocket &peer, int n)
     return got;
 }
 
+// A tag list frame whose UID ends in n: each frame leaves its own entry in the tag table.
+QByteArray tagFrame(int n)
+{
+    return Frame(0, 'L', Hex("E0 04 01 02 03 04 05") + QByteArray(1, char(n)));
+}
+
+// The last UID byte of each tag table entry, in order.
+QList<int> tagsSeen(const TTComXDlg &link)
+{
+    QList<int> tags;
+    for (int i = 0; i < link.TagRecCnt; ++i)
+        tags.append(QByteArray::fromHex(link.TagData[size_t(i)].UidStr.left(2).toLatin1()).at(0));
+    return tags;
+}
+
+// What one peer does: sends bytes, or closes when bytes is empty.
+struct PeerStep {
+    int peer;
+    QByteArray bytes;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<PeerStep>)
 
 class TcpLinkTest : public QObject {
     Q_OBJECT
@@ -116,9 +139,156 @@ private Q_SLOTS:
         QCOMPARE(traffic.Sent(), qint64(8)); // all of it went to the second client
         QCOMPARE(first->bytesAvailable(), 0);
 
+        second->disconnectFromHost();
+        QTRY_COMPARE(rig.connections(), 1);
+        QCOMPARE(rig.link->QUIT_command(0), 8); // to the newest connection left
+        QCOMPARE(readExactly(*first, 8), Hex("02 00 51 01 00 03 57 0D"));
+
         first->disconnectFromHost();
         QTRY_COMPARE(rig.link->fConnected, 0);
-        QCOMPARE(rig.link->QUIT_command(0), 0); // the link counts as disconnected
+        rig.memo.Clear();
+        QCOMPARE(rig.link->GetRomVerCmd(), 0); // the link counts as disconnected and says why
+        QCOMPARE(rig.memo.Lines().filter(QStringLiteral("送信できません")),
+                 QStringList{QStringLiteral("送信できません: 接続しているクライアントがありません")});
+    }
+
+    // Peers connect in turn, some close: while one is left the link stays connected and
+    // requests go to the newest one left.
+    void aClosingPeerLeavesTheOthersConnected_data()
+    {
+        QTest::addColumn<int>("peers");
+        QTest::addColumn<QList<int>>("closing");
+        QTest::addColumn<int>("target");
+        QTest::newRow("stray before the reader") << 2 << QList<int>{0} << 1;
+        QTest::newRow("stray after the reader") << 2 << QList<int>{1} << 0;
+        QTest::newRow("middle of three") << 3 << QList<int>{1} << 2;
+        QTest::newRow("newest and oldest of three") << 3 << QList<int>{2, 0} << 1;
+    }
+    void aClosingPeerLeavesTheOthersConnected()
+    {
+        QFETCH(int, peers);
+        QFETCH(QList<int>, closing);
+        QFETCH(int, target);
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        std::vector<std::unique_ptr<QTcpSocket>> peer;
+        for (int i = 0; i < peers; ++i) {
+            peer.push_back(rig.connectPeer());
+            QVERIFY(peer.back());
+        }
+        for (int i : closing) {
+            const int before = rig.connections();
+            peer[size_t(i)]->disconnectFromHost();
+            QTRY_COMPARE(rig.connections(), before - 1);
+        }
+        QCOMPARE(rig.link->fConnected, 1);
+        QVERIFY(rig.link->IsPortOpen());
+        QCOMPARE(rig.link->QUIT_command(0), 8);
+        QCOMPARE(readExactly(*peer[size_t(target)], 8), Hex("02 00 51 01 00 03 57 0D"));
+        for (int i = 0; i < peers; ++i)
+            if (i != target && !closing.contains(i))
+                QCOMPARE(peer[size_t(i)]->bytesAvailable(), 0);
+    }
+
+    // Pieces of frames from several peers, each piece read by the link before the next is
+    // sent: every peer's whole frames arrive intact; a frame cut off by its peer's close is
+    // dropped alone.
+    void eachPeerFramesItsOwnBytes_data()
+    {
+        QTest::addColumn<int>("peers");
+        QTest::addColumn<QList<PeerStep>>("steps");
+        QTest::addColumn<QList<int>>("tags"); // of the frames that arrive
+        QTest::addColumn<int>("errors");     // frames of a peer that fail their own checks
+        const QByteArray a = tagFrame(1), b = tagFrame(2), c = tagFrame(3);
+        QTest::newRow("A's start, B whole, A's rest")
+            << 2 << QList<PeerStep>{{0, a.left(5)}, {1, b}, {0, a.mid(5)}} << QList<int>{1, 2} << 0;
+        QTest::newRow("A's start, B whole, A closes")
+            << 2 << QList<PeerStep>{{0, a.left(5)}, {1, b}, {0, {}}} << QList<int>{2} << 0;
+        QTest::newRow("A's start only, then B whole")
+            << 2 << QList<PeerStep>{{0, a.left(2)}, {1, b}} << QList<int>{2} << 0;
+        QTest::newRow("B's start and end around A's whole and A's start")
+            << 2 << QList<PeerStep>{{1, b.left(3)}, {0, a + c.left(6)}, {1, b.mid(3)}, {0, c.mid(6)}}
+            << QList<int>{1, 3, 2} << 0;
+        QTest::newRow("three peers, starts and ends crossed")
+            << 3 << QList<PeerStep>{{0, a.left(4)}, {1, b.left(9)}, {2, c}, {1, b.mid(9)}, {0, a.mid(4)}}
+            << QList<int>{1, 2, 3} << 0;
+        QTest::newRow("noise and a frame without its CR among whole frames")
+            << 2 << QList<PeerStep>{{0, Hex("FF 00") + a.left(a.size() - 1) + Hex("00")}, {1, b.left(7)}, {0, Hex("00") + c}, {1, b.mid(7)}}
+            << QList<int>{3, 2} << 1;
+    }
+    void eachPeerFramesItsOwnBytes()
+    {
+        QFETCH(int, peers);
+        QFETCH(QList<PeerStep>, steps);
+        QFETCH(QList<int>, tags);
+        QFETCH(int, errors);
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        std::vector<std::unique_ptr<QTcpSocket>> peer;
+        for (int i = 0; i < peers; ++i) {
+            peer.push_back(rig.connectPeer());
+            QVERIFY(peer.back());
+        }
+        for (const PeerStep &step : steps) {
+            QTcpSocket &p = *peer[size_t(step.peer)];
+            if (step.bytes.isEmpty()) {
+                const int before = rig.connections();
+                p.disconnectFromHost();
+                QTRY_COMPARE(rig.connections(), before - 1);
+                continue;
+            }
+            const int reads = int(rig.memo.Lines().count("ServerSocket1ClientRead"));
+            p.write(step.bytes);
+            QTRY_VERIFY(rig.memo.Lines().count("ServerSocket1ClientRead") > reads);
+        }
+        QList<int> expected = tags;
+        std::sort(expected.begin(), expected.end());
+        QTRY_COMPARE(rig.link->TagRecCnt, int(tags.size()));
+        QList<int> seen = tagsSeen(*rig.link);
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, expected);
+        const QStringList failed = rig.memo.Lines().filter(QStringLiteral("SUM EEROR"))
+                                   + rig.memo.Lines().filter(QStringLiteral("NO CR_CODE"));
+        QCOMPARE(failed.size(), errors);
+    }
+
+    // A frame begun and left alone for more than the receiver's idle passes is dropped; the
+    // peer's next frame arrives whole.
+    void aFrameLeftUnfinishedIsDroppedAfterIdlePasses()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto reader = rig.connectPeer();
+        QVERIFY(reader);
+        reader->write(tagFrame(1).left(6));
+        QTRY_VERIFY(rig.memo.Lines().contains("ServerSocket1ClientRead"));
+        for (int i = 0; i <= FrameReceiver::IdleCalls + 1; ++i)
+            rig.link->ReceiveFrame();
+        reader->write(tagFrame(2));
+        QTRY_COMPARE(rig.link->TagRecCnt, 1);
+        QCOMPARE(tagsSeen(*rig.link), QList<int>{2});
+    }
+
+    // Peers close while the link holds bytes of theirs, then the link closes: no socket is
+    // read once it is closed.
+    void nothingIsReadFromAClosedSocket()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto first = rig.connectPeer();
+        auto second = rig.connectPeer();
+        auto third = rig.connectPeer();
+        QVERIFY(first && second && third);
+        first->write(tagFrame(1));
+        first->disconnectFromHost();
+        QTRY_COMPARE(rig.connections(), 2);
+        third->write(tagFrame(3));
+        QTRY_COMPARE(rig.link->TagRecCnt, 2);
+        second->write(tagFrame(2).left(5));
+        QTRY_COMPARE(rig.memo.Lines().count("ServerSocket1ClientRead"), 3);
+        rig.link->FormCloseQuery();
+        QCOMPARE(rig.link->fConnected, 0);
     }
 
     void serverReadsAtMost256BytesPerEvent()

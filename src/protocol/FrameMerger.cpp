@@ -1,0 +1,67 @@
+#include "protocol/FrameMerger.h"
+
+#include <algorithm>
+
+void FrameMerger::Add(PeerId peer, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return;
+    Assembly &a = peers_[peer];
+    a.fresh = true;
+    for (const std::uint8_t b : bytes)
+        take(a, b);
+}
+
+void FrameMerger::take(Assembly &a, std::uint8_t b)
+{
+    if (a.frame.empty()) {
+        if (b == frame::STX)
+            a.frame.push_back(b);
+        else
+            queue_.push_back(b); // between frames: the receiver skips it
+        return;
+    }
+    a.frame.push_back(b);
+    const int have = static_cast<int>(a.frame.size());
+    if (have == frame::HeaderSize)
+        a.size = frame::SizeForLen(b);
+    if (a.size == 0 || have < a.size)
+        return;
+    queue_.insert(queue_.end(), a.frame.begin(), a.frame.end());
+    a.frame.clear();
+    a.size = 0;
+}
+
+void FrameMerger::Drop(PeerId peer)
+{
+    peers_.erase(peer);
+}
+
+void FrameMerger::Pass()
+{
+    for (auto &[peer, a] : peers_) {
+        if (a.fresh) {
+            a.fresh = false;
+            a.idle = IdlePasses;
+        } else if (a.idle > 0) {
+            --a.idle;
+        } else {
+            a.frame.clear();
+            a.size = 0;
+        }
+    }
+}
+
+int FrameMerger::Take(std::uint8_t *buf, int n)
+{
+    const int k = std::clamp(n, 0, Queued());
+    std::copy_n(queue_.begin(), k, buf);
+    queue_.erase(queue_.begin(), queue_.begin() + k);
+    return k;
+}
+
+void FrameMerger::Clear()
+{
+    peers_.clear();
+    queue_.clear();
+}
