@@ -98,7 +98,7 @@ void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
     else if (auto *check = qobject_cast<QCheckBox *>(b.control))
         check->setChecked(value != 0);
     else if (auto *edit = qobject_cast<TIntEdit *>(b.control))
-        edit->SetValue(static_cast<std::int32_t>(value));
+        edit->ShowReadValue(static_cast<std::int32_t>(value));
 }
 
 std::optional<std::uint32_t> BitFieldBinder::Read(const Bound &b)

@@ -35,8 +35,9 @@ void SetFieldValue(std::span<std::uint8_t> image, const BitField &field, std::ui
 // Fills a table of controls from a byte image, packs them back and compares them with another
 // image. The controls are found by objectName under root when the binder is made.
 // A control still showing what Fill gave it packs the value it was filled with, also one that
-// no item shows or that lies outside the control's range; a control changed since, or one the
-// user picked or typed in (even the value shown), packs what it shows.
+// no item shows or that lies outside the control's range (an integer edit shows such a value
+// as it is, marked); a control changed since, or one the user picked or typed in (even the
+// value shown), packs what it shows.
 class BitFieldBinder {
 public:
     BitFieldBinder(QWidget *root, std::span<const BitField> fields);

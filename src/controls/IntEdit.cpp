@@ -36,6 +36,11 @@ TIntEdit::TIntEdit(QWidget *parent)
     SetCharCase(ecUpperCase);
     RebuildAcceptedChars();
     Editor()->setText(QStringLiteral("0"));
+    connect(this, &TRevisedSpinEdit::OnChange, this, [this] {
+        if (!readText_.isEmpty() && GetText() != readText_)
+            ForgetReadText();
+    });
+    connect(Editor(), &QLineEdit::textEdited, this, &TIntEdit::ForgetReadText); // typed, even the same text
 }
 
 void TIntEdit::SetMinValue(std::int32_t value)
@@ -98,6 +103,40 @@ void TIntEdit::SetValue(std::int32_t value)
     SetText(ltos(value, radix_));
 }
 
+void TIntEdit::ShowReadValue(std::int32_t value)
+{
+    ForgetReadText();
+    if (InRange(value)) {
+        SetValue(value);
+        return;
+    }
+    readText_ = ltos(value, radix_);
+    SetText(readText_);
+    MarkReadText(true);
+}
+
+void TIntEdit::ForgetReadText()
+{
+    if (readText_.isEmpty())
+        return;
+    readText_.clear();
+    MarkReadText(false);
+}
+
+void TIntEdit::MarkReadText(bool on)
+{
+    QPalette p = Editor()->palette();
+    p.setColor(QPalette::Text, on ? QColor(Qt::red) : palette().color(QPalette::Text));
+    Editor()->setPalette(p);
+    if (on) {
+        plainTip_ = toolTip();
+        setToolTip(QStringLiteral("読み出した値のままです（設定範囲 %1～%2 の外）")
+                       .arg(ltos(min_, radix_), ltos(max_, radix_)));
+    } else {
+        setToolTip(plainTip_);
+    }
+}
+
 bool TIntEdit::Less(std::int32_t a, std::int32_t b) const
 {
     return Signed() ? a < b : std::uint32_t(a) < std::uint32_t(b);
@@ -111,7 +150,7 @@ QString TIntEdit::LimitText(std::int32_t value)
 
 QString TIntEdit::SaturatedValue(const QString &text)
 {
-    if (Inverted())
+    if (Inverted() || (!readText_.isEmpty() && text == readText_))
         return text;
     qsizetype stop = 0;
     const std::int32_t value = stol(text, &stop, radix_);

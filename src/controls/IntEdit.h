@@ -35,6 +35,12 @@ public:
     std::int32_t GetValue() const;
     // Shows value in Radix, saturated to the range.
     void SetValue(std::int32_t value);
+    // Shows a value read from a device as it is, also one outside the range: such a text is
+    // marked (red, with a tip naming the range) and passes the limit check until the text
+    // changes, so that what is shown is what an untouched field gives back.
+    void ShowReadValue(std::int32_t value);
+    // Whether the field shows a read value outside its range.
+    bool ShowsOutOfRangeValue() const { return !readText_.isEmpty(); }
 
     QString SaturatedValue(const QString &text) override;
 
@@ -55,11 +61,17 @@ private:
     void RebuildAcceptedChars();
     // The text of a limit the text passed, with a beep.
     QString LimitText(std::int32_t value);
+    bool InRange(std::int32_t value) const { return Inverted() || !(Less(value, min_) || Less(max_, value)); }
+    // Marks the field while it shows an out-of-range read value, unmarks it after.
+    void MarkReadText(bool on);
+    void ForgetReadText();
 
     std::int32_t min_ = -2147483647;
     std::int32_t max_ = 2147483647;
     int radix_ = -10;
     TIntEditModes modes_;
+    QString readText_; // an out-of-range read value, as shown; empty when none
+    QString plainTip_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TIntEdit::TIntEditModes)

@@ -12,6 +12,8 @@ std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, PromptSta
     dlg.setWindowTitle(QString::fromUtf8(p.caption));
     dlg.STTitle->setText(QString::fromUtf8(p.prompt));
     SetIntField(dlg.IntEd, p.radix, p.min, p.max, start.value);
+    if (start.read)
+        dlg.IntEd->ShowReadValue(start.value);
     const QString shown = ShownState(dlg.IntEd);
     bool typed = false;
     WatchUserEdits(dlg.IntEd, &dlg, [&typed] { typed = true; });

@@ -24,7 +24,7 @@ constexpr PromptStart ConstantStart(std::int32_t value) { return {value, false};
 
 // The value entered, starting at start; nothing on Cancel. When the user leaves the field
 // as it was shown, a read start comes back as given (also one outside the range, which
-// shows saturated), a constant start as the field shows it.
+// shows as it is, marked), a constant start as the field shows it.
 std::optional<std::int32_t> AskInt(QWidget *owner, const IntPrompt &p, PromptStart start);
 
 // A value chosen by the menu item or button that ran a handler.

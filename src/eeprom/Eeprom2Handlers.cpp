@@ -78,8 +78,10 @@ bool EepromCommands::askRawWords()
     }
     const std::vector<BitField> fields = rawFields();
     BitFieldBinder binder(&dlg, fields);
-    auto image = rawImage(Eeprom2Address, Eeprom2Count, Eeprom2Data);
+    auto image = rawImage(Eeprom2Address, Eeprom2Count, Eeprom2Data.value_or(0));
     binder.Fill(image);
+    if (!Eeprom2Data)
+        dlg.IntEd3->SetText(QString()); // nothing read
     if (dlg.ShowModal() != 1)
         return false;
     binder.Pack(image);
@@ -89,32 +91,48 @@ bool EepromCommands::askRawWords()
     return true;
 }
 
+bool EepromCommands::readRawWords(std::span<std::uint8_t> words)
+{
+    const WordBlock block = rawBlock(Eeprom2Address, Eeprom2Count);
+    const auto bytes = words.first(size_t(block.Bytes()));
+    if (!Link()->EEPROM_RDWR_CMD2_RX(block.address, block.count, bytes)) {
+        Eeprom2Data.reset();
+        return false;
+    }
+    Eeprom2Data = FieldValue(bytes, {"", 0, 0, 8 * block.Bytes()});
+    return true;
+}
+
 void EepromCommands::MnReadEEPROM2Click()
 {
-    const SilentRun silent = Silently();
-    clampRawWords();
-    if (!askRawWords())
-        return;
-    std::array<std::uint8_t, 2 * kMostRawWords> words{};
-    const WordBlock block = rawBlock(Eeprom2Address, Eeprom2Count);
-    if (Link()->EEPROM_RDWR_CMD2_RX(block.address, block.count, std::span(words).first(size_t(block.Bytes()))))
-        Eeprom2Data = FieldValue(words, {"", 0, 0, 8 * block.Bytes()});
+    bool failed = false;
+    {
+        const SilentRun silent = Silently();
+        clampRawWords();
+        if (!askRawWords())
+            return;
+        std::array<std::uint8_t, 2 * kMostRawWords> words{};
+        failed = !readRawWords(words);
+    }
+    if (failed)
+        AddLog(QStringLiteral("EEPROM２のリード: ワード%1から%2ワードを読み出せませんでした（データなし）")
+                   .arg(Eeprom2Address)
+                   .arg(Eeprom2Count));
 }
 
 void EepromCommands::MnSetEEPROM2Click()
 {
     const SilentRun silent = Silently();
-    Eeprom2Data = 0;
     clampRawWords();
     std::array<std::uint8_t, 2 * kMostRawWords> words{};
-    const WordBlock read = rawBlock(Eeprom2Address, Eeprom2Count);
-    if (!Link()->EEPROM_RDWR_CMD2_RX(read.address, read.count, std::span(words).first(size_t(read.Bytes()))))
+    if (!readRawWords(words))
         return;
-    Eeprom2Data = FieldValue(words, {"", 0, 0, 8 * read.Bytes()});
     if (!askRawWords())
         return;
     const WordBlock write = rawBlock(Eeprom2Address, Eeprom2Count);
-    SetFieldValue(words, {"", 0, 0, 32}, Eeprom2Data);
+    // A count raised in the dialog writes the word not read from the data value's upper
+    // half, which is 0 unless typed.
+    SetFieldValue(words, {"", 0, 0, 32}, Eeprom2Data.value_or(0));
     Link()->EEPROM_RDWR_CMD2_TX(write.address, write.count, std::span(words).first(size_t(write.Bytes())));
     Link()->WaitAck();
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 class ReaderSettingsCommands;
@@ -62,7 +63,7 @@ public:
     // The raw area-2 dialogs' start word, word count and data, kept between them.
     int Eeprom2Address = 1;
     int Eeprom2Count = 1;
-    std::uint32_t Eeprom2Data = 0;
+    std::optional<std::uint32_t> Eeprom2Data = 0; // nothing after a read that failed
     // The main window's expert-menu state, set by the window.
     std::function<void(bool expert)> ShowExpertMenus;
 
@@ -70,6 +71,9 @@ private:
     // Raw area-2 words: the three-value dialog on Eeprom2Address, Eeprom2Count, Eeprom2Data.
     bool askRawWords();
     void clampRawWords();
+    // Reads the raw words at Eeprom2Address into Eeprom2Data, which holds nothing when the
+    // read failed; words gets the bytes read.
+    bool readRawWords(std::span<std::uint8_t> words);
     // The R/W parameter dialog after the mode check; true when all it wrote was acknowledged.
     bool editParameters();
     // Restarts the reader and follows the mode it comes up in; true when the mode was read.

@@ -211,10 +211,8 @@ void EepromSettingCommands::MnEnableEAS1Click()
     Link()->AFI_RDWR_CMD_TX(values[0]);
     std::uint8_t mode = 0;
     std::uint8_t param = 0;
-    std::uint8_t sys = 0;
-    if (!Link()->WaitAck() || !Link()->DousaModeSet_RX(mode, param, sys))
+    if (!Link()->WaitAck() || !ReadReaderMode(*Link(), Option, mode, param))
         return;
-    Option.SysMode = sys;
     setMode(kEasMode, param, true);
     Link()->WaitAck();
 }
@@ -301,10 +299,8 @@ void EepromSettingCommands::SetCascade()
 
 bool EepromSettingCommands::toCommandMode(std::uint8_t &modeBefore, std::uint8_t &param)
 {
-    std::uint8_t sys = 0;
-    if (!Link()->DousaModeSet_RX(modeBefore, param, sys))
+    if (!ReadReaderMode(*Link(), Option, modeBefore, param))
         return false;
-    Option.SysMode = sys;
     setMode(opmode::Command, param, false);
     return Link()->WaitAck();
 }
@@ -321,12 +317,10 @@ void EepromSettingCommands::MnTagTest1ONClick(const QString &sender)
     const SilentRun silent = Silently();
     std::uint8_t mode = 0;
     std::uint8_t param = 0;
-    std::uint8_t sys = 0;
     eeprom::Area1Image image{};
     if (!toCommandMode(mode, param) || !setField(*Link(), kWord16, image, kIo3ErrorOutput, on ? 1 : 0)
-        || !setField(*Link(), kWord4, image, kNoReadCommand, on ? 1 : 0) || !Link()->DousaModeSet_RX(mode, param, sys))
+        || !setField(*Link(), kWord4, image, kNoReadCommand, on ? 1 : 0) || !ReadReaderMode(*Link(), Option, mode, param))
         return;
-    Option.SysMode = sys;
     if (on)
         Option.SysMode &= ~kSysModeContinuous;
     setMode(on ? opmode::Test5 : opmode::Command, param, true);

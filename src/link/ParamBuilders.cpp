@@ -75,16 +75,30 @@ int TTComXDlg::GetModeCmd(std::uint8_t sub)
     return SendRequest(QString::fromLatin1(label ? label : "??? command(N): "), 'O', d);
 }
 
-bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3)
+// Mode, parameter, SysMode, 01, then the polling time high byte first, as written; data[0]
+// is not tested. The polling time is taken (and needed) only when asked for.
+bool TTComXDlg::readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::uint16_t *pollTime)
 {
     const Bytes request{kModeSub};
-    const auto data = readBack("DousaModeSet: ", request, 0, 4); // data[0] is not tested
+    const auto data = readBack("DousaModeSet: ", request, 0, pollTime ? 7 : 4);
     if (data.empty())
         return false;
     m1 = data[1];
     m2 = data[2];
     m3 = data[3];
+    if (pollTime)
+        *pollTime = static_cast<std::uint16_t>(data[5] << 8 | data[6]);
     return true;
+}
+
+bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3)
+{
+    return readModeSetting(m1, m2, m3, nullptr);
+}
+
+bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::uint16_t &pollTime)
+{
+    return readModeSetting(m1, m2, m3, &pollTime);
 }
 
 int TTComXDlg::DousaModeSet(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode, std::uint16_t pollTime, bool eeprom)

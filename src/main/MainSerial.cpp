@@ -15,6 +15,7 @@
 #include "link/EventPump.h"
 #include "link/LinkTransport.h"
 #include "platform/SerialPorts.h"
+#include "readercfg/ReaderModes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -339,10 +340,10 @@ int TQV5AppForm::SetRWSpeedRS232C(const QString &sender)
         return 0;
     }
     Option.ComSpeed = s.code;
-    std::uint8_t mode = Option.Cmdmode, param = 0, sysMode = std::uint8_t(Option.SysMode);
+    std::uint8_t mode = 0, param = 0;
     int result = 0;
-    if (link.DousaModeSet_RX(mode, param, sysMode)) {
-        sysMode = std::uint8_t((sysMode & 0x3F) | s.bits);
+    if (ReadReaderMode(link, Option, mode, param)) {
+        const auto sysMode = std::uint8_t((Option.SysMode & 0x3F) | s.bits);
         Option.SysMode = sysMode;
         link.DousaModeSet(mode, param, sysMode, std::uint16_t(Option.PolingTime), true);
         result = link.WaitAck() ? 1 : 0;

@@ -57,10 +57,8 @@ void ReaderSettingsCommands::MnSetCmdModeClick(const QString &sender)
 {
     std::uint8_t modeRead = 0;
     std::uint8_t param = 0;
-    std::uint8_t sys = 0;
     if (fReadModeFirst) {
-        if (Link()->DousaModeSet_RX(modeRead, param, sys))
-            Option.SysMode = sys;
+        ReadReaderMode(*Link(), Option, modeRead, param);
         fReadModeFirst = 0;
     }
     const auto it = std::find_if(std::begin(kModeSwitches), std::end(kModeSwitches),
@@ -132,15 +130,15 @@ void ReaderSettingsCommands::MnSetDousaClick()
 {
     std::uint8_t mode = 0;
     std::uint8_t param = 0;
-    std::uint8_t sys = 0;
-    if (!Link()->DousaModeSet_RX(mode, param, sys)) {
+    if (!ReadReaderMode(*Link(), Option, mode, param)) {
         ShowMessage(Owner(), QStringLiteral("リーダーライターとの通信が出来ません、接続を確認してください"));
         return;
     }
     Option.Cmdmode = mode;
-    Option.SysMode = sys;
     fReadModeFirst = 0;
-    TDousaMode1Dlg dlg(Owner(), Option.PolingTime, mode, sys, Option.fVER121 != 0);
+    // The polling time shown (hidden outside polling mode) is the reader's.
+    TDousaMode1Dlg dlg(Owner(), Option.PolingTime, mode, static_cast<std::uint8_t>(Option.SysMode),
+                       Option.fVER121 != 0);
     if (dlg.ShowModal() != 1)
         return;
     Option.Cmdmode = dlg.ModeCode();

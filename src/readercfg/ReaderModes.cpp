@@ -1,5 +1,8 @@
 #include "readercfg/ReaderModes.h"
 
+#include "commands/OptionSettings.h"
+#include "link/ComXDlg.h"
+
 #include <bit>
 
 QStringList OperatingModeCaptions()
@@ -23,4 +26,15 @@ std::uint8_t AddModeParity(std::uint8_t mode)
     const auto bits1to6 = static_cast<std::uint8_t>(mode & 0x7E);
     const auto parity = static_cast<std::uint8_t>(std::popcount(bits1to6) % 2 ? 0x80 : 0x00);
     return static_cast<std::uint8_t>(bits1to6 | parity);
+}
+
+bool ReadReaderMode(TTComXDlg &link, OptionSettings &option, std::uint8_t &mode, std::uint8_t &param)
+{
+    std::uint8_t sys = 0;
+    std::uint16_t pollTime = 0;
+    if (!link.DousaModeSet_RX(mode, param, sys, pollTime))
+        return false;
+    option.SysMode = sys;
+    option.PolingTime = pollTime;
+    return true;
 }

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 
+struct OptionSettings;
+class TTComXDlg;
+
 // Operating-mode codes of the reader.
 namespace opmode {
 inline constexpr std::uint8_t Command = 0x00;
@@ -56,3 +59,8 @@ QStringList SpeedCaptions(bool ver121);
 
 // Bit 0 cleared; bit 7 set when bits 1-6 hold an odd number of ones (even parity over bits 1-7).
 std::uint8_t AddModeParity(std::uint8_t mode);
+
+// Reads the reader's operating mode: mode and param as read, the reader's SysMode and
+// polling time kept in option, so that a mode written afterwards carries what the reader
+// holds. False, with nothing changed, when the read failed.
+bool ReadReaderMode(TTComXDlg &link, OptionSettings &option, std::uint8_t &mode, std::uint8_t &param);

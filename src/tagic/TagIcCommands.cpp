@@ -8,12 +8,12 @@
 #include "dialogs/ValueDialogs.h"
 #include "iso15693/WrData1Dlg.h"
 #include "link/ComXDlg.h"
-#include "protocol/ReplyView.h"
 #include "tagic/WritePwdDlg.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace {
 
@@ -22,7 +22,6 @@ constexpr std::uint8_t kAfiBit = 0x20;
 constexpr std::uint8_t kOneSlot = 0x40;
 constexpr std::uint8_t kAddressedWithOption = 0x11;
 constexpr std::uint8_t kLightAfiBlock = 10;
-constexpr int kLightBlockBytes = 4;
 constexpr std::uint8_t kLightPasswordBlock = 11;
 constexpr size_t kDataArea = 256;
 
@@ -402,8 +401,8 @@ void TagIcCommands::MnSetRPClick()
     RunTagCommand(flags, {.timed = false}, [this](std::uint8_t f) { return Link()->ISO15693_LockBlock(kLightPasswordBlock, f); });
 }
 
-// Block 10 read back, its first byte replaced by the AFI and written again. Nothing is
-// written unless the read brought the whole block.
+// Block 10 read back, its first byte replaced by the AFI and written again, the whole block
+// (TagBlockSize bytes) as read. Nothing is written unless the read brought the whole block.
 void TagIcCommands::MnLightAFI1Click()
 {
     if (!askOneInt(Owner(), QStringLiteral("AFI値の設定"), kAfiHex, 16, 255, LastCustAFI))
@@ -411,10 +410,18 @@ void TagIcCommands::MnLightAFI1Click()
     if (!RunTagCommand(0, {.timed = false}, [this](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(kLightAfiBlock, f); }))
         return;
     TTComXDlg *link = Link();
-    if (!link || !ReplyView(link->LastFrame).Has(1, kLightBlockBytes))
+    const int blockSize = std::max(MainFields.TagBlockSize, 1);
+    if (!link)
         return;
+    if (link->LastReadCount < blockSize) {
+        LogRefusal(QStringLiteral("AFI値の設定: ブロック%1 は %2 バイトしか読めず、ブロックサイズ %3 バイトに足りないため書き込みません")
+                       .arg(kLightAfiBlock)
+                       .arg(link->LastReadCount)
+                       .arg(blockSize));
+        return;
+    }
     std::array<std::uint8_t, kDataArea> block{};
-    std::copy_n(link->LastReadData.begin() + 1, kLightBlockBytes, block.begin());
+    std::copy_n(link->LastReadData.begin() + 1, blockSize, block.begin());
     block[0] = byteOf(LastCustAFI);
     RunTagCommand(kOption, {.timed = false}, [this, &block](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(kLightAfiBlock, block, f); });
 }

@@ -194,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(image[1], std::uint8_t(0x40));
     }
 
-    // A value outside the edit's range shows saturated and packs as read until the user types.
+    // A value outside the edit's range shows as read (marked) and packs as read until the
+    // user types.
     void aValueOutsideTheRangeIsKeptUntilTyped()
     {
         Page page;
@@ -205,6 +206,8 @@ private Q_SLOTS:
             Image image = hex("00 00 00 00");
             image[2] = read;
             binder.Fill(image);
+            QCOMPARE(page.value->GetValue(), read);
+            QVERIFY(page.value->ShowsOutOfRangeValue());
             binder.Pack(image);
             QCOMPARE(image[2], read);
         }
@@ -212,12 +215,11 @@ private Q_SLOTS:
         binder.Fill(image);
         QLineEdit *line = page.value->findChild<QLineEdit *>();
         QVERIFY(line);
-        const QString shown = line->text();
         line->clear();
-        QTest::keyClicks(line, shown);
+        QTest::keyClicks(line, QStringLiteral("5"));
         binder.Pack(image);
-        QCOMPARE(image[2], std::uint8_t(page.value->GetValue()));
-        QVERIFY(image[2] != 0x7F);
+        QCOMPARE(image[2], std::uint8_t(5));
+        QVERIFY(!page.value->ShowsOutOfRangeValue());
     }
 
     // A check box over a wider field keeps the value read while its state is unchanged.

@@ -427,6 +427,33 @@ private Q_SLOTS:
         QCOMPARE(exits.count(), 1);
     }
 
+    // A read value outside the range shows as it is, marked, and survives leaving the field;
+    // typed over, the range applies again and the mark goes.
+    void readValueOutsideTheRangeShowsAsRead()
+    {
+        ControlHost<TIntEdit> host;
+        Configure(host.control, 10, 1, 255);
+        host.control->ShowReadValue(0);
+        QCOMPARE(host.control->GetText(), QStringLiteral("0"));
+        QVERIFY(host.control->ShowsOutOfRangeValue());
+        QVERIFY(!host.control->toolTip().isEmpty());
+        QVERIFY(host.Focus());
+        qv5test::Keys(host.control, QStringLiteral("{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
+        QCOMPARE(host.control->GetValue(), 0);
+        QCOMPARE(platform::BeepCount(), 0);
+        QVERIFY(host.Focus());
+        host.control->selectAll();
+        qv5test::Keys(host.control, QStringLiteral("0{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
+        QCOMPARE(host.control->GetValue(), 1);
+        QVERIFY(!host.control->ShowsOutOfRangeValue());
+        QVERIFY(host.control->toolTip().isEmpty());
+        host.control->ShowReadValue(7);
+        QCOMPARE(host.control->GetValue(), 7);
+        QVERIFY(!host.control->ShowsOutOfRangeValue());
+    }
+
     void leavingKeepsPastedTextInRange_data()
     {
         QTest::addColumn<int>("radix");

@@ -262,7 +262,8 @@ private Q_SLOTS:
         QTEST(platform::BeepCount(), "beeps");
     }
 
-    // OK on an untouched field: a read start comes back as read, a constant start as shown.
+    // OK on an untouched field: a read start shows and comes back as read, a constant start
+    // as shown (saturated).
     void askIntUntouched_data()
     {
         QTest::addColumn<bool>("read");
@@ -286,10 +287,15 @@ private Q_SLOTS:
         QFETCH(int, result);
         const IntPrompt prompt{"caption", "prompt", 10, min, max};
         ModalDriver driver;
-        driver.Next([](ModalDialog &d) { d.PressOk(); });
+        int shown = -1;
+        driver.Next([&shown](ModalDialog &d) {
+            shown = d.Find<TIntEdit>(QStringLiteral("IntEd"))->GetValue();
+            d.PressOk();
+        });
         const auto entered = AskInt(nullptr, prompt, read ? ReadStart(start) : ConstantStart(start));
         QVERIFY(driver.WaitDone());
         QCOMPARE(entered, std::optional<std::int32_t>(result));
+        QCOMPARE(shown, result); // what comes back is what was shown
     }
 
     void typingRightAwayReplacesTheStartValue()

@@ -1,6 +1,7 @@
 // Single EEPROM settings, the R/W parameter dialog and EEPROM area 2 against the
 // simulated reader's EEPROM.
 #include "MainWindowRig.h"
+#include "controls/IntEdit.h"
 
 #include "InProcessTransport.h"
 #include "eeprom/EepromImage.h"
@@ -446,6 +447,26 @@ private Q_SLOTS:
         seed(rig, true, 6, QByteArray::fromHex("7856"));
         QVERIFY(rig.run("MnReadEEPROM2", {Expect({{"IntEd1", 9}, {"IntEd2", 1}}, {{"IntEd1", 5}, {"IntEd2", 5}})}));
         QVERIFY(rig.run("MnReadEEPROM2", {Expect({{"IntEd2", 2}, {"IntEd3", 0x56780000}}, {}, "CancelBtn")}));
+    }
+
+    // A raw read that fails after one that worked leaves no data behind and says so.
+    void rawReadFailureAfterASuccessShowsNoData()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        seed(rig, true, 6, QByteArray::fromHex("7856"));
+        QVERIFY(rig.run("MnReadEEPROM2", {Expect({}, {{"IntEd1", 5}, {"IntEd2", 2}})}));
+        QVERIFY(rig.run("MnReadEEPROM2", {Expect({{"IntEd3", 0x56780000}}, {{"IntEd1", 10}})})); // beyond area 2: NACK
+        QString shown = QStringLiteral("not shown");
+        QVERIFY(rig.run("MnReadEEPROM2", {[&shown](qv5test::ModalDialog &d) {
+                            shown = d.Find<TIntEdit>("IntEd3")->GetText();
+                            d.PressCancel();
+                        }}));
+        QCOMPARE(shown, QString());
+        const QStringList log = rig.takeHandlerLog();
+        const auto why = log.indexOf(QStringLiteral("NACK 受信"));
+        QVERIFY2(why >= 0 && log.indexOf(QStringLiteral("EEPROM２のリード: ワード10から2ワードを読み出せませんでした（データなし）")) > why,
+                 qPrintable(log.join('|')));
     }
 
     void area2DialogUnchangedWritesWhatWasRead()

@@ -510,8 +510,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("read");
         QTest::addColumn<DialogStep>("step");
         QTest::addColumn<QStringList>("requests");
-        QTest::newRow("volume 20") << "MnK714spkvolume" << 20 << Expect({{"IntEd", 15}}) << QStringList{"G 0C", "G 29 14"};
-        QTest::newRow("speed 5") << "MnK714Bps" << 5 << Expect({{"IntEd", 2}}) << QStringList{"G 9E", "G 9C 05"};
+        QTest::newRow("volume 20") << "MnK714spkvolume" << 20 << Expect({{"IntEd", 20}}) << QStringList{"G 0C", "G 29 14"};
+        QTest::newRow("speed 5") << "MnK714Bps" << 5 << Expect({{"IntEd", 5}}) << QStringList{"G 9E", "G 9C 05"};
         QTest::newRow("speed 5, typed") << "MnK714Bps" << 5
                                         << DialogStep([](qv5test::ModalDialog &d) {
                                                auto *line = d.Find<QWidget>("IntEd")->findChild<QLineEdit *>();

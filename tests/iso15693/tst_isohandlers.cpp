@@ -286,21 +286,27 @@ private Q_SLOTS:
 
     // A request too long for one frame is refused before it is sent: only the refusal is
     // logged, at once, and no wait starts (nor judges the exchange before it, a NACK here).
+    // The AFI item refuses its write itself: the read cannot bring such a block.
     void refusalEndsTheCommandAtOnce_data()
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<DialogStep>("step");
         QTest::addColumn<int>("waits"); // exchanges the item still waits for (a read before the write)
-        QTest::newRow("WriteSingleBlock") << "MnWriteSingleBlock" << blockAndText(4, "AB") << 0;
+        QTest::addColumn<QString>("refusal");
+        const QString builder = QStringLiteral("ISO15693_WriteSingleBlock: 送信しません");
+        QTest::newRow("WriteSingleBlock") << "MnWriteSingleBlock" << blockAndText(4, "AB") << 0 << builder;
         QTest::newRow("TI Light password") << "MnWrLightPass" << DialogStep([](qv5test::ModalDialog &d) { d.PressOk(); })
-                                           << 0;
-        QTest::newRow("TI Light AFI: the write after the read") << "MnLightAFI1" << value("IntEd", 0x42) << 1;
+                                           << 0 << builder;
+        QTest::newRow("TI Light AFI: the write after the read")
+            << "MnLightAFI1" << value("IntEd", 0x42) << 1
+            << QStringLiteral("AFI値の設定: ブロック10 は 4 バイトしか読めず、ブロックサイズ 253 バイトに足りないため書き込みません");
     }
     void refusalEndsTheCommandAtOnce()
     {
         QFETCH(QString, item);
         QFETCH(DialogStep, step);
         QFETCH(int, waits);
+        QFETCH(QString, refusal);
         StartedWindow rig;
         QVERIFY(rig.start("fTimeOut=1", {kLight}));
         run(rig, "MnReadSingleBlock", value("IntEd", 200)); // answered with a NACK
@@ -310,8 +316,8 @@ private Q_SLOTS:
         QSignalSpy exchanges(rig.window->Link(), &TTComXDlg::ExchangeRunningChanged);
         run(rig, item, step);
         const QStringList log = rig.takeLog();
-        QVERIFY2(log.last().startsWith("ISO15693_WriteSingleBlock: 送信しません"), qPrintable(log.join('|')));
-        QCOMPARE(log.filter("送信しません").size(), 1);
+        QVERIFY2(log.last().startsWith(refusal), qPrintable(log.join('|')));
+        QCOMPARE(log.filter(refusal).size(), 1);
         QVERIFY2(log.filter(QRegularExpression("NACK 受信|タイムオーバー|実行時間")).isEmpty(), qPrintable(log.join('|')));
         QCOMPARE(exchanges.count(), 2 * waits); // each wait: begun, ended
         for (const QByteArray &frame : SplitFrames(rig.takeRequests()))

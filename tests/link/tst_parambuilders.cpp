@@ -60,6 +60,16 @@ ReadBack modeRead()
     };
 }
 
+ReadBack modeAndPollingRead()
+{
+    return [](TTComXDlg &l) {
+        std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
+        std::uint16_t poll = 0xEEEE;
+        const bool ok = l.DousaModeSet_RX(m1, m2, m3, poll);
+        return result(ok, byteText(m1) + " " + byteText(m2) + " " + byteText(m3) + QStringLiteral(" %1").arg(poll, 4, 16, QChar(u'0')));
+    };
+}
+
 ReadBack s6700Read()
 {
     return [](TTComXDlg &l) {
@@ -202,6 +212,10 @@ private Q_SLOTS:
         QTest::newRow("parameter, NACK") << param(177) << readRequest("B1") << Frame(0, '1', Hex("44")) << result(false, "EE");
         QTest::newRow("mode") << modeRead() << readRequest("00") << ack("00 01 22 33 01 00 05") << result(true, "01 22 33");
         QTest::newRow("mode, reply without the values") << modeRead() << readRequest("00") << ack("00") << result(false, "EE EE EE");
+        QTest::newRow("mode and polling time") << modeAndPollingRead() << readRequest("00") << ack("00 01 22 33 01 01 23")
+                                               << result(true, "01 22 33 0123");
+        QTest::newRow("mode, reply without the polling time") << modeAndPollingRead() << readRequest("00")
+                                                              << ack("00 01 22 33 01 01") << result(false, "EE EE EE eeee");
         QTest::newRow("mode, no echo test") << modeRead() << readRequest("00") << ack("10 01 22 33 01 00 05") << result(true, "01 22 33");
         QTest::newRow("mode, automatic scan frame first") << modeRead() << readRequest("00")
                                                           << Frame(0, 'd', Hex("01 02 03 04 05 06 07 E0 41")) + ack("00 01 22 33 01 00 05")

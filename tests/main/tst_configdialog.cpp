@@ -79,7 +79,7 @@ private Q_SLOTS:
         MainWindowRig rig;
         QVERIFY(rig.start("Prog15693FLAG=19\nUidFlag=3\nReadUidFlag=3\nWriteUidFlag=-1\nReadOptionFlag=2\n"
                           "InOutMode=2\nEnabLockBlock=5\nTagBlockSize=300"));
-        QVERIFY(rig.run("MnConfig1", {Expect({{"CBSelUID", -1}, {"RGChannelMode", -1}, {"EdBlockSize", 255}})}));
+        QVERIFY(rig.run("MnConfig1", {Expect({{"CBSelUID", -1}, {"RGChannelMode", -1}, {"EdBlockSize", 300}})}));
         const OptionSettings &o = rig.window->Option;
         QCOMPARE(o.Prog15693FLAG, 19);
         QCOMPARE(o.UidFlag, 3);
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(o.ReadUidFlag, 3);
     }
 
-    // A block size outside 1..255 shows saturated; an unchanged OK keeps it as read, an
+    // A block size outside 1..255 shows as read (marked); an unchanged OK keeps it, an
     // entered one is stored.
     void blockSizeOutsideTheRange_data()
     {
@@ -104,10 +104,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("entered"); // -1: nothing entered
         QTest::addColumn<int>("stored");
-        QTest::newRow("0") << 0 << 1 << -1 << 0;
-        QTest::newRow("negative") << -3 << 255 << -1 << -3; // an unsigned field: above the range
-        QTest::newRow("above 255") << 300 << 255 << -1 << 300;
-        QTest::newRow("0, entered 8") << 0 << 1 << 8 << 8;
+        QTest::newRow("0") << 0 << 0 << -1 << 0;
+        QTest::newRow("negative") << -3 << -3 << -1 << -3; // an unsigned field: above the range
+        QTest::newRow("above 255") << 300 << 300 << -1 << 300;
+        QTest::newRow("0, entered 8") << 0 << 0 << 8 << 8;
     }
     void blockSizeOutsideTheRange()
     {

@@ -414,11 +414,15 @@ private Q_SLOTS:
         QFETCH(int, speed);
         QFETCH(int, comSpeed);
         QFETCH(bool, refused);
-        SerialWindow w("ComPort=5\nComSpeed=0\n", "COM5=PTY\n", romVersion);
+        SerialWindow w("ComPort=5\nComSpeed=0\nPolingTime=5\n", "COM5=PTY\n", romVersion);
         QVERIFY(w.startOnTheIniPort());
+        TTComXDlg &link = *w.window->Link();
+        link.DousaModeSet(0x00, 0x00, w.reader->sysMode(), 0x0123, false); // the reader's polling time, not the INI's
+        QVERIFY(link.WaitAck());
         w.takeSetupLog();
         const quint8 sysModeBefore = w.reader->sysMode();
         QVERIFY(w.run(item.toLatin1().constData()));
+        QCOMPARE(w.reader->lastPollTimeWritten(), std::optional<quint16>(0x0123));
         QCOMPARE(w.reader->lineSpeed(), speed);
         QCOMPARE(w.window->Link()->CommX1->BitRate, speed);
         QCOMPARE(w.window->Option.ComSpeed, comSpeed);

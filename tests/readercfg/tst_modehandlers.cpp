@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -108,6 +109,38 @@ private Q_SLOTS:
         QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 0);
         QVERIFY(rig.run("MnSetCmd1"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"N 00 00 00 14 01 00 05"});
+    }
+
+    // The INI says 5, the reader holds 0x0123: every mode write after a mode read carries the
+    // reader's polling time, also where the dialog hides its field.
+    void modeWritesCarryTheReadersPollingTime_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QList<DialogStep>>("steps");
+        QTest::addColumn<QString>("lastWrite");
+        QTest::newRow("mode dialog, command mode") << "MnSetDousa" << QList<DialogStep>{Expect({}, {}, "Button1")}
+                                                   << "N 00 00 42 14 01 01 23";
+        QTest::newRow("first switch after a restart") << "MnSetAuto1" << QList<DialogStep>{} << "N 00 01 42 14 01 01 23";
+        QTest::newRow("EAS") << "MnEnableEAS1" << QList<DialogStep>{Expect({})} << "N 10 24 42 14 01 01 23";
+        QTest::newRow("tag test on") << "MnTagTest1ON" << QList<DialogStep>{} << "N 10 54 42 14 01 01 23";
+        QTest::newRow("tag test off") << "MnTagTest1OFF" << QList<DialogStep>{} << "N 10 00 42 14 01 01 23";
+    }
+    void modeWritesCarryTheReadersPollingTime()
+    {
+        QFETCH(QString, item);
+        QFETCH(QList<DialogStep>, steps);
+        QFETCH(QString, lastWrite);
+        MainWindowRig rig;
+        QVERIFY(rig.start(kEveryOptionalMenu + "PolingTime=5"));
+        rig.prepare([](TTComXDlg &l) { l.DousaModeSet(0x00, 0x42, 0x14, 0x0123, false); });
+        rig.window->ReaderSettings().fReadModeFirst = 1;
+        QVERIFY(rig.run(qPrintable(item), steps));
+        QStringList modeWrites;
+        QTRY_VERIFY((modeWrites += rig.takeRequestTexts().filter(QRegularExpression("^N [01]0 .. 42 14 01 "))).contains(lastWrite));
+        QCOMPARE(modeWrites.last(), lastWrite);
+        for (const QString &write : modeWrites)
+            QVERIFY2(write.endsWith(" 01 23"), qPrintable(write));
+        QCOMPARE(rig.window->Option.PolingTime, 0x0123);
     }
 
     void menuDispKeepsEveryMenuUsable()

@@ -243,6 +243,21 @@ private Q_SLOTS:
         }}));
     }
 
+    // A block size of 0 (outside 1..255) shows as 0 and goes back as 0 when left alone.
+    void blockSizeOutsideTheRangeShowsAsRead()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        const std::uint8_t word19[] = {0x00, 0x08};
+        rig.prepare([&word19](TTComXDlg &l) { l.EEPROM_RDWR_CMD_TX(19, 1, word19); });
+        QVERIFY(rig.run("MnSetBlockSize", {[](qv5test::ModalDialog &d) {
+            QCOMPARE(d.Find<TIntEdit>("IntEd1")->GetText(), QStringLiteral("0"));
+            QVERIFY(d.Find<TIntEdit>("IntEd1")->ShowsOutOfRangeValue());
+            d.PressOk();
+        }}));
+        QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 70 13 01", "N 70 13 01 00 08"}));
+    }
+
     void afi()
     {
         MainWindowRig rig;

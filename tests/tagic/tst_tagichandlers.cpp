@@ -225,6 +225,22 @@ private Q_SLOTS:
         QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0A 00")));
     }
 
+    // With 8-byte blocks the AFI write sends block 10 whole, as read, with the new AFI first.
+    void lightAfiWritesTheWholeBlockAsRead()
+    {
+        StartedWindow rig;
+        const QString tag = QStringLiteral("uid=E007000000000002,ic=tilight,size=8,data=") + QString(160, QChar('0'))
+                            + QStringLiteral("31B2C3D4E5F60718");
+        QVERIFY(rig.start("TagBlockSize=8", {tag}));
+        const std::uint8_t word19[] = {8, 8}; // the reader's block size
+        rig.window->Link()->EEPROM_RDWR_CMD_TX(19, 1, word19);
+        QVERIFY(rig.window->Link()->WaitAck());
+        rig.takeRequests();
+        run(rig, "MnLightAFI1", {fields({{"IntEd", 0x5A}})});
+        QCOMPARE(rig.takeRequests(),
+                 Frame(0, 'x', Hex("20 0A 00")) + Frame(0, 'x', Hex("21 0A 5A B2 C3 D4 E5 F6 07 18 10")));
+    }
+
     // The block address is fixed (and disabled): the first password byte has the focus, so
     // typing goes there and Tab moves on through the bytes.
     void lightPasswordDialogFocusesTheFirstByte()

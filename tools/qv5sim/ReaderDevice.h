@@ -69,6 +69,8 @@ public:
     bool isWorkingAlone() const { return m_autoTimer.isActive(); } // an automatic mode runs
     bool isLooping() const; // a read loop ('x' F1, F2, F4) runs
     quint8 sysMode() const { return m_sysMode; }
+    // The polling time of the last mode write, kept across restarts; none before the first.
+    std::optional<quint16> lastPollTimeWritten() const { return m_pollTimeWritten; }
     // Taken from SysMode bits 7-6 at restart: 00 19200, 01 9600, otherwise 38400.
     int lineSpeed() const override { return m_lineSpeed; }
     quint8 s6700Mode() const { return m_s6700; }
@@ -269,6 +271,7 @@ private:
     quint8 m_sysMode = 0;
     int m_lineSpeed = 19200;
     QByteArray m_pollTime;    // two bytes, high first, as written
+    std::optional<quint16> m_pollTimeWritten;
     QByteArray m_pollWrite;   // block, count, data, flags [, UID] of the polling write
     quint8 m_s6700 = 0;
     quint8 m_antenna = 0;

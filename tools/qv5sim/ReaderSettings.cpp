@@ -274,6 +274,7 @@ bool ReaderDevice::writeMode(QByteArrayView d)
     m_modeParam = quint8(d[2]);
     m_sysMode = quint8(d[3]);
     m_pollTime = d.sliced(5, 2).toByteArray();
+    m_pollTimeWritten = quint16(quint8(d[5]) << 8 | quint8(d[6]));
     if (quint8(d[0]) == StoreInEeprom) {
         m_area1[eeprom::SysMode] = char(m_sysMode);
         m_area1[eeprom::OperatingMode] = char(mode);
