@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -89,6 +90,32 @@ void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush, int 
 int widthOf(const QStaticText &text)
 {
     return static_cast<int>(std::ceil(text.size().width()));
+}
+
+constexpr char16_t kFirstAscii = u' ';
+constexpr char16_t kLastAscii = u'~';
+
+// The advances of the printable ASCII characters in the font.
+QList<qreal> asciiAdvancesOf(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    QList<qreal> advances;
+    for (char16_t c = kFirstAscii; c <= kLastAscii; ++c)
+        advances.append(metrics.horizontalAdvance(QChar(c)));
+    return advances;
+}
+
+// The width of a text of printable ASCII characters as the sum of their advances, without
+// laying it out (the width laid out, up to kerning); -1 for a text with other characters.
+int asciiWidth(const QList<qreal> &advances, const QString &text)
+{
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < kFirstAscii || c.unicode() > kLastAscii)
+            return -1;
+        width += advances[c.unicode() - kFirstAscii];
+    }
+    return static_cast<int>(std::ceil(width));
 }
 
 // A tall scroll bar drawn as the application's style draws it, in bands of rows painted apart
@@ -241,6 +268,7 @@ void TMemo::Clear()
     lines_.clear();
     widths_.clear();
     measured_ = 0;
+    widestMeasured_ = 0;
     longestWidth_ = 0;
     linesShown_ = 0;
     anchor_ = caret_ = Pos{};
@@ -363,13 +391,17 @@ int TMemo::fullLinesInView() const
     return std::max(1, (viewport()->height() - kMargin) / lineHeight());
 }
 
-// The widest line's width: the lines appended since the last call are measured (laid out
-// once, as painting them needs).
+// The widest line's width: the lines appended since the last call are measured, a line of
+// ASCII characters by their advances, any other laid out as painting it would.
 int TMemo::textWidth() const
 {
-    for (; measured_ < lines_.size(); ++measured_)
-        lineWidth(static_cast<int>(measured_));
-    return longestWidth_;
+    if (asciiAdvances_.isEmpty())
+        asciiAdvances_ = asciiAdvancesOf(font());
+    for (; measured_ < lines_.size(); ++measured_) {
+        const int ascii = asciiWidth(asciiAdvances_, lines_[measured_]);
+        widestMeasured_ = std::max(widestMeasured_, ascii >= 0 ? ascii : lineWidth(static_cast<int>(measured_)));
+    }
+    return std::max(widestMeasured_, longestWidth_);
 }
 
 TMemo::Pos TMemo::endPos() const
@@ -602,7 +634,9 @@ void TMemo::changeEvent(QEvent *event)
         laidOut_.clear();
         drawn_.Clear();
         widths_.fill(-1);
+        asciiAdvances_.clear();
         measured_ = 0;
+        widestMeasured_ = 0;
         longestWidth_ = 0;
         updateScrollBars();
         viewport()->update();

@@ -84,9 +84,11 @@ private:
 
     int count_ = 0;           // lines appended since the last clear
     QStringList lines_;       // as the screen shows them
-    mutable QList<int> widths_;       // of the lines, in pixels; -1 not yet measured
-    mutable qsizetype measured_ = 0;  // lines before it are measured
-    mutable int longestWidth_ = 0;    // widest line measured
+    mutable QList<int> widths_;       // of the lines laid out, in pixels; -1 not yet laid out
+    mutable int longestWidth_ = 0;    // widest line laid out
+    mutable qsizetype measured_ = 0;  // lines before it are measured for the scroll range
+    mutable int widestMeasured_ = 0;  // widest of them
+    mutable QList<qreal> asciiAdvances_; // of the font's printable ASCII characters, once needed
     int linesShown_ = 0;      // lines when the screen was last brought up to date
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;

@@ -384,8 +384,15 @@ private Q_SLOTS:
 
     // A line wider than any before, though neither the one of most characters nor the last,
     // widens the horizontal range to its end once it arrives, the scroll bar already shown.
+    void horizontalRangeCoversTheWidestLine_data()
+    {
+        QTest::addColumn<QString>("wide");
+        QTest::newRow("ASCII") << QString(150, u'W');
+        QTest::newRow("kanji") << QString(150, u'\u4E00');
+    }
     void horizontalRangeCoversTheWidestLine()
     {
+        QFETCH(QString, wide);
         MemoPage page;
         QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
         QScrollBar *horizontal = page.memo->horizontalScrollBar();
@@ -393,7 +400,6 @@ private Q_SLOTS:
         page.memo->AppendLine(narrow);
         page.memo->Flush();
         QTRY_VERIFY(horizontal->isVisible() && horizontal->maximum() > 0);
-        const QString wide(150, u'W');
         const QFontMetrics metrics = page.memo->fontMetrics();
         QVERIFY(wide.size() < narrow.size());
         QVERIFY(metrics.horizontalAdvance(wide) > metrics.horizontalAdvance(narrow));
