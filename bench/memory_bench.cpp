@@ -1,10 +1,14 @@
 // The program's memory under floods, each case in a process of its own:
 //  - a peer pushes random bytes into the main window's server port as fast as it can for
 //    15 s, with the log page or the grid page shown (RX logging on as by default);
+//  - a reader in automatic scan pushes tag frames at 100, 1,000 and 10,000 frames/s, with
+//    either page shown, in the window at its start size, maximised on a 1920x1200 screen and
+//    maximised on a 3840x2160 screen at scale 2 (offscreen, QT_SCALE_FACTOR=2); the views
+//    may cost at most 30 MB over the window shown and connected before any frame;
 //  - 100,000 distinct lines of 3,000 random Shift-JIS characters go through a shown log
 //    view, cleared every 1,000 lines as the main log is.
 // Prints the growth of the resident set against its goal.
-#include "BenchWindow.h"
+#include "TagFlood.h"
 #include "controls/Memo.h"
 #include "controls/PageControl.h"
 #include "link/ComXDlg.h"
@@ -14,6 +18,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <unistd.h>
@@ -30,6 +35,18 @@ constexpr int kLineChars = 3000;
 constexpr int kMemoCap = 1000;     // lines the main log holds before it is cleared
 constexpr int kLinesPerFrame = 250; // lines appended between two repaints
 constexpr double kLinesGoalMB = 5;  // growth allowed after the first thousand lines
+
+constexpr double kViewsBoundMB = 30; // the views at any size and scale, over the empty window
+
+// Where the window of a tag flood stands: at its start size, or maximised on a screen of
+// the offscreen platform at a scale.
+struct Screen {
+    const char *name;
+    int width = 0; // of the screen in pixels; 0 for the window at its start size
+    int height = 0;
+    const char *scale = "1";
+};
+constexpr Screen kScreens[] = {{"start"}, {"maximised", 1920, 1200}, {"scale2", 3840, 2160, "2"}};
 
 const char *verdict(double growth, double goal)
 {
@@ -119,6 +136,91 @@ QString randomLine(const QString &pool)
     return line;
 }
 
+// The main window on the screen with the page shown, flooded with tag frames at each rate in
+// turn, then the other page shown and this one again.
+int runRates(const char *self, int page, bool maximised)
+{
+    QTemporaryDir dir;
+    const quint16 port = bench::freePort();
+    bench::writeServerIni(dir.path(), port);
+    QProcess peer;
+    peer.setStandardOutputFile(QProcess::nullDevice());
+    peer.start(QString::fromLocal8Bit(self), {"--tag-peer", QString::number(port)});
+    bench::SettingsConfirmer confirm;
+    bench::FloodWindow window(dir.filePath(QStringLiteral("qv5monitor")));
+    if (maximised)
+        window.showMaximized();
+    else
+        window.show();
+    if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected && window.Timer1->isActive(); },
+                         10000)) {
+        std::printf("the window did not start\n");
+        return 1;
+    }
+    window.PageControl1->setCurrentIndex(page);
+    QTest::qWait(1000);
+    const double empty = bench::rssMB();
+    double highest = empty;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&highest] { highest = std::max(highest, bench::rssMB()); });
+    sample.start(20);
+    const char *pageName = page == kLogPage ? "log page" : "grid page";
+    const QSize size = window.size();
+    const auto report = [&](const QString &what) {
+        const double growth = highest - empty;
+        std::printf("%-9s %4dx%-4d scale %.0f, %-29s: RSS %6.1f MB empty, at most %6.1f MB; growth %5.1f MB, "
+                    "bound %.0f MB %s\n",
+                    pageName, size.width(), size.height(), window.devicePixelRatio(), qPrintable(what), empty, highest,
+                    growth, kViewsBoundMB, verdict(growth, kViewsBoundMB));
+        std::fflush(stdout);
+    };
+    for (int rate : bench::kFloodRates) {
+        window.floodAt(peer, rate);
+        QTest::qWait(500);
+        highest = std::max(highest, bench::rssMB());
+        report(QStringLiteral("%1 frames/s (%2 of %3 handled)")
+                   .arg(rate)
+                   .arg(window.handledNs.size())
+                   .arg(rate * bench::kFloodSeconds));
+    }
+    window.PageControl1->setCurrentIndex(page == kLogPage ? kGridPage : kLogPage);
+    QTest::qWait(500);
+    window.PageControl1->setCurrentIndex(page);
+    QTest::qWait(500);
+    highest = std::max(highest, bench::rssMB());
+    report(QStringLiteral("then both pages shown"));
+    peer.write("0\n");
+    peer.waitForFinished(3000);
+    window.close();
+    return 0;
+}
+
+// The offscreen platform with one screen of that size, at its scale.
+bool offscreenOn(const Screen &screen, QTemporaryFile &config, QProcessEnvironment &environment)
+{
+    if (!config.open())
+        return false;
+    config.write(QStringLiteral(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                R"( "logicalDpi": 96, "logicalBaseDpi": 96}]})")
+                     .arg(screen.width)
+                     .arg(screen.height)
+                     .toLatin1());
+    config.close();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(screen.scale));
+    return true;
+}
+
+// A case in a process of its own, from a fresh heap.
+void runCase(const char *self, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    run.setProcessEnvironment(environment);
+    run.start(QString::fromLocal8Bit(self), arguments);
+    run.waitForFinished(-1);
+}
+
 int runLines()
 {
     const QString pool = kanji();
@@ -158,22 +260,36 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && QByteArray(argv[1]) == "--peer")
         return runPeer(static_cast<quint16>(QByteArray(argv[2]).toUInt()));
-    if (argc == 2) {
+    if (argc == 3 && QByteArray(argv[1]) == "--tag-peer")
+        return bench::runTagPeer(static_cast<quint16>(QByteArray(argv[2]).toUInt()));
+    const QByteArray which = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
+    if (argc == 4 && which == "rates") {
         QApplication app(argc, argv);
-        const QByteArray which = argv[1];
-        if (which == "log" || which == "grid")
-            return runFlood(argv[0], which == "log" ? kLogPage : kGridPage);
-        if (which == "lines")
-            return runLines();
-        std::printf("usage: memory_bench [log|grid|lines]\n");
+        return runRates(argv[0], QByteArray(argv[2]) == "log" ? kLogPage : kGridPage, QByteArray(argv[3]) != "start");
+    }
+    if (argc == 2 && (which == "log" || which == "grid" || which == "lines")) {
+        QApplication app(argc, argv);
+        return which == "lines" ? runLines() : runFlood(argv[0], which == "log" ? kLogPage : kGridPage);
+    }
+    if (argc != 1) {
+        std::printf("usage: memory_bench [log|grid|lines|rates log|grid start|maximised|scale2]\n");
         return 2;
     }
-    // Each case from a fresh heap.
-    for (const char *which : {"log", "grid", "lines"}) {
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        run.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(which)});
-        run.waitForFinished(-1);
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const char *page : {"log", "grid"})
+        runCase(argv[0], {QString::fromLatin1(page)}, inherited);
+    std::printf("tag frames at each rate for %d s; the views' bound: %.0f MB over the window before any frame\n",
+                bench::kFloodSeconds, kViewsBoundMB);
+    std::fflush(stdout);
+    for (const Screen &screen : kScreens) {
+        QProcessEnvironment environment = inherited;
+        QTemporaryFile config;
+        if (screen.width > 0 && !offscreenOn(screen, config, environment))
+            return 1;
+        for (const char *page : {"log", "grid"})
+            runCase(argv[0], {QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
+                    environment);
     }
+    runCase(argv[0], {QStringLiteral("lines")}, inherited);
     return 0;
 }

@@ -23,16 +23,21 @@ cd "$(dirname "$0")/.."
 
 pty=0
 board=0
+device=reader
 sim_args=()
+previous=
 for arg in "$@"; do
   case "$arg" in
     --pty) pty=1 ;;
     --board) board=1 ;;
     *) sim_args+=("$arg") ;;
   esac
+  case "$previous" in --device) device=$arg ;; esac
+  case "$arg" in --device=*) device=${arg#--device=} ;; esac
+  previous=$arg
 done
 case " ${sim_args[*]-} " in
-  *" --tag "* | *" --tags-file "* | *" --no-tags "* | *" --device "*) ;;
+  *" --tag "* | *" --tags-file "* | *" --no-tags "* | *" --device "* | *" --device="*) ;;
   *) sim_args+=(--tag "uid=E004010012345671,blocks=28,size=4,text=HELLO QV5") ;;
 esac
 
@@ -112,16 +117,25 @@ if [ "$board" = 1 ]; then
   echo "After F5, 設定 > ネットワークボードの設定値...: give 127.0.0.1 in the LAN dialog (client, port 10777), 設定;"
   echo "the board's console answers on 127.0.0.1:23 (password ZUQ)."
 elif [ "$pty" = 1 ]; then
-  link=/tmp/qv5-reader-$$
+  link=/tmp/qv5-$device-$$
   start_sim "link $link" --transport pty --pty-link "$link" --mode 01 "${sim_args[@]}" || exit 1
   map_com1 "$link"
   program_args=(--link com)
-  echo "Choose COM1 and 19.2kbps in the serial port dialog, then Open."
+  echo "The simulated $device is on a pseudo-terminal mapped as COM1:"
+  echo "choose COM1 and 19.2kbps in the serial port dialog, then Open."
 else
   start_sim 'connecting to' --transport client --port 3335 --retry-ms 500 --mode 01 "${sim_args[@]}" || exit 1
   program_args=()
-  echo "Confirm the TCP/IP settings with 接続 (server mode, port 3335) to connect to the simulated device."
+  echo "The simulated $device connects to the program's TCP server port 3335:"
+  echo "confirm the TCP/IP settings with 接続 (server mode, port 3335)."
 fi
-echo "The reader starts in automatic scan: press F5 (or the first mode button) for command mode,"
-echo "which enables the command menus."
+if [ "$board" = 1 ] || [ "$device" = reader ]; then
+  echo "The reader starts in automatic scan: press F5 (or the first mode button) for command mode,"
+  echo "which enables the command menus."
+elif [ "$device" = gate ]; then
+  echo "The gate's menu ゲート用コマンド shows with fGateCmd=1 in section [Option] of"
+  echo "$ini (edit it with the program closed; the program writes"
+  echo "that file when it is closed, so it exists after the first run). Its items are enabled"
+  echo "in command mode: press F5 (or the first mode button), which the gate acknowledges."
+fi
 "$build/src/main/qv5monitor" "${program_args[@]}"

@@ -6,11 +6,13 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 
 // Pictures of texts as a view draws them, kept so that a text shown again is copied to the
 // screen instead of laid out and drawn again. A picture is kept under everything its pixels
 // depend on except the font (a view clears its pictures when its font changes); once the
-// bytes of the pictures and their texts pass the cap, the least recently used go.
+// bytes of the pictures and their texts pass the cap, the least recently used go. A hidden
+// view drops its pictures.
 class DrawnTexts {
 public:
     struct Key {
@@ -29,12 +31,16 @@ public:
 
     explicit DrawnTexts(qsizetype capBytes) { drawn_.setMaxCost(capBytes); }
 
-    // Bytes of the pictures a number of screens of the widget hold.
-    static qsizetype ScreensBytes(const QWidget *widget, int screens)
+    // The most bytes a view keeps in pictures, whatever its size and scale.
+    static constexpr qsizetype MaxCapBytes = 8 << 20;
+
+    // The cap of a view's pictures: a number of screens of the widget, up to MaxCapBytes.
+    static qsizetype CapBytes(const QWidget *widget, int screens)
     {
         const qreal ratio = widget->devicePixelRatio();
         const QSize pixels = widget->size() * ratio;
-        return qsizetype(screens) * pixels.width() * pixels.height() * qsizetype(sizeof(QRgb));
+        const qsizetype screensBytes = qsizetype(screens) * pixels.width() * pixels.height() * qsizetype(sizeof(QRgb));
+        return std::min(screensBytes, MaxCapBytes);
     }
 
     void SetCapBytes(qsizetype bytes) { drawn_.setMaxCost(bytes); }

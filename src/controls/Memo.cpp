@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -89,6 +90,32 @@ void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush, int 
 int widthOf(const QStaticText &text)
 {
     return static_cast<int>(std::ceil(text.size().width()));
+}
+
+constexpr char16_t kFirstAscii = u' ';
+constexpr char16_t kLastAscii = u'~';
+
+// The advances of the printable ASCII characters in the font.
+QList<qreal> asciiAdvancesOf(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    QList<qreal> advances;
+    for (char16_t c = kFirstAscii; c <= kLastAscii; ++c)
+        advances.append(metrics.horizontalAdvance(QChar(c)));
+    return advances;
+}
+
+// The width of a text of printable ASCII characters as the sum of their advances, without
+// laying it out (the width laid out, up to kerning); -1 for a text with other characters.
+int asciiWidth(const QList<qreal> &advances, const QString &text)
+{
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < kFirstAscii || c.unicode() > kLastAscii)
+            return -1;
+        width += advances[c.unicode() - kFirstAscii];
+    }
+    return static_cast<int>(std::ceil(width));
 }
 
 // A tall scroll bar drawn as the application's style draws it, in bands of rows painted apart
@@ -240,7 +267,8 @@ void TMemo::Clear()
     count_ = 0;
     lines_.clear();
     widths_.clear();
-    longest_ = -1;
+    measured_ = 0;
+    widestMeasured_ = 0;
     longestWidth_ = 0;
     linesShown_ = 0;
     anchor_ = caret_ = Pos{};
@@ -273,8 +301,6 @@ void TMemo::appendScreenLine(const QString &line)
 {
     lines_.append(line);
     widths_.append(-1);
-    if (longest_ < 0 || line.size() > lines_[longest_].size())
-        longest_ = lines_.size() - 1;
 }
 
 QStringList TMemo::Lines() const
@@ -365,15 +391,17 @@ int TMemo::fullLinesInView() const
     return std::max(1, (viewport()->height() - kMargin) / lineHeight());
 }
 
-// The widest line's width as far as known: the line of most characters, the last line and
-// every line painted so far.
+// The widest line's width: the lines appended since the last call are measured, a line of
+// ASCII characters by their advances, any other laid out as painting it would.
 int TMemo::textWidth() const
 {
-    if (longest_ >= 0)
-        lineWidth(static_cast<int>(longest_));
-    if (!lines_.isEmpty())
-        lineWidth(static_cast<int>(lines_.size()) - 1); // followed to its end
-    return longestWidth_;
+    if (asciiAdvances_.isEmpty())
+        asciiAdvances_ = asciiAdvancesOf(font());
+    for (; measured_ < lines_.size(); ++measured_) {
+        const int ascii = asciiWidth(asciiAdvances_, lines_[measured_]);
+        widestMeasured_ = std::max(widestMeasured_, ascii >= 0 ? ascii : lineWidth(static_cast<int>(measured_)));
+    }
+    return std::max(widestMeasured_, longestWidth_);
 }
 
 TMemo::Pos TMemo::endPos() const
@@ -463,7 +491,7 @@ int TMemo::lineWidth(int line) const
 
 qsizetype TMemo::KeptPicturesCap() const
 {
-    return DrawnTexts::ScreensBytes(viewport(), kDrawnScreens);
+    return DrawnTexts::CapBytes(viewport(), kDrawnScreens);
 }
 
 // The part of a line's drawing the view shows, in the line's coordinates, with room either
@@ -476,22 +504,22 @@ QRect TMemo::drawnPart(int line) const
     return to > from ? QRect(from, 0, to - from, lineHeight()) : QRect();
 }
 
-// The part of a line in view drawn on the background as the screen shows it: copying it
-// costs less than drawing its text.
-QImage TMemo::drawn(int line) const
+DrawnTexts::Key TMemo::pictureKey(int line) const
 {
     const QPalette &colours = viewport()->palette();
-    const QString &text = lines_[line];
-    const DrawnTexts::Key key{text, drawnPart(line), colours.color(QPalette::Base).rgba(),
-                              colours.color(QPalette::Text).rgba(), viewport()->devicePixelRatio()};
-    if (key.part.isEmpty())
-        return {};
-    drawn_.SetCapBytes(KeptPicturesCap());
-    return drawn_.Get(key, [&](QPainter &painter) {
+    return {lines_[line], drawnPart(line), colours.color(QPalette::Base).rgba(), colours.color(QPalette::Text).rgba(),
+            viewport()->devicePixelRatio()};
+}
+
+// The part of a line in view drawn on the background as the screen shows it, and kept:
+// copying it costs less than drawing its text.
+QImage TMemo::drawPicture(const DrawnTexts::Key &key) const
+{
+    return drawn_.Insert(key, [&](QPainter &painter) {
         painter.fillRect(key.part, QColor::fromRgba(key.background));
         painter.setFont(font());
         painter.setPen(QColor::fromRgba(key.foreground));
-        painter.drawStaticText(QPointF(0, 0), laidOut(text));
+        painter.drawStaticText(QPointF(0, 0), laidOut(key.text));
     });
 }
 
@@ -500,9 +528,10 @@ int TMemo::drawnPad() const
     return lineHeight() / 2;
 }
 
-// Only the lines the event's area crosses are painted, copied from their drawn images; a
-// selection shows as a band over text drawn in place. The background fills what no image
-// covers.
+// Only the lines the event's area crosses are painted, copied from their pictures; new
+// pictures are drawn for one cap's worth of bytes, lines past it are drawn in place, so a
+// paint holds no more pictures than the cap however large the view. A selection shows as a
+// band over text drawn in place. The background fills what no picture covers.
 void TMemo::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -517,21 +546,34 @@ void TMemo::paintEvent(QPaintEvent *event)
     const bool anySelection = selFrom != selTo;
     const int left = kMargin - horizontalScrollBar()->value();
     QRegion blank(area);
-    QList<std::pair<QPoint, QImage>> copies; // shared copies: drawing more lines may drop kept ones
+    QList<int> inPlace; // lines drawn as text over the background
+    const qsizetype cap = KeptPicturesCap();
+    drawn_.SetCapBytes(cap);
+    qsizetype newBytes = 0;
     for (int line = std::max(0, from); line < to; ++line) {
         if (anySelection && line >= selFrom.line && line <= selTo.line)
             continue;
-        const QImage image = drawn(line);
-        if (image.isNull())
+        const DrawnTexts::Key key = pictureKey(line);
+        if (key.part.isEmpty())
             continue;
-        const QPoint at(left + drawnPart(line).left(), kMargin + (line - first) * height);
-        copies.append({at, image});
+        QImage image = drawn_.Find(key);
+        if (image.isNull() && newBytes < cap) {
+            image = drawPicture(key);
+            newBytes += image.sizeInBytes();
+        }
+        if (image.isNull()) {
+            inPlace.append(line);
+            continue;
+        }
+        const QPoint at(left + key.part.left(), kMargin + (line - first) * height);
+        painter.drawImage(at, image); // where no fill goes
         blank -= QRect(at, image.deviceIndependentSize().toSize());
     }
     for (const QRect &rect : blank)
         fillInBands(painter, rect, colours.brush(QPalette::Base), height);
-    for (const auto &[at, image] : copies)
-        painter.drawImage(at, image);
+    painter.setPen(colours.color(QPalette::Text));
+    for (int line : inPlace)
+        painter.drawStaticText(QPointF(left, kMargin + (line - first) * height), laidOut(lines_[line]));
     if (!anySelection)
         return;
     for (int line = std::max({0, from, selFrom.line}); line < std::min(to, selTo.line + 1); ++line) {
@@ -563,6 +605,13 @@ void TMemo::resizeEvent(QResizeEvent *event)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+// The pictures go with the page that hides the memo; it draws them again when shown.
+void TMemo::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    drawn_.Clear();
+}
+
 // A page switched to shows its lines at once, and follows the last line when it showed the
 // last line before it was hidden, wherever the caret is.
 void TMemo::showEvent(QShowEvent *event)
@@ -585,6 +634,9 @@ void TMemo::changeEvent(QEvent *event)
         laidOut_.clear();
         drawn_.Clear();
         widths_.fill(-1);
+        asciiAdvances_.clear();
+        measured_ = 0;
+        widestMeasured_ = 0;
         longestWidth_ = 0;
         updateScrollBars();
         viewport()->update();

@@ -40,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -77,14 +78,17 @@ private:
     QStaticText laidOut(const QString &text) const;
     int lineWidth(int line) const;
     QRect drawnPart(int line) const;
-    QImage drawn(int line) const;
+    DrawnTexts::Key pictureKey(int line) const;
+    QImage drawPicture(const DrawnTexts::Key &key) const;
     int drawnPad() const;
 
     int count_ = 0;           // lines appended since the last clear
     QStringList lines_;       // as the screen shows them
-    qsizetype longest_ = -1;  // the line with the most characters
-    mutable QList<int> widths_;       // of the lines, in pixels; -1 not yet measured
-    mutable int longestWidth_ = 0;    // widest line measured
+    mutable QList<int> widths_;       // of the lines laid out, in pixels; -1 not yet laid out
+    mutable int longestWidth_ = 0;    // widest line laid out
+    mutable qsizetype measured_ = 0;  // lines before it are measured for the scroll range
+    mutable int widestMeasured_ = 0;  // widest of them
+    mutable QList<qreal> asciiAdvances_; // of the font's printable ASCII characters, once needed
     int linesShown_ = 0;      // lines when the screen was last brought up to date
     Pos anchor_, caret_;      // the selection runs between them
     bool selecting_ = false;

@@ -142,6 +142,13 @@ void TStringGrid::showEvent(QShowEvent *event)
     paintedMark_ = markedRow_;
 }
 
+// The cells' pictures go with the page that hides the grid; it draws them again when shown.
+void TStringGrid::hideEvent(QHideEvent *event)
+{
+    QTableWidget::hideEvent(event);
+    drawnCells_.Clear();
+}
+
 void TStringGrid::changeEvent(QEvent *event)
 {
     QTableWidget::changeEvent(event);

@@ -18,7 +18,7 @@ public:
     // The option tells the cell's place (rect) and state (selected, enabled, active).
     using CellPainter = std::function<bool(QPainter &painter, const QStyleOptionViewItem &option, int col, int row,
                                            const QString &text)>;
-    static constexpr int kKeptScreens = 2; // cells kept drawn, in screens of the grid
+    static constexpr int kKeptScreens = 2; // cells kept drawn, in screens of the grid (bytes bounded)
 
     explicit TStringGrid(QWidget *parent = nullptr);
 
@@ -52,7 +52,7 @@ public:
     void PaintCell(QPainter &painter, const QRect &rect, const QString &text, const QColor &background,
                    const QColor &foreground, Draw draw)
     {
-        drawnCells_.SetCapBytes(DrawnTexts::ScreensBytes(viewport(), kKeptScreens));
+        drawnCells_.SetCapBytes(DrawnTexts::CapBytes(viewport(), kKeptScreens));
         const DrawnTexts::Key key{text, QRect(QPoint(0, 0), rect.size()), background.rgba(), foreground.rgba(),
                                   viewport()->devicePixelRatio()};
         painter.drawImage(rect.topLeft(), drawnCells_.Get(key, [&](QPainter &cell) {
@@ -70,6 +70,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;

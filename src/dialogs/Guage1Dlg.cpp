@@ -68,6 +68,14 @@ void TGuage1Dlg::showEvent(QShowEvent *event)
     CenterOnScreen(this);
 }
 
+// A window of its own: disabling the owner leaves it enabled, its text as readable as ever.
+void TGuage1Dlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && !testAttribute(Qt::WA_ForceDisabled))
+        setEnabled(true);
+}
+
 void TGuage1Dlg::Button1Click()
 {
     fRunning = 0;

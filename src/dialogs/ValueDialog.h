@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <cstdint>
+#include <span>
 
 class QLayout;
 class QComboBox;
@@ -72,6 +73,11 @@ QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 TIntEdit *NewIntEdit(const QString &name, QWidget *parent);
 // Sets an integer field's radix, range and value (saturated to the range).
 void SetIntField(TIntEdit *field, int radix, std::int32_t min, std::int32_t max, std::int32_t value);
+// Byte fields side by side in a grid row from firstColumn on, upper byte first, all of one
+// width; the row above holds the labels of the upper and the lower byte, each over the two
+// bytes at its end.
+void AddByteRow(QGridLayout *grid, int row, int firstColumn, std::span<TIntEdit *const> upperFirst, QLabel *upper,
+                QLabel *lower);
 // A radio group with an object name and its items, none selected.
 TRadioGroup *NewRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
                            int columns = 1);

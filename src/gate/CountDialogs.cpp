@@ -282,6 +282,12 @@ QString TGateCountWindow::WriteLogRow(const QString &path)
     return platform::AppendToFile(path, encoder.Encode(gatecount::LogLine(QDateTime::currentDateTime(), fields)));
 }
 
+void TGateCountWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    syncTimer();
+}
+
 void TGateCountWindow::hideEvent(QHideEvent *event)
 {
     Timer1->Stop();

@@ -72,6 +72,8 @@ protected:
     virtual bool ReadCounts(std::vector<std::uint8_t> &record) = 0;
     TTComXDlg &link_;
 
+    // Polls only while the window is shown: a minimise stops them, a restore starts them again.
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <array>
 
 namespace {
 TIntEdit *hexByteField(const QString &name, QWidget *parent)
@@ -34,9 +35,6 @@ TWrData1Dlg::TWrData1Dlg(QWidget *owner) : TValueDialog(owner)
 
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(EdAddr, 0, 1);
-    grid->addWidget(Label3, 1, 1);
-    grid->addWidget(Label4, 1, 4, Qt::AlignRight);
     grid->addWidget(Label2, 2, 0);
-    for (int i = 0; i < 4; ++i)
-        grid->addWidget(EdData(3 - i), 2, 1 + i);
+    AddByteRow(grid, 2, 1, std::array{EdData3, EdData2, EdData1, EdData0}, Label3, Label4);
 }

@@ -118,6 +118,7 @@ void TQV5AppForm::showConnectionPanel()
         Notebook1->setCurrentIndex(0);
         SetComPanel(Option.ComPort, Option.ComSpeed);
     }
+    Panel1Action->setVisible(true);
     Menus_->SetVisible(QStringLiteral("MnSetCOMPort"), !tcp);
     Menus_->SetVisible(QStringLiteral("MnComPara"), !tcp);
     Menus_->SetVisible(QStringLiteral("MnSetTCPIP1"), tcp);

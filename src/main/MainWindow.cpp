@@ -180,7 +180,8 @@ void TQV5AppForm::buildControls()
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(Notebook1);
-    ToolBar1->addWidget(Panel1);
+    Panel1Action = ToolBar1->addWidget(Panel1);
+    Panel1Action->setVisible(false);
 
     PageControl1 = new TPageControl(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

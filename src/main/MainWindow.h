@@ -14,6 +14,7 @@
 
 #include "commands/HandlerBinding.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -157,7 +158,8 @@ public:
     int fEepromInitMenu = 0;
 
     QToolBar *ToolBar1;
-    QWidget *Panel1;
+    QWidget *Panel1;            // shown once the start-up has chosen the link
+    QAction *Panel1Action = nullptr;
     QStackedWidget *Notebook1;
     QCheckBox *CBReOpen;
     QComboBox *CBCOMPort;

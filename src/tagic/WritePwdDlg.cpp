@@ -13,14 +13,14 @@ TIntEdit *byteField(const QString &name, int radix, QWidget *parent)
     return field;
 }
 
-// Four byte fields in a grid row, upper byte (index 3) leftmost.
-std::array<TIntEdit *, 4> byteRow(const QString &prefix, QGridLayout *grid, int row, QWidget *parent)
+// Four byte fields in a grid row under their byte-order labels, upper byte (index 3) leftmost.
+std::array<TIntEdit *, 4> byteRow(const QString &prefix, QGridLayout *grid, int row, QLabel *upper, QLabel *lower,
+                                  QWidget *parent)
 {
     std::array<TIntEdit *, 4> fields{};
-    for (int i = 3; i >= 0; --i) {
+    for (int i = 0; i < 4; ++i)
         fields[static_cast<size_t>(i)] = byteField(prefix + QString::number(i), -16, parent);
-        grid->addWidget(fields[static_cast<size_t>(i)], row, 4 - i);
-    }
+    AddByteRow(grid, row, 1, std::array{fields[3], fields[2], fields[1], fields[0]}, upper, lower);
     return fields;
 }
 } // namespace
@@ -32,10 +32,8 @@ TWritePwdDlg::TWritePwdDlg(QWidget *owner) : TValueDialog(owner)
     Label2 = NewLabel(QStringLiteral("Label2"), QStringLiteral("パスワード(HEX)"), panel);
     Label3 = NewLabel(QStringLiteral("Label3"), QStringLiteral("上位バイト"), panel);
     Label4 = NewLabel(QStringLiteral("Label4"), QStringLiteral("下位バイト"), panel);
-    grid->addWidget(Label3, 0, 1);
-    grid->addWidget(Label4, 0, 4, Qt::AlignRight);
     grid->addWidget(Label2, 1, 0);
-    password_ = byteRow(QStringLiteral("EdData"), grid, 1, panel);
+    password_ = byteRow(QStringLiteral("EdData"), grid, 1, Label3, Label4, panel);
     STTitle1 = NewLabel(QStringLiteral("STTitle1"), QString(), panel);
     IntEd1 = NewIntEdit(QStringLiteral("IntEd1"), panel);
     SetIntField(IntEd1, 10, 0, 7, 0);
@@ -43,11 +41,9 @@ TWritePwdDlg::TWritePwdDlg(QWidget *owner) : TValueDialog(owner)
     grid->addWidget(IntEd1, 2, 1);
     Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("上位バイト"), panel);
     Label5 = NewLabel(QStringLiteral("Label5"), QStringLiteral("下位バイト"), panel);
-    grid->addWidget(Label1, 3, 1);
-    grid->addWidget(Label5, 3, 4, Qt::AlignRight);
     STTitle3 = NewLabel(QStringLiteral("STTitle3"), QString(), panel);
     grid->addWidget(STTitle3, 4, 0);
-    data_ = byteRow(QStringLiteral("EdWrdata"), grid, 4, panel);
+    data_ = byteRow(QStringLiteral("EdWrdata"), grid, 4, Label1, Label5, panel);
     EdData0 = password_[0];
     EdData1 = password_[1];
     EdData2 = password_[2];

@@ -66,6 +66,9 @@ struct MemoPage {
     }
 };
 
+// The bytes a view may keep in pictures, whatever its size.
+constexpr qsizetype kPictureBound = 8 << 20;
+
 // Pixels of the image in that colour.
 int pixelsOf(const QImage &image, QColor colour)
 {
@@ -377,6 +380,64 @@ private Q_SLOTS:
             viewport->repaint();
             QVERIFY(page.memo->KeptPictures().Bytes() <= page.memo->KeptPicturesCap());
         }
+    }
+
+    // A line wider than any before, though neither the one of most characters nor the last,
+    // widens the horizontal range to its end once it arrives, the scroll bar already shown.
+    void horizontalRangeCoversTheWidestLine_data()
+    {
+        QTest::addColumn<QString>("wide");
+        QTest::newRow("ASCII") << QString(150, u'W');
+        QTest::newRow("kanji") << QString(150, u'\u4E00');
+    }
+    void horizontalRangeCoversTheWidestLine()
+    {
+        QFETCH(QString, wide);
+        MemoPage page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        QScrollBar *horizontal = page.memo->horizontalScrollBar();
+        const QString narrow(300, u'i');
+        page.memo->AppendLine(narrow);
+        page.memo->Flush();
+        QTRY_VERIFY(horizontal->isVisible() && horizontal->maximum() > 0);
+        const QFontMetrics metrics = page.memo->fontMetrics();
+        QVERIFY(wide.size() < narrow.size());
+        QVERIFY(metrics.horizontalAdvance(wide) > metrics.horizontalAdvance(narrow));
+        page.memo->AppendLine(wide);
+        page.memo->AppendLine(QStringLiteral("x"));
+        page.memo->Flush();
+        page.memo->viewport()->repaint();
+        QCoreApplication::processEvents();
+        const int end = metrics.horizontalAdvance(wide);
+        QVERIFY2(horizontal->maximum() + page.memo->viewport()->width() >= end,
+                 qPrintable(QStringLiteral("range %1 + view %2 < line %3")
+                                .arg(horizontal->maximum())
+                                .arg(page.memo->viewport()->width())
+                                .arg(end)));
+    }
+
+    // However large the view, its pictures stay within a bound in bytes, lines past it are
+    // drawn in place as their pictures show them, and a hidden page keeps none.
+    void largeViewKeepsBoundedPictures()
+    {
+        MemoPage page;
+        page.tabs.resize(3200, 2400);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        for (int i = 0; i < 300; ++i)
+            page.memo->AppendLine(QString::number(i) + QString(400, QChar(u'\u4E00' + i)));
+        page.memo->Flush();
+        QWidget *viewport = page.memo->viewport();
+        const QImage first = viewport->grab().toImage();
+        QVERIFY2(page.memo->KeptPictures().Bytes() <= kPictureBound,
+                 qPrintable(QString::number(page.memo->KeptPictures().Bytes())));
+        QVERIFY(page.memo->KeptPictures().Count() > 0);
+        QCOMPARE(viewport->grab().toImage(), first);
+        QVERIFY(page.memo->KeptPictures().Bytes() <= kPictureBound);
+
+        page.tabs.setCurrentIndex(0);
+        QCOMPARE(page.memo->KeptPictures().Count(), 0);
+        page.tabs.setCurrentIndex(1);
+        QCOMPARE(viewport->grab().toImage(), first);
     }
 
     // Changes asked for within one turn of the event loop are shown together, once.

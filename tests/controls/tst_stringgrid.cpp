@@ -7,6 +7,27 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace {
+
+// Four columns of distinct cells in rows, painted through kept pictures.
+void fillKeepingCells(TStringGrid &grid, int rows)
+{
+    grid.SetCellPainter([&grid](QPainter &painter, const QStyleOptionViewItem &option, int, int, const QString &text) {
+        grid.PaintCell(painter, option.rect, text, Qt::white, Qt::black, [&](QPainter &cell, const QRect &at) {
+            cell.fillRect(at, Qt::white);
+            cell.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, text);
+        });
+        return true;
+    });
+    grid.SetColCount(4);
+    grid.SetRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 0; col < 4; ++col)
+            grid.SetCell(col, row, QStringLiteral("cell %1.%2").arg(row).arg(col));
+}
+
+} // namespace
+
 class StringGridTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -105,28 +126,35 @@ private Q_SLOTS:
     void keptCellsStayWithinTheirBytes()
     {
         TStringGrid grid;
-        grid.SetCellPainter([&grid](QPainter &painter, const QStyleOptionViewItem &option, int, int, const QString &text) {
-            grid.PaintCell(painter, option.rect, text, Qt::white, Qt::black, [&](QPainter &cell, const QRect &at) {
-                cell.fillRect(at, Qt::white);
-                cell.drawText(at, Qt::AlignLeft | Qt::AlignVCenter, text);
-            });
-            return true;
-        });
-        grid.SetColCount(4);
-        grid.SetRowCount(2001);
-        for (int row = 1; row <= 2000; ++row)
-            for (int col = 0; col < 4; ++col)
-                grid.SetCell(col, row, QStringLiteral("cell %1.%2").arg(row).arg(col));
+        fillKeepingCells(grid, 2000);
         grid.resize(300, 200);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        const qsizetype cap = DrawnTexts::ScreensBytes(grid.viewport(), TStringGrid::kKeptScreens);
+        const qsizetype cap = DrawnTexts::CapBytes(grid.viewport(), TStringGrid::kKeptScreens);
         for (int step = 0; step < 40; ++step) {
             grid.verticalScrollBar()->setValue(step * 50);
             grid.viewport()->repaint();
             QVERIFY(grid.KeptCells().Count() > 0);
             QVERIFY2(grid.KeptCells().Bytes() <= cap, qPrintable(QString::number(grid.KeptCells().Bytes())));
         }
+    }
+
+    // However large the grid, its kept cells stay within a bound in bytes; hidden, it keeps none.
+    void largeGridKeepsBoundedCells()
+    {
+        constexpr qsizetype kBound = 8 << 20;
+        TStringGrid grid;
+        fillKeepingCells(grid, 300);
+        for (int col = 0; col < 4; ++col)
+            grid.SetColWidth(col, 790);
+        grid.resize(3200, 2400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.viewport()->repaint();
+        QVERIFY(grid.KeptCells().Count() > 0);
+        QVERIFY2(grid.KeptCells().Bytes() <= kBound, qPrintable(QString::number(grid.KeptCells().Bytes())));
+        grid.hide();
+        QCOMPARE(grid.KeptCells().Count(), 0);
     }
 };
 

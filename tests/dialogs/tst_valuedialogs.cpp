@@ -466,6 +466,33 @@ private Q_SLOTS:
         QCOMPARE(box.fRunning, 0);
     }
 
+    // The owner disabled for the run, before or after the box shows: the box keeps its
+    // enabled look (text not greyed) and its Cancel.
+    void waitBoxStaysEnabledWithItsOwnerDisabled_data()
+    {
+        QTest::addColumn<bool>("disabledFirst");
+        QTest::newRow("owner disabled after the box shows") << false;
+        QTest::newRow("owner disabled before") << true;
+    }
+    void waitBoxStaysEnabledWithItsOwnerDisabled()
+    {
+        QFETCH(bool, disabledFirst);
+        QWidget owner;
+        owner.show();
+        TGuage1Dlg box(&owner);
+        box.Label1->setText(QStringLiteral("Check PORT:1 9600bps"));
+        if (disabledFirst)
+            owner.setEnabled(false);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        owner.setEnabled(false);
+        QVERIFY(box.isEnabled());
+        QVERIFY(box.Label1->isEnabled());
+        QVERIFY(box.Button1->isEnabled());
+        owner.setEnabled(true);
+        QVERIFY(box.isEnabled());
+    }
+
     // ---- Looks ------------------------------------------------------------------------------
 
     void screenshots_data()

@@ -230,6 +230,40 @@ private Q_SLOTS:
         }}));
     }
 
+    // Minimised, the window does not poll; shown again, it polls in manual mode and the
+    // labels follow the gate again, and stays quiet in auto mode.
+    void restoredWindowPollsAgainInManualMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("polls");
+        QTest::newRow("manual") << 0 << true;
+        QTest::newRow("auto") << 1 << false;
+    }
+    void restoredWindowPollsAgainInManualMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, polls);
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        rig.gate.counts = {11, 12};
+        QVERIFY(rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
+            GuardedPollTimer *timer = timerOf(d);
+            QTRY_COMPARE(d.Text("STG1Count1"), QStringLiteral("11"));
+            chooseMode(d, mode);
+            d.Widget()->showMinimized();
+            QTRY_VERIFY(!timer->IsActive());
+            d.Widget()->showNormal();
+            QTRY_VERIFY(d.Widget()->isVisible() && !d.Widget()->isMinimized());
+            QCOMPARE(timer->IsActive(), polls);
+            QCOMPARE(timer->Interval(), 1000);
+            if (polls) {
+                rig.gate.counts = {21, 22};
+                QTRY_COMPARE(d.Text("STG1Count1"), QStringLiteral("21"));
+            }
+            d.PressCancel();
+        }}));
+    }
+
     // Polls show the gate's counts; each "保存(&S)" appends one row of what is shown.
     void pollsShowCountsAndSaveRows_data()
     {

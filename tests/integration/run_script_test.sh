@@ -47,5 +47,21 @@ for device in '' --pty '--device gate'; do
   [ -e "$tmp/started" ] || fail "[$device] the program was not started"
 done
 
+# The script's own words (the simulator's lines start with "qv5sim:") name the device that
+# was started and no other; the gate's also tell how its menu shows.
+said() { grep -v '^qv5sim:' "$tmp/out"; }
+for case in 'reader|' 'reader|--pty' 'gate|--device gate' 'gate|--pty --device gate'; do
+  device=${case%%|*}
+  args=${case#*|}
+  other=gate
+  [ "$device" = gate ] && other=reader
+  # shellcheck disable=SC2086
+  run $args --tag "$good_tag"
+  [ "$status" -eq 0 ] || fail "[$args] run.sh ended with $status"
+  said | grep -qi "$device" || fail "[$args] the start text does not name the $device"
+  ! said | grep -qi "$other" || fail "[$args] the start text speaks of the $other: $(said | grep -i "$other")"
+  [ "$device" = reader ] || said | grep -q 'fGateCmd=1' || fail "[$args] the start text does not tell how the gate menu shows"
+done
+
 [ "$failures" -eq 0 ] && echo "PASS"
 exit $((failures > 0))

@@ -1,16 +1,21 @@
 // Every dialog of the program, and the main window with every optional menu on, fit a
-// 1366×768 screen with their title bars, and are wide enough for their titles; the menu bar
-// shows every top-level menu.
+// 1366×768 screen with their title bars, and are wide enough for their titles; like fields
+// side by side are as wide as each other; the menu bar shows every top-level menu.
 #include "EveryDialog.h"
 #include "Screenshot.h"
 #include "WindowFit.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMap>
 #include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <tuple>
 
 namespace {
 
@@ -54,6 +59,55 @@ QStringList cutCaptions(QWidget *dialog)
     return cut;
 }
 
+// Every layout of the dialog placed, from the dialog down, without showing it.
+void placeAll(QWidget *dialog)
+{
+    for (QWidget *w : QList<QWidget *>{dialog} + dialog->findChildren<QWidget *>())
+        if (w->layout())
+            w->layout()->activate();
+}
+
+// The fields a user types into: spin boxes and line edits of their own.
+QList<const QWidget *> fieldsOf(const QWidget *dialog)
+{
+    QList<const QWidget *> fields;
+    for (const QWidget *w : dialog->findChildren<QWidget *>()) {
+        const QWidget *parent = w->parentWidget();
+        const bool inner = qobject_cast<const QAbstractSpinBox *>(parent) || qobject_cast<const QComboBox *>(parent);
+        if (qobject_cast<const QAbstractSpinBox *>(w) || (qobject_cast<const QLineEdit *>(w) && !inner))
+            fields.append(w);
+    }
+    return fields;
+}
+
+// Rows of like fields that are not as wide as each other: fields of one class that ask for
+// the same width and stand side by side in one row of one parent.
+QStringList unevenRows(QWidget *dialog)
+{
+    using Row = std::tuple<quintptr, QString, int, int, int>; // parent, class, wanted width, top, height
+    QMap<Row, QList<const QWidget *>> rows;
+    for (const QWidget *field : fieldsOf(dialog)) {
+        if (!field->isVisibleTo(dialog))
+            continue;
+        const int top = field->mapTo(dialog, QPoint(0, 0)).y();
+        rows[{quintptr(field->parentWidget()), QString::fromLatin1(field->metaObject()->className()),
+              field->sizeHint().width(), top, field->height()}]
+            .append(field);
+    }
+    QStringList uneven;
+    for (const QList<const QWidget *> &row : std::as_const(rows)) {
+        QStringList widths;
+        bool differ = false;
+        for (const QWidget *field : row) {
+            widths.append(QStringLiteral("%1 %2 px").arg(field->objectName()).arg(field->width()));
+            differ = differ || field->width() != row.first()->width();
+        }
+        if (differ)
+            uneven.append(widths.join(QStringLiteral(", ")));
+    }
+    return uneven;
+}
+
 } // namespace
 
 class WindowsFitTest : public QObject {
@@ -76,6 +130,9 @@ private Q_SLOTS:
             dialog->layout()->activate();
         const QStringList cut = cutCaptions(dialog.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        placeAll(dialog.get());
+        const QStringList uneven = unevenRows(dialog.get());
+        QVERIFY2(uneven.isEmpty(), qPrintable(uneven.join('\n')));
         if (qEnvironmentVariableIsSet("QV5_SCREENSHOT_DIR")) {
             if (auto *pages = dialog->findChild<QTabWidget *>())
                 pages->setCurrentIndex(pages->count() - 1);

@@ -595,7 +595,9 @@ private Q_SLOTS:
         board.setRetryInterval(50);
 
         qv5test::ModalDriver driver;
-        driver.Next([&board, port](qv5test::ModalDialog &d) {
+        driver.Next([&board, port, &w](qv5test::ModalDialog &d) {
+            // No connection panel behind the start dialog, where it could not be reached.
+            QVERIFY(!w->Panel1->isVisible());
             board.start(QStringLiteral("127.0.0.1"), port);
             d.PressOk();
         });
@@ -603,6 +605,7 @@ private Q_SLOTS:
         QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
         QTRY_VERIFY(w->Link() && w->Link()->fConnected);
         QTRY_VERIFY(w->Timer1->isActive());
+        QTRY_VERIFY(w->Panel1->isVisible());
         QCOMPARE(w->Notebook1->currentWidget()->objectName(), QString("TCP_IP"));
         QCOMPARE(w->ST_TCPPORT->text(), QString::number(port));
         QVERIFY(w->ST_TCPAddress->isHidden());
