@@ -92,6 +92,7 @@ void TTComXDlg::ReOpenPort(int comPort)
 
 void TTComXDlg::ClosePort()
 {
+    endExchanges();
     if (LinkMode == lmUSB)
         return;
     closeTransport();
@@ -214,7 +215,7 @@ int TTComXDlg::SendData(const std::uint8_t *buf, int len)
                          ? transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len)))
                          : 0;
     if (sent <= 0)
-        exchange_.due = false; // nothing went out, so no answer will come
+        requestNotSent();
     return sent;
 }
 
