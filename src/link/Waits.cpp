@@ -77,6 +77,8 @@ void TTComXDlg::endExchanges()
 void TTComXDlg::matchFrame(std::span<const std::uint8_t> frame)
 {
     constexpr size_t kAnswersKept = 4; // for the wait in progress, or a few nested
+    if (matcher_.Idle())
+        return; // the common case of a stream of pushed frames, without reading the clock
     const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount());
     switch (to.verdict) {
     case answers::Verdict::Answer:

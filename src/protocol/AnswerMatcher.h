@@ -65,6 +65,8 @@ public:
     // The link closed or reopened: no request is answered any more, no loop runs.
     void Close();
 
+    // No request is outstanding and no loop runs: every frame is pushed.
+    bool Idle() const { return outstanding_.empty() && !loop_.running; }
     bool IsOutstanding(RequestId id) const;
     std::size_t OutstandingCount() const { return outstanding_.size(); }
     bool LoopRunning() const { return loop_.running; }
