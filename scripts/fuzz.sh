@@ -3,7 +3,7 @@
 # and runs one of them: scripts/fuzz.sh [target] [seconds] [libFuzzer options...]. New
 # corpus entries go to fuzz/corpus/<target>; scripts/fuzz.sh merge <target> shrinks that
 # corpus to the entries that add coverage.
-# Targets: receive, peers, inifile, telnet, icmp, qvx, replies, tagdata, usb.
+# Targets: receive, peers, inifile, telnet, icmp, qvx, replies, tagdata, usb, answers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 merge=0

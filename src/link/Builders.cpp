@@ -41,7 +41,7 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
         DispLog(label);
         DispLog(HexPairs(std::span<const std::uint8_t>(f.data(), static_cast<size_t>(size))));
     }
-    BeginExchange(echo);
+    BeginExchange(answers::RequestFor(code, data, echo));
     return SendData(f.data(), size);
 }
 
@@ -54,10 +54,7 @@ void TTComXDlg::refuseRequest(const QString &label, const QString &reason)
 int TTComXDlg::QUIT_command(std::uint8_t arg)
 {
     const Bytes d{arg};
-    const int sent = SendRequest(QStringLiteral("QUIT_command: "), 'Q', d, false);
-    if (arg == 0)
-        exchange_.due = false; // answered by nothing
-    return sent;
+    return SendRequest(QStringLiteral("QUIT_command: "), 'Q', d, false);
 }
 
 int TTComXDlg::BuzzerCommand(std::uint8_t sound, std::uint8_t p2)

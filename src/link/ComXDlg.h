@@ -2,6 +2,7 @@
 #include "link/CommX.h"
 #include "link/LinkHost.h"
 #include "platform/LogMemo.h"
+#include "protocol/AnswerMatcher.h"
 #include "protocol/FrameReceiver.h"
 #include "protocol/TagIndex.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -89,15 +91,19 @@ public:
     // dispatcher sets, so nothing else may send (and the link must outlive it).
     bool ExchangeRunning() const { return waitDepth_ > 0; }
     bool WaitConnect();
+    // The answer waits end only on the answer to the request last sent, as that request
+    // expects it (see answers::RequestFor), or after ResponseWaitMs from its send. Frames
+    // the reader pushes on its own, and late answers to earlier requests, are dispatched
+    // as usual and never end them.
+    // WaitResponse: true once the answer came; Answer() then holds it.
     bool WaitResponse();
-    // WaitAck and WaitAckKind(rkAck / rkNack) end only on the answer to the request last
-    // sent: its ACK or NACK, with echo its ACK that echoes that sub-code. Frames the reader
-    // pushes on its own are dispatched as usual and never end them.
+    // WaitAck: true when the answer is an ACK; a NACK is logged.
     bool WaitAck();
-    bool WaitAckKind(TRespKind kind);
+    // The answer that ended the last answer wait (empty when none did).
+    std::span<const std::uint8_t> Answer() const { return lastAnswer_; }
     // A request goes out: nothing received so far is its answer. Builders call it; a
     // caller that sends raw bytes through SendData calls it first.
-    void BeginExchange(std::optional<std::uint8_t> echo = std::nullopt);
+    void BeginExchange(const answers::Request &request = {});
 
     // What a builder returns for a request it refused (with a log line): nothing was sent,
     // so there is no answer to wait for. Otherwise builders return the bytes written.
@@ -407,22 +413,30 @@ private:
     QString notSentReason(int len) const;
     void takeReadEvent();
     void receiveSoon();
-    bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms);
+    // Pumps until done, or until ms have passed since from (the wait's start when none).
+    bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms,
+                   std::optional<std::uint32_t> from = std::nullopt);
     bool judgeLastFrame();
-    // The first ACK or NACK that answers the open exchange is kept as its answer.
-    void takeAnswer(std::span<const std::uint8_t> frame);
-    bool waitAnswer(const std::function<bool()> &done);
+    // Which request the frame answers; keeps an answer for its wait, logs a late one.
+    void matchFrame(std::span<const std::uint8_t> frame);
+    // Waits for the answer to the request last sent; true once it came (in lastAnswer_).
+    bool waitAnswer();
+    // The request could not be sent: nothing will answer it.
+    void requestNotSent();
+    // The link closed or reopens: no answer to a request sent before can come.
+    void endExchanges();
 
-    // The request last sent and its answer, once that came.
+    // The request last sent.
     struct Exchange {
-        bool open = false;                // a request went out
-        bool due = false;                 // its answer is still to come and may end a wait
-        std::optional<std::uint8_t> echo;
-        std::vector<std::uint8_t> answer; // empty until answered
+        bool open = false; // a request went out
+        answers::RequestId id = 0;
         std::uint32_t sentTick = 0;
-        int ahead = 0; // answers of earlier requests sent without a wait, still due before this one's
     };
     Exchange exchange_;
+    answers::AnswerMatcher matcher_{ResponseWaitMs};
+    // The last few answers that came in their wait time, newest last, for the waits.
+    std::deque<std::pair<answers::RequestId, std::vector<std::uint8_t>>> answers_;
+    std::vector<std::uint8_t> lastAnswer_;
 
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening

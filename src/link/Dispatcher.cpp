@@ -72,12 +72,12 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
         std::copy(frame.begin(), frame.end(), copy.begin());
     };
 
+    matchFrame(frame);
     RespKind = rkAny;
     switch (reply.Status()) {
     case '0':
         RespKind = rkAck;
         keepCopy(LastFrame);
-        takeAnswer(frame);
         switch (LastCmdCode) {
         case 'O': DecodeReplyO(); break;
         case 'N': DecodeReplyN(); break;
@@ -114,7 +114,6 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
     case '1':
         RespKind = rkNack;
         keepCopy(LastFrame);
-        takeAnswer(frame);
         logNack(frame);
         break;
     case 'I':

@@ -187,9 +187,7 @@ bool TTComXDlg::GateGetDispOutStateCmd2(std::array<std::uint8_t, 3> &state)
 bool TTComXDlg::GateSetDispOutStateCmd2(const std::array<std::uint8_t, 3> &state)
 {
     const Bytes d{0x26, state[0], state[1], state[2]};
-    if (sendGate({"GateSetDispOutStateCmd: ", d}) <= 0)
-        return false;
-    return WaitAckKind(rkAck);
+    return sendGate({"GateSetDispOutStateCmd: ", d}) > 0 && WaitAck();
 }
 
 bool TTComXDlg::GateRmcountvaluCmd2(std::span<std::uint8_t> buf, std::uint8_t &count)

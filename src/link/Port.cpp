@@ -99,6 +99,7 @@ void TTComXDlg::ReOpenPort(int comPort)
 
 void TTComXDlg::ClosePort()
 {
+    endExchanges();
     if (LinkMode == lmUSB)
         return;
     closeTransport();
@@ -227,7 +228,7 @@ int TTComXDlg::SendData(const std::uint8_t *buf, int len)
     if (why.isEmpty())
         why = notSentReason(len); // the line may have gone with the write
     DispLog(QStringLiteral("送信できません: ") + (why.isEmpty() ? QStringLiteral("回線に書き込めませんでした") : why));
-    exchange_.due = false; // nothing went out, so no answer will come
+    requestNotSent(); // nothing went out, so no answer will come
     return 0;
 }
 

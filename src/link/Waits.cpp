@@ -11,6 +11,7 @@ namespace {
 const QString kResponseTimeout = QStringLiteral("レスポンス待ち　タイムオーバー");
 const QString kConnectTimeout = QStringLiteral("コネクト待ち　タイムオーバー");
 const QString kNackReceived = QStringLiteral("NACK 受信");
+const QString kLateAnswer = QStringLiteral("前のコマンドの応答");
 } // namespace
 
 int TTComXDlg::TimeOverCheck(int mode, std::uint32_t ms)
@@ -26,7 +27,7 @@ int TTComXDlg::TimeOverCheck(int mode, std::uint32_t ms)
     }
 }
 
-bool TTComXDlg::pumpUntil(const std::function<bool()> &done, std::uint32_t ms)
+bool TTComXDlg::pumpUntil(const std::function<bool()> &done, std::uint32_t ms, std::optional<std::uint32_t> from)
 {
     if (waitDepth_++ == 0)
         Q_EMIT ExchangeRunningChanged(true);
@@ -39,6 +40,8 @@ bool TTComXDlg::pumpUntil(const std::function<bool()> &done, std::uint32_t ms)
         }
     } end{*this};
     TimeOverCheck(0, ms);
+    if (from)
+        waitStartTick_ = *from;
     return PumpEventsUntil(done, waitStartTick_, ms);
 }
 
@@ -52,48 +55,66 @@ bool TTComXDlg::judgeLastFrame()
     return false;
 }
 
-void TTComXDlg::BeginExchange(std::optional<std::uint8_t> echo)
+void TTComXDlg::BeginExchange(const answers::Request &request)
 {
-    constexpr int kMostAhead = 8;
     const std::uint32_t now = platform::GetTickCount();
-    const bool earlierDue = exchange_.due && now - exchange_.sentTick < ResponseWaitMs;
     RespKind = rkNone;
     LastFrame[2] = 0; // an earlier exchange's answer is never judged as this one's
-    exchange_ = Exchange{true, true, echo, {}, now, earlierDue ? std::min(exchange_.ahead + 1, kMostAhead) : 0};
+    exchange_ = Exchange{true, matcher_.Sent(request, now), now};
 }
 
-void TTComXDlg::takeAnswer(std::span<const std::uint8_t> frame)
+void TTComXDlg::requestNotSent()
 {
-    if (!exchange_.due)
-        return;
-    if (exchange_.ahead > 0) {
-        if (platform::GetTickCount() - exchange_.sentTick < ResponseWaitMs) {
-            --exchange_.ahead; // the answer to a request sent before this one
-            return;
-        }
-        exchange_.ahead = 0; // those answers are lost
+    matcher_.Forget(exchange_.id);
+}
+
+void TTComXDlg::endExchanges()
+{
+    matcher_.Close();
+    answers_.clear();
+}
+
+void TTComXDlg::matchFrame(std::span<const std::uint8_t> frame)
+{
+    constexpr size_t kAnswersKept = 4; // for the wait in progress, or a few nested
+    if (matcher_.Idle())
+        return; // the common case of a stream of pushed frames, without reading the clock
+    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount());
+    switch (to.verdict) {
+    case answers::Verdict::Answer:
+        answers_.emplace_back(to.request, std::vector<std::uint8_t>(frame.begin(), frame.end()));
+        if (answers_.size() > kAnswersKept)
+            answers_.pop_front();
+        break;
+    case answers::Verdict::Late:
+        DispLog(kLateAnswer);
+        break;
+    case answers::Verdict::LoopNack:
+    case answers::Verdict::Pushed:
+        break;
     }
-    const ReplyView reply(frame);
-    if (reply.Status() == '0' && exchange_.echo && (!reply.Has(0) || reply.d(0) != *exchange_.echo))
-        return; // the ACK of another request
-    exchange_.answer.assign(frame.begin(), frame.end());
-    exchange_.due = false;
 }
 
-// Ends once done holds; LastFrame then holds the exchange's answer, whatever came after it.
-bool TTComXDlg::waitAnswer(const std::function<bool()> &done)
+// Ends with the answer to the request last sent, or ResponseWaitMs after its send;
+// LastFrame then holds an ACK or NACK answer, whatever came after it.
+bool TTComXDlg::waitAnswer()
 {
+    lastAnswer_.clear();
     if (!exchange_.open)
         return false; // the request was refused before sending
-    const bool ended = pumpUntil(done, ResponseWaitMs);
-    exchange_.due = false; // a late answer is dispatched, but ends no later wait
-    if (!ended) {
+    const answers::RequestId mine = exchange_.id;
+    auto answer = [this, mine] {
+        return std::find_if(answers_.begin(), answers_.end(), [mine](const auto &a) { return a.first == mine; });
+    };
+    if (!pumpUntil([&] { return answer() != answers_.end(); }, ResponseWaitMs, exchange_.sentTick)) {
         DispLog(kResponseTimeout);
         return false;
     }
-    if (!exchange_.answer.empty())
-        std::copy(exchange_.answer.begin(), exchange_.answer.end(), LastFrame.begin());
-    return judgeLastFrame();
+    lastAnswer_ = answer()->second; // kept: a second wait for the same request judges it again
+    const std::uint8_t status = ReplyView(lastAnswer_).Status();
+    if (status == '0' || status == '1')
+        std::copy(lastAnswer_.begin(), lastAnswer_.end(), LastFrame.begin());
+    return true;
 }
 
 bool TTComXDlg::WaitConnect()
@@ -106,23 +127,10 @@ bool TTComXDlg::WaitConnect()
 
 bool TTComXDlg::WaitResponse()
 {
-    const bool ended = pumpUntil([this] { return RespKind != rkNone; }, ResponseWaitMs);
-    exchange_.due = false;
-    if (ended)
-        return true;
-    DispLog(kResponseTimeout);
-    return false;
+    return waitAnswer();
 }
 
 bool TTComXDlg::WaitAck()
 {
-    return waitAnswer([this] { return !exchange_.answer.empty(); });
-}
-
-bool TTComXDlg::WaitAckKind(TRespKind kind)
-{
-    if (kind != rkAck && kind != rkNack)
-        return waitAnswer([this, kind] { return RespKind == kind; });
-    const std::uint8_t status = kind == rkAck ? '0' : '1';
-    return waitAnswer([this, status] { return !exchange_.answer.empty() && ReplyView(exchange_.answer).Status() == status; });
+    return waitAnswer() && judgeLastFrame();
 }

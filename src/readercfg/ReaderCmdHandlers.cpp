@@ -240,7 +240,7 @@ void ReaderSettingsCommands::MnSimpleReadClick()
         AddLog(QStringLiteral("コマンドエラー"));
         return;
     }
-    const ReplyView reply{Link()->Receiver.RecFrame};
+    const ReplyView reply{Link()->Answer()};
     switch (reply.Status()) {
     case '1':
         AddLog(QStringLiteral("NAK 受信"));

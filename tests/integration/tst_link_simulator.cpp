@@ -171,16 +171,6 @@ private Q_SLOTS:
         QCOMPARE(rig.link->TagRecCnt, 1);
     }
 
-    void waitAckKindIgnoresOtherFrames()
-    {
-        SimRig rig(true);
-        rig.link->GetRomVerCmd();
-        expireNextWait();
-        QVERIFY(!rig.link->WaitAckKind(rkGate));
-        QCOMPARE(rig.takeLog().last(), QString("レスポンス待ち　タイムオーバー"));
-        QTRY_COMPARE(int(rig.link->RespKind), int(rkAck)); // the ACK came and did not end the wait
-    }
-
     void lateAnswerIsStillDecoded()
     {
         SimRig rig(true, "133");

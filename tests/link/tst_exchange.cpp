@@ -7,11 +7,45 @@
 #include "link/PollTimer.h"
 #include "platform/LogMemo.h"
 
+#include "FrameBytes.h"
+#include "GateDevice.h"
 #include "ReaderDevice.h"
+#include "TagText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+namespace {
+
+// A link joined in-process to a simulated device.
+struct DeviceLink {
+    QTemporaryDir dir;
+    FakeLinkHost host{dir.filePath("qv5.ini")};
+    PlainLogMemo memo;
+    TTComXDlg link{host, &memo, 0, 1, lmTCPIP, QString(), 0, 1, 0};
+    InProcessTransport *pipe = nullptr;
+    std::unique_ptr<ReceiveTick> tick;
+
+    explicit DeviceLink(qv5sim::Device *device)
+    {
+        auto transport = device ? std::make_unique<InProcessTransport>(device) : std::make_unique<InProcessTransport>();
+        pipe = transport.get();
+        link.SetTransport(std::move(transport));
+        link.OpenLink();
+        tick = std::make_unique<ReceiveTick>(link);
+    }
+};
+
+qv5sim::ReaderOptions oneTagReader()
+{
+    qv5sim::ReaderOptions options;
+    options.pollUnitMs = 2;
+    options.tags = {*qv5sim::parseTag(QStringLiteral("uid=E004010000000001,blocks=8,size=4,text=ABCD"), 0, nullptr)};
+    return options;
+}
+
+} // namespace
 
 class ExchangeTest : public QObject {
     Q_OBJECT
@@ -78,16 +112,96 @@ private Q_SLOTS:
         ReceiveTick tick(link);
         QList<bool> exchanges;
         connect(&link, &TTComXDlg::ExchangeRunningChanged, this, [&](bool running) { exchanges.append(running); });
-        // Inside the outer wait a second handler waits for its own answer.
+        // Inside the outer wait a second handler waits for its own answer; the reader
+        // answers both in turn.
+        link.SimpleReadCommand();
         QTimer::singleShot(0, this, [&] {
             link.SimpleReadCommand();
-            pipe->SendToLink(QByteArray::fromHex("0200300003350D"));
+            pipe->SendToLink(QByteArray::fromHex("0200300003350D0200300003350D"));
             QVERIFY(link.WaitResponse());
             QVERIFY(link.ExchangeRunning());
         });
         QVERIFY(link.WaitResponse());
         QCOMPARE(exchanges, (QList<bool>{true, false}));
         QVERIFY(!link.ExchangeRunning());
+    }
+
+    // The NACKs a read loop sends after its empty cycles are the loop's: a write sent
+    // meanwhile reports its own ACK.
+    void writeDuringALoopTakesItsOwnAck()
+    {
+        qv5sim::ReaderDevice reader(oneTagReader());
+        DeviceLink rig(&reader);
+        int nacks = 0;
+        connect(&reader, &qv5sim::Device::transmit, this, [&](const QByteArray &bytes) {
+            for (const QByteArray &f : SplitFrames(bytes)) {
+                nacks += f[2] == '1' ? 1 : 0;
+                if (f[2] == '0' && f[4] == 0x21) // the write's ACK: everything held comes now
+                    QTimer::singleShot(0, rig.pipe, [&rig] { rig.pipe->Release(); });
+            }
+        });
+        rig.host.fields.CurrentUID = {0x99, 0, 0, 0, 0, 0x01, 0x04, 0xE0}; // no such tag: each cycle reads nothing
+        constexpr std::uint8_t kNackWhenNothingRead = 0x02;
+        rig.link.ReadLoopCommand(kNackWhenNothingRead, 0x01, 0, 4, 0);
+        QVERIFY(rig.link.WaitAck());
+        rig.pipe->Hold();
+        QTRY_VERIFY(nacks >= 2);
+        const std::uint8_t data[] = {'W', 'X', 'Y', 'Z'};
+        QVERIFY(rig.link.ISO15693_WriteSingleBlock(0, data, 0x00) > 0);
+        QVERIFY(rig.link.WaitAck());
+        QCOMPARE(rig.link.LastFrame[4], std::uint8_t(0x21));
+        QVERIFY(!rig.memo.Lines().contains(QStringLiteral("NACK 受信")));
+        QVERIFY(rig.memo.Lines().contains(QStringLiteral("タグからの応答なし"))); // the loop's, shown as they came
+    }
+
+    // The gate restarts without answering; the next command gets its own answer.
+    void gateCommandAfterAnUnansweredRestart()
+    {
+        qv5sim::GateDevice gate(qv5sim::GateOptions{3});
+        gate.restartsSilently = true;
+        gate.mode = 0x21;
+        DeviceLink rig(&gate);
+        rig.link.IDNo = 3;
+        QVERIFY(rig.link.GateReStartComad() > 0);
+        QTRY_COMPARE(gate.restarts, 1);
+        std::uint8_t mode = 0;
+        QVERIFY(rig.link.G_GetModeCmd(mode));
+        QCOMPARE(mode, std::uint8_t(0x21));
+    }
+
+    // A request whose answer never came is over once the link closes: the first request
+    // after the reopening takes its own answer.
+    void reopenEndsTheRequestsSentBefore()
+    {
+        qv5sim::ReaderDevice reader;
+        DeviceLink rig(&reader);
+        rig.link.IDNo = 0x5A; // another reader's ID: no answer
+        QVERIFY(rig.link.DousaModeSet(0x00, 0x00, 0x00, 5, false) > 0);
+        rig.link.IDNo = 0;
+        rig.link.ClosePort();
+        rig.link.OpenPort();
+        QVERIFY(rig.link.GetRomVerCmd() > 0);
+        QVERIFY(rig.link.WaitAck());
+        QCOMPARE(rig.link.RomVersion, QString("125"));
+    }
+
+    // The simple read waits for its own answer: a UID frame pushed first is shown in the
+    // grid and ends nothing.
+    void simpleReadWaitsForItsOwnAnswer()
+    {
+        DeviceLink rig(nullptr);
+        const QByteArray uid = Hex("01 00 00 00 00 01 04 E0");
+        bool answered = false;
+        connect(&rig.link, &TTComXDlg::TagRecordChanged, this, [&] {
+            if (!std::exchange(answered, true))
+                rig.pipe->SendToLink(Frame(0x00, 'd', uid + "ABCD"));
+        });
+        QVERIFY(rig.link.SimpleReadCommand() > 0);
+        rig.pipe->SendToLink(Frame(0x00, 'L', uid + "XY"));
+        QVERIFY(rig.link.WaitResponse());
+        const QByteArray answer(reinterpret_cast<const char *>(rig.link.Answer().data()), qsizetype(rig.link.Answer().size()));
+        QCOMPARE(answer, Frame(0x00, 'd', uid + "ABCD"));
+        QCOMPARE(rig.link.TagRecCnt, 2); // both frames shown in the grid
     }
 };
 

@@ -501,6 +501,7 @@ private Q_SLOTS:
         QTimer fastForward; // tick time runs 50 times faster than real time
         QObject::connect(&fastForward, &QTimer::timeout, [&] { platform::SetTickOffsetForTest(base + (extra += 250)); });
         fastForward.start(5);
+        rig.link->SimpleReadCommand(); // no peer: nothing answers
         QVERIFY(!rig.link->WaitResponse());
         const std::uint32_t waited = platform::GetTickCount() - start;
         QVERIFY2(waited >= 2000 && waited < 2600, qPrintable(QString::number(waited)));

@@ -89,6 +89,33 @@ private Q_SLOTS:
         for (const QString &failure : {QStringLiteral("NACK 受信"), QStringLiteral("レスポンス待ち　タイムオーバー")})
             QVERIFY2(!log.contains(failure), qPrintable(log.join('|')));
     }
+
+    // The answer to an earlier request comes after its wait, right before the mode read's
+    // own: the dialog shows, and OK writes, what the mode read answered.
+    void modeDialogAfterALateAnswer()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        rig.prepare([](TTComXDlg &l) { l.DousaModeSet(0x00, 0x42, 0xC7, 5, false); });
+        TTComXDlg &link = *rig.window->Link();
+        auto *pipe = qobject_cast<InProcessTransport *>(link.Transport());
+        QVERIFY(pipe);
+        pipe->Hold();
+        link.GetRomVerCmd();
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // past its wait, within the second
+        QVERIFY(!link.WaitAck());
+        QObject::connect(pipe, &InProcessTransport::FarEndReceived, pipe, [pipe](const QByteArray &bytes) {
+            if (bytes.contains(Hex("4F 01 00"))) // the mode read went out: the late answer comes first
+                pipe->Release();
+        });
+        rig.takeHandlerLog();
+        QVERIFY(rig.run("MnSetDousa", {[](qv5test::ModalDialog &d) { d.Press("Button1"); }}));
+        const QStringList requests = rig.takeRequestTexts(3);
+        QCOMPARE(requests.mid(0, 2), (QStringList{"O 90 00", "O 00"}));
+        QVERIFY2(requests[2].startsWith("N 00 00 42 C7 01"), qPrintable(requests[2]));
+        QCOMPARE(rig.window->Option.SysMode, 0xC7);
+        QVERIFY(rig.takeHandlerLog().contains(QStringLiteral("前のコマンドの応答")));
+    }
 };
 
 QTEST_MAIN(ModeAnswersTest)

@@ -257,6 +257,31 @@ private Q_SLOTS:
         QCOMPARE(log.mid(log.size() - lines.size()).join('|'), lines.join('|'));
     }
 
+    // A UID frame the reader pushes before the answer is shown in the grid; the item
+    // judges its own answer.
+    void simpleReadAfterAPushedFrame()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        TTComXDlg &link = *rig.window->Link();
+        auto owned = std::make_unique<InProcessTransport>();
+        InProcessTransport *pipe = owned.get();
+        link.SetTransport(std::move(owned));
+        link.OpenPort();
+        const QByteArray uid = Hex("01 00 00 00 00 01 04 E0");
+        QObject::connect(pipe, &InProcessTransport::FarEndReceived, pipe,
+                         [pipe, uid] { pipe->SendToLink(Frame(0x00, 'L', uid + "XY")); });
+        bool answered = false;
+        QObject::connect(&link, &TTComXDlg::TagRecordChanged, pipe, [&answered, pipe, uid] {
+            if (!std::exchange(answered, true))
+                pipe->SendToLink(Frame(0x00, 'd', uid + "ABCD"));
+        });
+        rig.takeLog();
+        QVERIFY(rig.run("MnSimpleRead"));
+        const QStringList log = rig.takeLog();
+        QCOMPARE(log.mid(log.size() - 3), (QStringList{"d_command 受信", "E0 04 01 00 00 00 00 01 ", "ABCD"}));
+    }
+
     void simpleReadWithoutAnswer()
     {
         MainWindowRig rig;

@@ -13,6 +13,7 @@ constexpr quint8 CodeGate = 'G';
 constexpr quint8 CodeReadSetting = 'O';
 constexpr quint8 CodeWriteSetting = 'N';
 constexpr quint8 SubOperatingMode = 0x00;
+constexpr quint8 SubRestart = 0x9D;
 constexpr quint8 RecordTwoGates = 0x80;
 constexpr quint8 RecordThreePassages = 0x81;
 constexpr quint8 MaxSpeed = 2;
@@ -154,7 +155,10 @@ void GateDevice::dispatch(const Frame &frame)
         return sendNack(nack::WrongId);
     if (c->len >= 0 && frame.data.size() != c->len)
         return sendNack(nack::DataCount);
-    if (const auto answer = (this->*c->run)(frame.data))
+    const auto answer = (this->*c->run)(frame.data);
+    if (c->code == SubRestart && restartsSilently)
+        return;
+    if (answer)
         return sendFrame(StatusAck, *answer);
     sendNack(nack::DataCount);
 }

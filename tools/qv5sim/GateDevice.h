@@ -52,6 +52,8 @@ public:
     // Misbehaviour: every request is ignored while set; the sub-codes in refused get NACK 0x44.
     bool silent = false;
     QList<quint8> refused;
+    // Misbehaviour: the restart is carried out without an answer, as a gate that reboots at once.
+    bool restartsSilently = false;
     // Misbehaviour: every answer (ACK or NACK) comes after the current count records, as
     // when a person walks through between a request and its answer.
     bool pushBeforeAnswer = false;

@@ -1,0 +1,200 @@
+// Which request each frame answers, as tables of requests sent, frames received and
+// closes, each at its time, with the verdict expected for every frame.
+#include "FrameBytes.h"
+#include "protocol/AnswerMatcher.h"
+
+#include <QtTest>
+#include <map>
+#include <optional>
+
+using answers::Verdict;
+
+namespace {
+
+constexpr answers::Tick kWait = 2000;
+
+struct Step {
+    enum Kind { Send, Receive, Close } kind = Receive;
+    answers::Tick at = 0;
+    QByteArray name;            // Send: the request's name; Receive: the one it answers
+    char code = 0;              // Send
+    QByteArray data;            // Send: request data; Receive: the whole frame
+    std::optional<std::uint8_t> echo; // Send: the echo the builder expects
+    Verdict verdict = Verdict::Pushed; // Receive
+};
+
+Step send(answers::Tick at, const char *name, char code, const char *data, std::optional<std::uint8_t> echo = {})
+{
+    return {Step::Send, at, name, code, Hex(data), echo};
+}
+
+Step frame(answers::Tick at, char status, const char *data, Verdict verdict, const char *answers = "")
+{
+    return {Step::Receive, at, answers, 0, Frame(0x00, status, Hex(data)), std::nullopt, verdict};
+}
+
+Step closeAt(answers::Tick at)
+{
+    Step s;
+    s.kind = Step::Close;
+    s.at = at;
+    return s;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class AnswerMatcherTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachFrameToItsRequest_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        const Verdict answer = Verdict::Answer;
+        const Verdict late = Verdict::Late;
+        const Verdict pushed = Verdict::Pushed;
+        const Verdict loop = Verdict::LoopNack;
+
+        QTest::newRow("in time") << QList<Step>{send(0, "rom", 'O', "90 00"), frame(100, '0', "90 31 32 35", answer, "rom")};
+        QTest::newRow("late within the second wait time")
+            << QList<Step>{send(0, "a", 'O', "00"), frame(2500, '0', "00 01 00 00", late, "a"),
+                           send(2600, "b", 'O', "00"), frame(2700, '0', "00 02 00 00", answer, "b")};
+        QTest::newRow("late beyond the second wait time")
+            << QList<Step>{send(0, "a", 'O', "00"), frame(4000, '0', "00 01 00 00", pushed)};
+        QTest::newRow("a late answer, then the next request's own")
+            << QList<Step>{send(0, "earlier", 'O', "53"), send(2100, "mode", 'O', "00"),
+                           frame(2150, '0', "53 05", late, "earlier"), frame(2200, '0', "00 05 00 C7", answer, "mode")};
+        QTest::newRow("lost answer: the echo decides")
+            << QList<Step>{send(0, "lost", 'N', "00 05 00 00 01 00 05"), send(100, "rate", 'O', "60", 0x60),
+                           frame(150, '0', "60 01 00 00 00 02 00 00 00", answer, "rate"),
+                           send(200, "next", 'O', "00"), frame(250, '0', "00 05 00 00", answer, "next")};
+        QTest::newRow("two ahead")
+            << QList<Step>{send(0, "f5", 'N', "00 05 00 00 01 00 05"), send(10, "button", 'N', "00 06 00 00 01 00 05"),
+                           send(20, "read", 'O', "00"), frame(30, '0', "00", answer, "f5"),
+                           frame(40, '0', "00", answer, "button"), frame(50, '0', "00 06 00 00", answer, "read")};
+        QTest::newRow("each request expires on its own send time")
+            << QList<Step>{send(0, "a", 'O', "53"), send(1500, "b", 'O', "54 01"), frame(4100, '0', "54 01", late, "b")};
+        QTest::newRow("echo mismatch")
+            << QList<Step>{send(0, "rate", 'O', "60", 0x60), frame(10, '0', "61 00", pushed),
+                           frame(20, '1', "41", answer, "rate")};
+        QTest::newRow("pushed G, I and L between request and answer")
+            << QList<Step>{send(0, "rom", 'O', "90 00"), frame(10, 'G', "80 01 00 00 00 02 00 00 00 00 00 00 00", pushed),
+                           frame(20, 'I', "00 01 02 03 04 05 06 07 E0", pushed),
+                           frame(30, 'L', "01 02 03 04 05 06 07 E0 41", pushed), frame(40, '0', "90 31", answer, "rom")};
+        QTest::newRow("read loop NACKs between a write and its ACK")
+            << QList<Step>{send(0, "loop", 'x', "F2 02 02 00 01 00"), frame(10, '0', "F2", answer, "loop"),
+                           frame(200, '1', "04", loop), send(300, "write", 'x', "21 02 00 41 42 43 44"),
+                           frame(310, '1', "04", loop), frame(320, '1', "03", loop),
+                           frame(330, '0', "21", answer, "write"), frame(400, '1', "04", loop)};
+        QTest::newRow("a loop NACK of another class answers")
+            << QList<Step>{send(0, "loop", 'x', "F2 02 02 00 01 00"), frame(10, '0', "F2", answer, "loop"),
+                           send(300, "write", 'x', "21 02 00 41 42 43 44"), frame(310, '1', "05 12", answer, "write")};
+        QTest::newRow("a quit ends the loop")
+            << QList<Step>{send(0, "loop", 'x', "F1 02 02 00 00"), frame(10, '0', "F1", answer, "loop"),
+                           send(100, "quit", 'Q', "02"), frame(110, '1', "04", loop), frame(120, '0', "", answer, "quit"),
+                           send(200, "read", 'x', "20 02 00"), frame(210, '1', "04", answer, "read")};
+        QTest::newRow("a loop that stops at data ends with its first UID frame")
+            << QList<Step>{send(0, "loop", 'x', "F2 03 02 00 01 00"), frame(10, '0', "F2", answer, "loop"),
+                           frame(100, '1', "04", loop), frame(200, 'L', "01 02 03 04 05 06 07 E0 41", pushed),
+                           send(300, "read", 'x', "20 02 00"), frame(310, '1', "04", answer, "read")};
+        QTest::newRow("the polling loop ends after its time")
+            << QList<Step>{send(0, "poll", 'x', "F4 02 00 0A 00 00 01 00"), frame(10, '0', "F4", answer, "poll"),
+                           frame(110, '1', "04", loop), send(2200, "read", 'x', "20 02 00"),
+                           frame(2210, '1', "04", answer, "read")};
+        QTest::newRow("a loop whose start was refused runs not")
+            << QList<Step>{send(0, "loop", 'x', "F2 02 02 00 01 00"), frame(10, '1', "41", answer, "loop"),
+                           send(100, "read", 'x', "20 02 00"), frame(110, '1', "04", answer, "read")};
+        QTest::newRow("a restart the gate does not answer")
+            << QList<Step>{send(0, "restart", 'G', "9D"), send(100, "mode", 'G', "00"),
+                           frame(110, '0', "00 11", answer, "mode")};
+        QTest::newRow("a restart the gate does not answer, then a NACK")
+            << QList<Step>{send(0, "restart", 'G', "9D"), send(100, "mode", 'G', "00"),
+                           frame(110, '1', "44", answer, "mode")};
+        QTest::newRow("a restart answered")
+            << QList<Step>{send(0, "restart", 'N', "9D"), frame(10, '0', "9D", answer, "restart"),
+                           send(20, "rom", 'O', "90 00"), frame(30, '0', "90 31", answer, "rom")};
+        QTest::newRow("a quit without an answer is not outstanding")
+            << QList<Step>{send(0, "quit", 'Q', "00"), send(10, "rom", 'O', "90 00"),
+                           frame(20, '0', "90 31", answer, "rom"), frame(30, '0', "", pushed)};
+        QTest::newRow("a close ends every request")
+            << QList<Step>{send(0, "f5", 'N', "00 05 00 00 01 00 05"), closeAt(100), frame(110, '0', "00", pushed),
+                           send(200, "board", 'O', "90 00"), frame(210, '0', "90 31", answer, "board")};
+        QTest::newRow("a close between a request and its answer")
+            << QList<Step>{send(0, "f5", 'N', "00 05 00 00 01 00 05"), closeAt(100), send(200, "board", 'O', "90 00"),
+                           frame(210, '0', "00", answer, "board")};
+        QTest::newRow("a close ends the loop")
+            << QList<Step>{send(0, "loop", 'x', "F2 02 02 00 01 00"), frame(10, '0', "F2", answer, "loop"), closeAt(20),
+                           send(100, "read", 'x', "20 02 00"), frame(110, '1', "04", answer, "read")};
+        QTest::newRow("simple read: pushed frames, then its tag data")
+            << QList<Step>{send(0, "read", 'R', ""), frame(10, 'G', "80", pushed),
+                           frame(20, 'L', "01 02 03 04 05 06 07 E0", pushed),
+                           frame(30, 'd', "01 02 03 04 05 06 07 E0 41 42", answer, "read"),
+                           frame(40, 'd', "11 12 13 14 15 16 17 E0 43", pushed)};
+        QTest::newRow("simple read after a request that timed out")
+            << QList<Step>{send(0, "earlier", 'O', "53"), send(2100, "read", 'R', ""),
+                           frame(2200, '0', "53 02", late, "earlier"), frame(2300, 'D', "41 42", answer, "read")};
+        QTest::newRow("a tag list answers no ACK wait")
+            << QList<Step>{send(0, "inventory", 'x', "01 02 00"), frame(10, 'D', "41", pushed),
+                           frame(20, '0', "01 01", answer, "inventory")};
+        QTest::newRow("ticks across the wrap")
+            << QList<Step>{send(0xFFFFFF00u, "a", 'O', "53"), frame(0x100, '0', "53 01", answer, "a"),
+                           send(0x200, "b", 'O', "53"), frame(0x200 + 3000, '0', "53 01", late, "b")};
+    }
+    void eachFrameToItsRequest()
+    {
+        QFETCH(QList<Step>, steps);
+        answers::AnswerMatcher matcher(kWait);
+        std::map<answers::RequestId, QByteArray> names;
+        int n = 0;
+        for (const Step &s : steps) {
+            ++n;
+            switch (s.kind) {
+            case Step::Send:
+                names[matcher.Sent(answers::RequestFor(s.code, Bytes(s.data), s.echo), s.at)] = s.name;
+                break;
+            case Step::Close:
+                matcher.Close();
+                break;
+            case Step::Receive: {
+                const answers::Assignment got = matcher.Take(Bytes(s.data), s.at);
+                const QByteArray gotName = got.request ? names[got.request] : QByteArray();
+                QVERIFY2(got.verdict == s.verdict && gotName == s.name,
+                         qPrintable(QStringLiteral("step %1: verdict %2 for \"%3\", not %4 for \"%5\"")
+                                        .arg(n)
+                                        .arg(int(got.verdict))
+                                        .arg(QString::fromLatin1(gotName))
+                                        .arg(int(s.verdict))
+                                        .arg(QString::fromLatin1(s.name))));
+                break;
+            }
+            }
+        }
+    }
+
+    // Requests sent without a wait pile up only to a bound.
+    void outstandingRequestsAreBounded()
+    {
+        answers::AnswerMatcher matcher(kWait);
+        const QByteArray d = Hex("00 05");
+        const answers::RequestId first = matcher.Sent(answers::RequestFor('O', Bytes(d)), 0);
+        for (int i = 0; i < 200; ++i)
+            matcher.Sent(answers::RequestFor('O', Bytes(d)), 1);
+        QCOMPARE(matcher.OutstandingCount(), answers::AnswerMatcher::MaxOutstanding);
+        QVERIFY(!matcher.IsOutstanding(first));
+    }
+
+    // A request that was never sent is not outstanding: the next answer is not its.
+    void aForgottenRequestTakesNoAnswer()
+    {
+        answers::AnswerMatcher matcher(kWait);
+        const QByteArray d = Hex("90 00");
+        const answers::RequestId unsent = matcher.Sent(answers::RequestFor('O', Bytes(d)), 0);
+        matcher.Forget(unsent);
+        const answers::RequestId sent = matcher.Sent(answers::RequestFor('O', Bytes(d)), 10);
+        QCOMPARE(matcher.Take(Bytes(Frame(0, '0', Hex("90 31"))), 20), (answers::Assignment{Verdict::Answer, sent}));
+    }
+};
+
+QTEST_APPLESS_MAIN(AnswerMatcherTest)
+#include "tst_answermatcher.moc"
