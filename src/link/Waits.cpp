@@ -63,9 +63,11 @@ void TTComXDlg::BeginExchange(const answers::Request &request)
     exchange_ = Exchange{true, matcher_.Sent(request, now), now};
 }
 
+// Nothing went out: no answer will come, and no wait runs for this request.
 void TTComXDlg::requestNotSent()
 {
     matcher_.Forget(exchange_.id);
+    exchange_.open = false;
 }
 
 void TTComXDlg::endExchanges()

@@ -150,6 +150,8 @@ private Q_SLOTS:
         QCOMPARE(rig.link->GetRomVerCmd(), 0); // the link counts as disconnected and says why
         QCOMPARE(rig.memo.Lines().filter(QStringLiteral("送信できません")),
                  QStringList{QStringLiteral("送信できません: 接続しているクライアントがありません")});
+        QVERIFY(!rig.link->WaitAck()); // nothing went out: no wait, no time-out line
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("タイムオーバー")).isEmpty());
     }
 
     // Peers connect in turn, some close: while one is left the link stays connected and
@@ -493,6 +495,9 @@ private Q_SLOTS:
     void waitAcrossTheWrapLastsItsTime()
     {
         TcpRig rig(true);
+        rig.link->OpenLink();
+        const auto silentPeer = rig.connectPeer(); // takes the request, never answers
+        QVERIFY(silentPeer);
         platform::SetTickOffsetForTest(0);
         const std::uint32_t base = 0xFFFFFFFFu - 1000u - platform::GetTickCount();
         std::uint32_t extra = 0;
@@ -501,7 +506,7 @@ private Q_SLOTS:
         QTimer fastForward; // tick time runs 50 times faster than real time
         QObject::connect(&fastForward, &QTimer::timeout, [&] { platform::SetTickOffsetForTest(base + (extra += 250)); });
         fastForward.start(5);
-        rig.link->SimpleReadCommand(); // no peer: nothing answers
+        QVERIFY(rig.link->SimpleReadCommand() > 0);
         QVERIFY(!rig.link->WaitResponse());
         const std::uint32_t waited = platform::GetTickCount() - start;
         QVERIFY2(waited >= 2000 && waited < 2600, qPrintable(QString::number(waited)));
