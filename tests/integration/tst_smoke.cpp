@@ -25,8 +25,10 @@
 
 namespace {
 
-// Dialogs whose OK would reach beyond the simulated devices: the ping sweep of a network.
-const QSet<QString> kCancelled = {"PingDlg"};
+// Dialogs whose OK would reach beyond the simulated devices: the ping sweep of a network,
+// and the TCP/IP settings, whose OK would move the link away from the simulated device for
+// the rest of the walk.
+const QSet<QString> kCancelled = {"PingDlg", "SetTCPIPDlg"};
 
 // Answers whatever window an item shows.
 class Responder : public QObject {
