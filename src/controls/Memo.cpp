@@ -106,7 +106,8 @@ QList<qreal> asciiAdvancesOf(const QFont &font)
 }
 
 // The width of a text of printable ASCII characters as the sum of their advances, without
-// laying it out (the width laid out, up to kerning); -1 for a text with other characters.
+// laying it out (the width laid out, up to kerning, which the paint corrects); -1 for a text
+// with other characters.
 int asciiWidth(const QList<qreal> &advances, const QString &text)
 {
     qreal width = 0;
@@ -376,7 +377,8 @@ void TMemo::updateScrollBars()
     vertical->setPageStep(full);
     vertical->setSingleStep(1);
     QScrollBar *horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, textWidth() + 2 * kMargin - viewport()->width()));
+    rangeWidth_ = textWidth();
+    horizontal->setRange(0, std::max(0, rangeWidth_ + 2 * kMargin - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
     horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()) * 2);
 }
@@ -571,6 +573,9 @@ void TMemo::paintEvent(QPaintEvent *event)
     }
     for (const QRect &rect : blank)
         fillInBands(painter, rect, colours.brush(QPalette::Base), height);
+    // A line laid out wider than measured (a font that kerns pairs apart) widens the range.
+    if (textWidth() > rangeWidth_)
+        pacer_.Request();
     painter.setPen(colours.color(QPalette::Text));
     for (int line : inPlace)
         painter.drawStaticText(QPointF(left, kMargin + (line - first) * height), laidOut(lines_[line]));

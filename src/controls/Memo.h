@@ -88,6 +88,7 @@ private:
     mutable int longestWidth_ = 0;    // widest line laid out
     mutable qsizetype measured_ = 0;  // lines before it are measured for the scroll range
     mutable int widestMeasured_ = 0;  // widest of them
+    int rangeWidth_ = 0;              // the text width the horizontal range was set for
     mutable QList<qreal> asciiAdvances_; // of the font's printable ASCII characters, once needed
     int linesShown_ = 0;      // lines when the screen was last brought up to date
     Pos anchor_, caret_;      // the selection runs between them

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace bitpages;
 
@@ -199,6 +200,7 @@ void TGateCountWindow::Start()
     Timer1->SetInterval(kMsPerSecond);
     RadioGroup1->SetItemIndex(0);
     timerEnabled_ = true;
+    pollOnShow_ = false;
     syncTimer();
 }
 
@@ -286,10 +288,13 @@ void TGateCountWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     syncTimer();
+    if (std::exchange(pollOnShow_, false) && Timer1->IsActive())
+        Timer1->PollSoon();
 }
 
 void TGateCountWindow::hideEvent(QHideEvent *event)
 {
+    pollOnShow_ = pollOnShow_ || Timer1->IsActive();
     Timer1->Stop();
     QDialog::hideEvent(event);
 }

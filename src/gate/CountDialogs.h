@@ -72,7 +72,8 @@ protected:
     virtual bool ReadCounts(std::vector<std::uint8_t> &record) = 0;
     TTComXDlg &link_;
 
-    // Polls only while the window is shown: a minimise stops them, a restore starts them again.
+    // Polls only while the window is shown: a minimise stops them, a restore starts them
+    // again with a poll at once, so that the counts shown (and saved) are not those of before.
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -83,6 +84,7 @@ private:
     const Layout &layout_;
     std::vector<std::array<QLabel *, 2>> labels_; // per sensor: people, alarms
     bool timerEnabled_ = false;
+    bool pollOnShow_ = false; // polls were stopped by a hide
 };
 
 // "人数カウントダイアログ": the two-gate counter.

@@ -17,3 +17,8 @@ void GuardedPollTimer::tick()
     }
     Q_EMIT Poll();
 }
+
+void GuardedPollTimer::PollSoon()
+{
+    QTimer::singleShot(0, this, &GuardedPollTimer::tick);
+}

@@ -12,6 +12,8 @@ public:
     GuardedPollTimer(const TTComXDlg &link, int intervalMs, QObject *parent = nullptr);
 
     void Start() { timer_.start(); }
+    // One tick on the next turn of the event loop, skipped as any tick while an exchange runs.
+    void PollSoon();
     void Stop() { timer_.stop(); }
     void SetInterval(int ms) { timer_.setInterval(ms); }
     int Interval() const { return timer_.interval(); }

@@ -389,6 +389,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wide");
         QTest::newRow("ASCII") << QString(150, u'W');
         QTest::newRow("kanji") << QString(150, u'\u4E00');
+        // pairs the font kerns apart: laid out wider than its characters' advances
+        QTest::newRow("kerned ASCII") << QStringLiteral("AA").repeated(75);
     }
     void horizontalRangeCoversTheWidestLine()
     {
@@ -407,9 +409,8 @@ private Q_SLOTS:
         page.memo->AppendLine(QStringLiteral("x"));
         page.memo->Flush();
         page.memo->viewport()->repaint();
-        QCoreApplication::processEvents();
         const int end = metrics.horizontalAdvance(wide);
-        QVERIFY2(horizontal->maximum() + page.memo->viewport()->width() >= end,
+        QTRY_VERIFY2(horizontal->maximum() + page.memo->viewport()->width() >= end,
                  qPrintable(QStringLiteral("range %1 + view %2 < line %3")
                                 .arg(horizontal->maximum())
                                 .arg(page.memo->viewport()->width())

@@ -264,6 +264,32 @@ private Q_SLOTS:
         }}));
     }
 
+    // Restored after the counts changed, the window reads them at once rather than after a
+    // whole interval, and "保存(&S)" saves what the gate counts now.
+    void restoredWindowSavesTodaysCounts()
+    {
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        rig.gate.counts = {11, 12};
+        const QString path = rig.dir.filePath("counts.csv");
+        rig.window->Option.K390LogFile = path;
+        QVERIFY(rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
+            QTRY_COMPARE(d.Text("STG1Count1"), QStringLiteral("11"));
+            d.Type("IntEdit1", "3600");
+            d.Widget()->showMinimized();
+            QTRY_VERIFY(!timerOf(d)->IsActive());
+            rig.gate.counts = {21, 22};
+            d.Widget()->showNormal();
+            QTRY_COMPARE(d.Text("STG1Count1"), QStringLiteral("21"));
+            QCOMPARE(timerOf(d)->Interval(), 3600 * 1000);
+            d.Press("OKBtn");
+            d.PressCancel();
+        }}));
+        const QStringList lines = platform::DecodeCp932(fileBytes(path)).split("\r\n");
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].endsWith(",21,0,22,0"), qPrintable(lines[1]));
+    }
+
     // Polls show the gate's counts; each "保存(&S)" appends one row of what is shown.
     void pollsShowCountsAndSaveRows_data()
     {
