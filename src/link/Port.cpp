@@ -74,6 +74,8 @@ void TTComXDlg::offerUsbChoiceWhenIdle()
         if (!usbChoicePending_ || ExchangeRunning() || LinkMode != lmUSB)
             return;
         usbChoicePending_ = false;
+        if (IsPortOpen())
+            return; // reopened meanwhile ("再接続"): the reader is back, nothing to choose
         askAfterUsbFailure(false);
     });
 }

@@ -430,6 +430,39 @@ private Q_SLOTS:
         QVERIFY(!rig.link->IsPortOpen());
     }
 
+    // Unplugged while a wait runs, plugged in again and reopened (as "再接続" does) before
+    // the wait is over: the reader is back, so no choice is offered after the wait.
+    void reopenedDuringTheWaitOffersNoChoice()
+    {
+        ReaderOnUsb rig;
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        rig.ends->unplugged = true; // before the answer is read
+        bool reopened = false;
+        QTimer replug;
+        std::uint32_t offset = 0;
+        connect(&replug, &QTimer::timeout, [&] {
+            if (!reopened && !rig.link->IsPortOpen()) {
+                rig.ends->unplugged = false;
+                rig.link->ReOpenPort(5);
+                reopened = true;
+            } else if (reopened) {
+                platform::SetTickOffsetForTest(offset += 2500); // the wait ends without its 2000 ms
+            }
+        });
+        replug.start(1);
+        QVERIFY(!rig.link->WaitAck());
+        replug.stop();
+        platform::SetTickOffsetForTest(0);
+        QVERIFY(reopened);
+        QVERIFY(rig.link->IsPortOpen());
+        bool after = false;
+        QTimer::singleShot(0, [&] { after = true; }); // after whatever the wait's end queued
+        QTRY_VERIFY(after);
+        QCOMPARE(rig.asked, 0);
+        QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
+        QCOMPARE(rig.asked, 0);
+    }
+
     // The device says which it is and why it was taken, right after its name.
     void deviceChoiceIsLogged()
     {
