@@ -33,6 +33,7 @@ void TTComXDlg::askAfterUsbFailure(bool atStart)
 {
     switch (Host.PortCheck()) {
     case ILinkHost::PortCheckRetry:
+        Receiver.Reset(); // a frame cut by the loss never continues on the reopened device
         if (transport_)
             transport_->Open();
         if (IsPortOpen())

@@ -2,6 +2,7 @@
 // opens, and the bytes through an in-memory endpoint pair.
 #include "FakeLinkHost.h"
 #include "FakeUsbBus.h"
+#include "FrameBytes.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "link/UsbTransport.h"
@@ -461,6 +462,33 @@ private Q_SLOTS:
         QCOMPARE(rig.asked, 0);
         QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
         QCOMPARE(rig.asked, 0);
+    }
+
+    // Unplugged in the middle of a frame, back at "再試行": the first frame the reader
+    // sends after it arrives whole, not glued to the start left from before.
+    void retryStartsWithoutTheFrameCutByTheLoss()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        const auto ends = rig.bus->plug();
+        rig.link->OpenLink();
+        QVERIFY(rig.link->IsPortOpen());
+        ReceiveTick tick(*rig.link);
+        const QByteArray tag = Frame(0, 'L', Hex("E0 04 01 02 03 04 05 06"));
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            ends->unplugged = false;
+            ends->toHost = tag;
+            return int(ILinkHost::PortCheckRetry);
+        };
+        ends->toHost = tag.left(6);
+        QTRY_VERIFY(ends->toHost.isEmpty() && rig.link->Receiver.Unread() == 0);
+        ends->unplugged = true;
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(rig.link->IsPortOpen());
+        QTRY_COMPARE(rig.link->TagRecCnt, 1);
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("SUM EEROR")).isEmpty());
     }
 
     // The device says which it is and why it was taken, right after its name.
