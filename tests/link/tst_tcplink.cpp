@@ -278,15 +278,18 @@ private Q_SLOTS:
     void aChattyPeerLeavesAnotherPeersFrameWhole()
     {
         TcpRig rig(true);
+        rig.tick.reset(); // the passes are those the chatty peer's frames bring, none idle
         rig.link->OpenLink();
         auto reader = rig.connectPeer();
         auto chatty = rig.connectPeer();
         QVERIFY(reader && chatty);
+        chatty->setSocketOption(QAbstractSocket::LowDelayOption, 1); // each frame a segment of its own, at once
         reader->write(tagFrame(1).left(6));
         QTRY_COMPARE(rig.memo.Lines().count("ServerSocket1ClientRead"), 1);
         for (int i = 0; i < FrameMerger::IdlePasses + 10; ++i) {
             chatty->write(tagFrame(2));
-            QTRY_COMPARE(rig.link->TagData[0].ReadCnt, i + 1); // read, then taken by a receive pass
+            // read, then taken by a receive pass
+            QVERIFY(QTest::qWaitFor([&] { return rig.link->TagData[0].ReadCnt == i + 1; }, 5000));
         }
         reader->write(tagFrame(1).mid(6));
         QTRY_COMPARE(rig.link->TagRecCnt, 2);
