@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +51,7 @@ public:
     }
 
     std::size_t peers() const { return peers_.size(); }
+    // Passes in which no peer sent: only these bring a begun frame nearer its drop.
     int passesSinceSilence() const { return passes_; }
 
     // A few bytes between frames, then a frame with the slot as reader ID and a sequence
@@ -86,6 +88,7 @@ public:
             p.frames.pop_front();
         }
         merger_.Add(p.id, piece);
+        sentSincePass_ = sentSincePass_ || !piece.empty();
         readEvents();
     }
 
@@ -102,7 +105,8 @@ public:
         merger_.Pass();
         receiver_.ReceiveFrame(false, sinks_);
         readEvents();
-        ++passes_;
+        if (!std::exchange(sentSincePass_, false))
+            ++passes_;
     }
 
     // Long enough that every frame sent in part is dropped; its peer gives up the rest of it.
@@ -164,6 +168,7 @@ private:
     std::vector<Bytes> got_;
     int errors_ = 0;
     int passes_ = 0;
+    bool sentSincePass_ = false;
     FrameMerger::PeerId nextId_ = 1;
     unsigned sequence_ = 0;
     const FrameReceiver::Sinks sinks_{

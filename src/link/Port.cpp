@@ -33,6 +33,7 @@ void TTComXDlg::askAfterUsbFailure(bool atStart)
 {
     switch (Host.PortCheck()) {
     case ILinkHost::PortCheckRetry:
+        Receiver.Reset(); // a frame cut by the loss never continues on the reopened device
         if (transport_)
             transport_->Open();
         if (IsPortOpen())
@@ -74,6 +75,8 @@ void TTComXDlg::offerUsbChoiceWhenIdle()
         if (!usbChoicePending_ || ExchangeRunning() || LinkMode != lmUSB)
             return;
         usbChoicePending_ = false;
+        if (IsPortOpen())
+            return; // reopened meanwhile ("再接続"): the reader is back, nothing to choose
         askAfterUsbFailure(false);
     });
 }

@@ -1,6 +1,7 @@
 #include "protocol/FrameMerger.h"
 
 #include <algorithm>
+#include <utility>
 
 void FrameMerger::Add(PeerId peer, std::span<const std::uint8_t> bytes)
 {
@@ -8,6 +9,7 @@ void FrameMerger::Add(PeerId peer, std::span<const std::uint8_t> bytes)
         return;
     Assembly &a = peers_[peer];
     a.fresh = true;
+    anyFresh_ = true;
     for (const std::uint8_t b : bytes)
         take(a, b);
 }
@@ -37,15 +39,18 @@ void FrameMerger::Drop(PeerId peer)
     peers_.erase(peer);
 }
 
+// Only a pass in which no peer sent counts as idle: another peer's traffic makes passes
+// come faster, it does not make this peer's pause longer.
 void FrameMerger::Pass()
 {
+    const bool quiet = !std::exchange(anyFresh_, false);
     for (auto &[peer, a] : peers_) {
         if (a.fresh) {
             a.fresh = false;
             a.idle = IdlePasses;
-        } else if (a.idle > 0) {
+        } else if (quiet && a.idle > 0) {
             --a.idle;
-        } else {
+        } else if (quiet) {
             a.frame.clear();
             a.size = 0;
         }
@@ -64,4 +69,5 @@ void FrameMerger::Clear()
 {
     peers_.clear();
     queue_.clear();
+    anyFresh_ = false;
 }

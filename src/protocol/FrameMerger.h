@@ -16,15 +16,16 @@
 class FrameMerger {
 public:
     using PeerId = std::uintptr_t;
-    // Receive passes without new bytes after which a peer's unfinished frame is dropped,
-    // as the receiver abandons one.
+    // Receive passes without new bytes from any peer after which a peer's unfinished frame
+    // is dropped, as the receiver abandons one.
     static constexpr int IdlePasses = 100;
 
     // Bytes of peer, in the order it sent them.
     void Add(PeerId peer, std::span<const std::uint8_t> bytes);
     // The peer is gone: its unfinished frame is dropped; what it queued stays.
     void Drop(PeerId peer);
-    // A receive pass begins: unfinished frames of peers silent for IdlePasses passes are dropped.
+    // A receive pass begins: unfinished frames of peers silent for IdlePasses passes in
+    // which no peer sent anything are dropped.
     void Pass();
     // Takes at most n queued bytes, oldest first.
     int Take(std::uint8_t *buf, int n);
@@ -43,4 +44,5 @@ private:
 
     std::unordered_map<PeerId, Assembly> peers_;
     std::deque<std::uint8_t> queue_;
+    bool anyFresh_ = false; // some peer's bytes came since the last pass
 };

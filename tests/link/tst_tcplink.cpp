@@ -7,6 +7,7 @@
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
 #include "platform/TickCount.h"
+#include "protocol/FrameMerger.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -269,6 +270,30 @@ private Q_SLOTS:
         reader->write(tagFrame(2));
         QTRY_COMPARE(rig.link->TagRecCnt, 1);
         QCOMPARE(tagsSeen(*rig.link), QList<int>{2});
+    }
+
+    // A peer's frame in two pieces, another peer sending frame after frame in between, more
+    // of them than the idle passes: the pause is not the first peer's silence, so its frame
+    // arrives whole.
+    void aChattyPeerLeavesAnotherPeersFrameWhole()
+    {
+        TcpRig rig(true);
+        rig.tick.reset(); // the passes are those the chatty peer's frames bring, none idle
+        rig.link->OpenLink();
+        auto reader = rig.connectPeer();
+        auto chatty = rig.connectPeer();
+        QVERIFY(reader && chatty);
+        chatty->setSocketOption(QAbstractSocket::LowDelayOption, 1); // each frame a segment of its own, at once
+        reader->write(tagFrame(1).left(6));
+        QTRY_COMPARE(rig.memo.Lines().count("ServerSocket1ClientRead"), 1);
+        for (int i = 0; i < FrameMerger::IdlePasses + 10; ++i) {
+            chatty->write(tagFrame(2));
+            // read, then taken by a receive pass
+            QVERIFY(QTest::qWaitFor([&] { return rig.link->TagData[0].ReadCnt == i + 1; }, 5000));
+        }
+        reader->write(tagFrame(1).mid(6));
+        QTRY_COMPARE(rig.link->TagRecCnt, 2);
+        QCOMPARE(tagsSeen(*rig.link), (QList<int>{2, 1}));
     }
 
     // Peers close while the link holds bytes of theirs, then the link closes: no socket is

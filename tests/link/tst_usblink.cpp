@@ -2,6 +2,7 @@
 // opens, and the bytes through an in-memory endpoint pair.
 #include "FakeLinkHost.h"
 #include "FakeUsbBus.h"
+#include "FrameBytes.h"
 #include "ReceiveTick.h"
 #include "link/ComXDlg.h"
 #include "link/UsbTransport.h"
@@ -428,6 +429,66 @@ private Q_SLOTS:
         QVERIFY(!askedInsideAWait);
         QCOMPARE(rig.host.endPrograms, 0);
         QVERIFY(!rig.link->IsPortOpen());
+    }
+
+    // Unplugged while a wait runs, plugged in again and reopened (as "再接続" does) before
+    // the wait is over: the reader is back, so no choice is offered after the wait.
+    void reopenedDuringTheWaitOffersNoChoice()
+    {
+        ReaderOnUsb rig;
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        rig.ends->unplugged = true; // before the answer is read
+        bool reopened = false;
+        QTimer replug;
+        std::uint32_t offset = 0;
+        connect(&replug, &QTimer::timeout, [&] {
+            if (!reopened && !rig.link->IsPortOpen()) {
+                rig.ends->unplugged = false;
+                rig.link->ReOpenPort(5);
+                reopened = true;
+            } else if (reopened) {
+                platform::SetTickOffsetForTest(offset += 2500); // the wait ends without its 2000 ms
+            }
+        });
+        replug.start(1);
+        QVERIFY(!rig.link->WaitAck());
+        replug.stop();
+        platform::SetTickOffsetForTest(0);
+        QVERIFY(reopened);
+        QVERIFY(rig.link->IsPortOpen());
+        bool after = false;
+        QTimer::singleShot(0, [&] { after = true; }); // after whatever the wait's end queued
+        QTRY_VERIFY(after);
+        QCOMPARE(rig.asked, 0);
+        QVERIFY(rig.link->GetRomVerCmd() > 0 && rig.link->WaitAck());
+        QCOMPARE(rig.asked, 0);
+    }
+
+    // Unplugged in the middle of a frame, back at "再試行": the first frame the reader
+    // sends after it arrives whole, not glued to the start left from before.
+    void retryStartsWithoutTheFrameCutByTheLoss()
+    {
+        UsbRig rig;
+        rig.useFakeBus();
+        const auto ends = rig.bus->plug();
+        rig.link->OpenLink();
+        QVERIFY(rig.link->IsPortOpen());
+        ReceiveTick tick(*rig.link);
+        const QByteArray tag = Frame(0, 'L', Hex("E0 04 01 02 03 04 05 06"));
+        int asked = 0;
+        rig.host.portCheck = [&] {
+            ++asked;
+            ends->unplugged = false;
+            ends->toHost = tag;
+            return int(ILinkHost::PortCheckRetry);
+        };
+        ends->toHost = tag.left(6);
+        QTRY_VERIFY(ends->toHost.isEmpty() && rig.link->Receiver.Unread() == 0);
+        ends->unplugged = true;
+        QTRY_COMPARE(asked, 1);
+        QVERIFY(rig.link->IsPortOpen());
+        QTRY_COMPARE(rig.link->TagRecCnt, 1);
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("SUM EEROR")).isEmpty());
     }
 
     // The device says which it is and why it was taken, right after its name.
