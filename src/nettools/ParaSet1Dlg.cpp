@@ -218,26 +218,27 @@ bool TParaSet1Dlg::Changed(NetItem item) const
     return rows_[item].touched || stateOf(item) != rows_[item].filledState;
 }
 
+// Values read are shown as read, also outside a field's range (marked).
 void TParaSet1Dlg::showItem(NetItem item, const TNetBoardSettings &s)
 {
     switch (item) {
     case niMac:
         for (size_t i = 0; i < MacPrefix.size(); ++i)
-            MacPrefix[i]->SetValue(s.MacHigh[i]);
-        EdMacAdr1->SetValue(s.MacAddr[0]);
-        EdMacAdr2->SetValue(s.MacAddr[1]);
-        EdMacAdr3->SetValue(s.MacAddr[2]);
+            MacPrefix[i]->ShowReadValue(s.MacHigh[i]);
+        EdMacAdr1->ShowReadValue(s.MacAddr[0]);
+        EdMacAdr2->ShowReadValue(s.MacAddr[1]);
+        EdMacAdr3->ShowReadValue(s.MacAddr[2]);
         break;
     case niOwnIp: SetOwnIp(s.OwnIp); break;
-    case niOwnPort: EdPort1->SetValue(s.OwnPort); break;
+    case niOwnPort: EdPort1->ShowReadValue(s.OwnPort); break;
     case niDestIp: SetDestIp(s.DestIp); break;
-    case niDestPort: EdPort2->SetValue(s.DestPort); break;
-    case niMask: Edmask->SetValue(s.MaskLen); break;
+    case niDestPort: EdPort2->ShowReadValue(s.DestPort); break;
+    case niMask: Edmask->ShowReadValue(s.MaskLen); break;
     case niConn: CBAutoConnect->setChecked(s.AutoConnect != 0); break;
     case niBps: ComboBox1->setCurrentIndex(SpeedIndexOfCode(s.SpeedCode).value_or(0)); break;
-    case niTimv: EdTxTiming->SetValue(s.TxTiming); break;
+    case niTimv: EdTxTiming->ShowReadValue(s.TxTiming); break;
     case niKeep: RGKeep->SetItemIndex(s.KeepAlive); break;
-    case niTimr: EdChkTimer->SetValue(s.ChkTimer); break;
+    case niTimr: EdChkTimer->ShowReadValue(s.ChkTimer); break;
     case NetItemCount: break;
     }
 }

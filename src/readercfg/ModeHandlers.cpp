@@ -57,8 +57,13 @@ void ReaderSettingsCommands::MnSetCmdModeClick(const QString &sender)
 {
     std::uint8_t modeRead = 0;
     std::uint8_t param = 0;
+    // The write carries the reader's SysMode and polling time: without a read of them since
+    // the start or a restart, nothing is written.
     if (fReadModeFirst) {
-        ReadReaderMode(*Link(), Option, modeRead, param);
+        if (!ReadReaderMode(*Link(), Option, modeRead, param)) {
+            AddLog(QStringLiteral("動作モードを読み出せなかったため、モードを切り替えません"));
+            return;
+        }
         fReadModeFirst = 0;
     }
     const auto it = std::find_if(std::begin(kModeSwitches), std::end(kModeSwitches),
