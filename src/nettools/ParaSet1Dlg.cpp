@@ -1,5 +1,7 @@
 #include "nettools/ParaSet1Dlg.h"
 
+#include "controls/BitFieldBinder.h"
+
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
@@ -141,7 +143,10 @@ TParaSet1Dlg::TParaSet1Dlg(QWidget *owner) : TValueDialog(owner)
     for (ItemRow &row : rows_) {
         row.captionText = captionOf(row.caption);
         for (QWidget *control : row.controls)
-            WatchUserEdits(control, &watcher_, [&row] { row.touched = true; });
+            WatchUserEdits(control, &watcher_, [&row, control] {
+                row.touched = true;
+                MarkUnlistedReadValue(control, std::nullopt);
+            });
     }
 
     BtDefault = new QPushButton(QStringLiteral("出荷時設定"), this);
@@ -235,9 +240,19 @@ void TParaSet1Dlg::showItem(NetItem item, const TNetBoardSettings &s)
     case niDestPort: EdPort2->ShowReadValue(s.DestPort); break;
     case niMask: Edmask->ShowReadValue(s.MaskLen); break;
     case niConn: CBAutoConnect->setChecked(s.AutoConnect != 0); break;
-    case niBps: ComboBox1->setCurrentIndex(SpeedIndexOfCode(s.SpeedCode).value_or(0)); break;
+    case niBps: {
+        const std::optional<int> index = SpeedIndexOfCode(s.SpeedCode);
+        ComboBox1->setCurrentIndex(index.value_or(0));
+        MarkUnlistedReadValue(ComboBox1, index ? std::nullopt : std::optional(std::uint32_t(s.SpeedCode)));
+        break;
+    }
     case niTimv: EdTxTiming->ShowReadValue(s.TxTiming); break;
-    case niKeep: RGKeep->SetItemIndex(s.KeepAlive); break;
+    case niKeep: {
+        const bool listed = s.KeepAlive >= 0 && s.KeepAlive < RGKeep->Count();
+        RGKeep->SetItemIndex(s.KeepAlive);
+        MarkUnlistedReadValue(RGKeep, listed ? std::nullopt : std::optional(std::uint32_t(s.KeepAlive)));
+        break;
+    }
     case niTimr: EdChkTimer->ShowReadValue(s.ChkTimer); break;
     case NetItemCount: break;
     }

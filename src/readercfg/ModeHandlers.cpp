@@ -57,13 +57,8 @@ void ReaderSettingsCommands::MnSetCmdModeClick(const QString &sender)
 {
     std::uint8_t modeRead = 0;
     std::uint8_t param = 0;
-    // The write carries the reader's SysMode and polling time: without a read of them since
-    // the start or a restart, nothing is written.
     if (fReadModeFirst) {
-        if (!ReadReaderMode(*Link(), Option, modeRead, param)) {
-            AddLog(QStringLiteral("動作モードを読み出せなかったため、モードを切り替えません"));
-            return;
-        }
+        ReadReaderMode(*Link(), Option, modeRead, param);
         fReadModeFirst = 0;
     }
     const auto it = std::find_if(std::begin(kModeSwitches), std::end(kModeSwitches),

@@ -380,6 +380,34 @@ private Q_SLOTS:
         QVERIFY(marked);
     }
 
+    // A speed code or keep-alive no item stands for is marked with the value read.
+    void valuesWithoutItemAreMarked_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("speed code without item") << "bps" << "18" << "ComboBox1";
+        QTest::newRow("keep-alive without item") << "keep" << "5" << "RGKeep";
+    }
+    void valuesWithoutItemAreMarked()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, control);
+        qv5sim::BoardOptions options;
+        options.values = {{item, value}};
+        BoardRig rig(options);
+        QVariant mark;
+        QVariant listedMark;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            mark = d.Find<QWidget>(control)->property("unlistedReadValue");
+            listedMark = d.Find<QWidget>(control == "RGKeep" ? "ComboBox1" : "RGKeep")->property("unlistedReadValue");
+            d.PressCancel();
+        }));
+        QCOMPARE(mark.toString(), value);
+        QVERIFY(!listedMark.isValid());
+    }
+
     void oneChangedControlWritesOnlyItsItem()
     {
         BoardRig rig;

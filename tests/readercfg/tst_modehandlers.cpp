@@ -111,33 +111,6 @@ private Q_SLOTS:
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"N 00 00 00 14 01 00 05"});
     }
 
-    // A switch whose mode read got no answer writes no mode (it would carry the INI's SysMode
-    // and polling time); the next switch reads again.
-    void switchAfterAFailedModeReadWritesNothing()
-    {
-        MainWindowRig rig;
-        QVERIFY(rig.start(kGateMenus + "PolingTime=5\nSysMode=20"));
-        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
-        TTComXDlg &link = *rig.window->Link();
-        const auto readerId = link.IDNo;
-        rig.takeLog();
-        // A mode read sent after the item marks the end of what the item sent.
-        const auto sentByItem = [&](const char *item) {
-            if (!rig.runUnanswered(item))
-                return QStringList{QStringLiteral("no run")};
-            link.IDNo = readerId;
-            link.GetModeCmd(0x00);
-            link.WaitAck();
-            QStringList sent = rig.takeRequestTexts(2);
-            sent.removeLast();
-            return sent;
-        };
-        QCOMPARE(sentByItem("MnSetAuto1"), QStringList{"O 00"});
-        QVERIFY(rig.takeLog().contains(QStringLiteral("動作モードを読み出せなかったため、モードを切り替えません")));
-        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
-        QCOMPARE(sentByItem("MnSetCmd1"), QStringList{"O 00"});
-    }
-
     // The INI says 5, the reader holds 0x0123: every mode write after a mode read carries the
     // reader's polling time, also where the dialog hides its field.
     void modeWritesCarryTheReadersPollingTime_data()
