@@ -1,5 +1,7 @@
 #include "controls/BitFieldBinder.h"
 
+#include <QVariant>
+
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 #include "controls/UserEdits.h"
@@ -86,15 +88,45 @@ BitFieldBinder::BitFieldBinder(QWidget *root, std::span<const BitField> fields)
             bound_.push_back({f, control});
     }
     for (size_t i = 0; i < bound_.size(); ++i)
-        WatchUserEdits(bound_[i].control, &watcher_, [this, i] { bound_[i].touched = true; });
+        WatchUserEdits(bound_[i].control, &watcher_, [this, i] {
+            bound_[i].touched = true;
+            MarkUnlistedReadValue(bound_[i].control, std::nullopt); // what is shown is packed now
+        });
+}
+
+void MarkUnlistedReadValue(QWidget *control, std::optional<std::uint32_t> value)
+{
+    const char *property = "unlistedReadValue";
+    const bool wasMarked = control->property(property).isValid();
+    if (!value) {
+        if (wasMarked) {
+            control->setProperty(property, QVariant());
+            control->setToolTip(control->property("plainToolTip").toString());
+        }
+        return;
+    }
+    if (!wasMarked)
+        control->setProperty("plainToolTip", control->toolTip());
+    control->setProperty(property, QVariant::fromValue(*value));
+    control->setToolTip(QStringLiteral("読み出した値 %1 (0x%2) はどの項目にもありません。変更しなければこの値のまま書き込みます")
+                            .arg(*value)
+                            .arg(*value, 0, 16));
 }
 
 void BitFieldBinder::Show(const Bound &b, std::uint32_t value)
 {
+    const auto showItem = [&](int count) {
+        const int item = itemOf(b.field, value);
+        const bool listed = b.field.codes.empty() ? value < std::uint32_t(count)
+                                                   : std::find(b.field.codes.begin(), b.field.codes.end(), value)
+                                                         != b.field.codes.end();
+        MarkUnlistedReadValue(b.control, listed ? std::nullopt : std::optional(value));
+        return item;
+    };
     if (auto *group = qobject_cast<TRadioGroup *>(b.control))
-        group->SetItemIndex(itemOf(b.field, value));
+        group->SetItemIndex(showItem(group->Count()));
     else if (auto *combo = qobject_cast<QComboBox *>(b.control))
-        combo->setCurrentIndex(itemOf(b.field, value));
+        combo->setCurrentIndex(showItem(combo->count()));
     else if (auto *check = qobject_cast<QCheckBox *>(b.control))
         check->setChecked(value != 0);
     else if (auto *edit = qobject_cast<TIntEdit *>(b.control))

@@ -32,6 +32,11 @@ std::uint32_t FieldValue(std::span<const std::uint8_t> image, const BitField &fi
 // Replaces the field's bits in image with value's low width bits; bits beyond the image are dropped.
 void SetFieldValue(std::span<std::uint8_t> image, const BitField &field, std::uint32_t value);
 
+// Marks a radio group or combo box that shows a fallback item for a value read that no item
+// stands for: its tip names the value, which an untouched control writes back. No value
+// clears the mark (done once the user acts on the control).
+void MarkUnlistedReadValue(QWidget *control, std::optional<std::uint32_t> value);
+
 // Fills a table of controls from a byte image, packs them back and compares them with another
 // image. The controls are found by objectName under root when the binder is made.
 // A control still showing what Fill gave it packs the value it was filled with, also one that

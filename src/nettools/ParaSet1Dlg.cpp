@@ -1,5 +1,7 @@
 #include "nettools/ParaSet1Dlg.h"
 
+#include "controls/BitFieldBinder.h"
+
 #include "controls/FmtEdit.h"
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
@@ -141,7 +143,10 @@ TParaSet1Dlg::TParaSet1Dlg(QWidget *owner) : TValueDialog(owner)
     for (ItemRow &row : rows_) {
         row.captionText = captionOf(row.caption);
         for (QWidget *control : row.controls)
-            WatchUserEdits(control, &watcher_, [&row] { row.touched = true; });
+            WatchUserEdits(control, &watcher_, [&row, control] {
+                row.touched = true;
+                MarkUnlistedReadValue(control, std::nullopt);
+            });
     }
 
     BtDefault = new QPushButton(QStringLiteral("出荷時設定"), this);
@@ -218,26 +223,37 @@ bool TParaSet1Dlg::Changed(NetItem item) const
     return rows_[item].touched || stateOf(item) != rows_[item].filledState;
 }
 
+// Values read are shown as read, also outside a field's range (marked).
 void TParaSet1Dlg::showItem(NetItem item, const TNetBoardSettings &s)
 {
     switch (item) {
     case niMac:
         for (size_t i = 0; i < MacPrefix.size(); ++i)
-            MacPrefix[i]->SetValue(s.MacHigh[i]);
-        EdMacAdr1->SetValue(s.MacAddr[0]);
-        EdMacAdr2->SetValue(s.MacAddr[1]);
-        EdMacAdr3->SetValue(s.MacAddr[2]);
+            MacPrefix[i]->ShowReadValue(s.MacHigh[i]);
+        EdMacAdr1->ShowReadValue(s.MacAddr[0]);
+        EdMacAdr2->ShowReadValue(s.MacAddr[1]);
+        EdMacAdr3->ShowReadValue(s.MacAddr[2]);
         break;
     case niOwnIp: SetOwnIp(s.OwnIp); break;
-    case niOwnPort: EdPort1->SetValue(s.OwnPort); break;
+    case niOwnPort: EdPort1->ShowReadValue(s.OwnPort); break;
     case niDestIp: SetDestIp(s.DestIp); break;
-    case niDestPort: EdPort2->SetValue(s.DestPort); break;
-    case niMask: Edmask->SetValue(s.MaskLen); break;
+    case niDestPort: EdPort2->ShowReadValue(s.DestPort); break;
+    case niMask: Edmask->ShowReadValue(s.MaskLen); break;
     case niConn: CBAutoConnect->setChecked(s.AutoConnect != 0); break;
-    case niBps: ComboBox1->setCurrentIndex(SpeedIndexOfCode(s.SpeedCode).value_or(0)); break;
-    case niTimv: EdTxTiming->SetValue(s.TxTiming); break;
-    case niKeep: RGKeep->SetItemIndex(s.KeepAlive); break;
-    case niTimr: EdChkTimer->SetValue(s.ChkTimer); break;
+    case niBps: {
+        const std::optional<int> index = SpeedIndexOfCode(s.SpeedCode);
+        ComboBox1->setCurrentIndex(index.value_or(0));
+        MarkUnlistedReadValue(ComboBox1, index ? std::nullopt : std::optional(std::uint32_t(s.SpeedCode)));
+        break;
+    }
+    case niTimv: EdTxTiming->ShowReadValue(s.TxTiming); break;
+    case niKeep: {
+        const bool listed = s.KeepAlive >= 0 && s.KeepAlive < RGKeep->Count();
+        RGKeep->SetItemIndex(s.KeepAlive);
+        MarkUnlistedReadValue(RGKeep, listed ? std::nullopt : std::optional(std::uint32_t(s.KeepAlive)));
+        break;
+    }
+    case niTimr: EdChkTimer->ShowReadValue(s.ChkTimer); break;
     case NetItemCount: break;
     }
 }

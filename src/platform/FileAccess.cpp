@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +42,11 @@ QString fileText(const QString &fileName)
     return QFileInfo(fileName).absoluteFilePath();
 }
 
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 FileRead refused(FileReadStatus status, const QString &message)
 {
     return {status, {}, message};
@@ -66,15 +74,31 @@ FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes)
     if (!MayRead(fileName))
         return refused(FileReadStatus::Unreadable,
                        QStringLiteral("読み込みが許可されていないファイルです: %1").arg(fileText(fileName)));
-    if (info.size() > maxBytes)
+    // A FIFO or a device would block the open or never end; the node is checked once open,
+    // so one put in place meanwhile is refused too.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refused(FileReadStatus::Unreadable,
+                       QStringLiteral("ファイルを読み込めません（%1）: %2").arg(errnoText(), fileText(fileName)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused(FileReadStatus::NotAFile,
+                       QStringLiteral("通常のファイルではありません（デバイスやパイプなど）: %1").arg(fileText(fileName)));
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
         return refused(FileReadStatus::TooLarge, QStringLiteral("ファイルが大きすぎます（%1 バイト、上限 %2 バイト）: %3")
-                                                     .arg(info.size())
+                                                     .arg(qint64(st.st_size))
                                                      .arg(maxBytes)
                                                      .arg(fileText(fileName)));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return refused(FileReadStatus::Unreadable,
                        QStringLiteral("ファイルを読み込めません（%1）: %2").arg(file.errorString(), fileText(fileName)));
+    }
     // Read no more than the cap: a file that grew meanwhile is still refused.
     QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)

@@ -8,13 +8,14 @@ namespace platform {
 // Largest settings file read (INI, reader configuration); real ones are a few kB.
 inline constexpr qint64 MaxSettingsFileBytes = 64 * 1024;
 
-enum class FileReadStatus { Read, Missing, Folder, Unreadable, TooLarge };
+enum class FileReadStatus { Read, Missing, Folder, NotAFile, Unreadable, TooLarge };
 struct FileRead {
     FileReadStatus status = FileReadStatus::Missing;
     QByteArray bytes;
     QString message; // why it was not read, naming the file; empty when it was
 };
-// Reads a whole settings file; one larger than maxBytes is refused before it is read.
+// Reads a whole settings file; one larger than maxBytes, or a node that is no regular file
+// (a FIFO, a device), is refused before it is read.
 FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes = MaxSettingsFileBytes);
 
 // Whether the permission bits let this process write an existing file: the owner's bit

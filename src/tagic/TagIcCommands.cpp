@@ -23,6 +23,7 @@ constexpr std::uint8_t kOneSlot = 0x40;
 constexpr std::uint8_t kAddressedWithOption = 0x11;
 constexpr std::uint8_t kLightAfiBlock = 10;
 constexpr std::uint8_t kLightPasswordBlock = 11;
+constexpr int kPasswordBytes = 4;
 constexpr size_t kDataArea = 256;
 
 const QString kValueCaption = QStringLiteral("設定値の入力");
@@ -374,6 +375,26 @@ bool TagIcCommands::askPassword(const QString &caption, bool withData, Values &v
     return true;
 }
 
+bool TagIcCommands::readWholeBlock(std::uint8_t blockNo, const QString &caption, std::span<std::uint8_t> block)
+{
+    if (!RunTagCommand(0, {.timed = false}, [this, blockNo](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(blockNo, f); }))
+        return false;
+    const TTComXDlg *link = Link();
+    const int blockSize = std::clamp(MainFields.TagBlockSize, 1, int(block.size()));
+    if (!link)
+        return false;
+    if (link->LastReadCount < blockSize) {
+        LogRefusal(QStringLiteral("%1: ブロック%2 は %3 バイトしか読めず、ブロックサイズ %4 バイトに足りないため書き込みません")
+                       .arg(caption)
+                       .arg(blockNo)
+                       .arg(link->LastReadCount)
+                       .arg(blockSize));
+        return false;
+    }
+    std::copy_n(link->LastReadData.begin() + 1, blockSize, block.begin());
+    return true;
+}
+
 void TagIcCommands::MnWrLightPassClick()
 {
     TWrData1Dlg dlg(Owner());
@@ -383,9 +404,12 @@ void TagIcCommands::MnWrLightPassClick()
         dlg.EdData(i)->SetValue(Option.PassData[static_cast<size_t>(i)] & 0xFF);
     if (dlg.ShowModal() != 1)
         return;
-    // The rest of a block longer than the password is zero.
+    // A block longer than the password keeps the rest of its bytes as read.
     std::array<std::uint8_t, kDataArea> block{};
-    for (int i = 0; i < 4; ++i) {
+    if (MainFields.TagBlockSize > kPasswordBytes
+        && !readWholeBlock(kLightPasswordBlock, QStringLiteral("パスワードの書き込み"), block))
+        return;
+    for (int i = 0; i < kPasswordBytes; ++i) {
         Option.PassData[static_cast<size_t>(i)] = static_cast<int>(dlg.EdData(i)->GetValue());
         block[static_cast<size_t>(i)] = byteOf(dlg.EdData(i)->GetValue());
     }
@@ -407,21 +431,9 @@ void TagIcCommands::MnLightAFI1Click()
 {
     if (!askOneInt(Owner(), QStringLiteral("AFI値の設定"), kAfiHex, 16, 255, LastCustAFI))
         return;
-    if (!RunTagCommand(0, {.timed = false}, [this](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(kLightAfiBlock, f); }))
-        return;
-    TTComXDlg *link = Link();
-    const int blockSize = std::max(MainFields.TagBlockSize, 1);
-    if (!link)
-        return;
-    if (link->LastReadCount < blockSize) {
-        LogRefusal(QStringLiteral("AFI値の設定: ブロック%1 は %2 バイトしか読めず、ブロックサイズ %3 バイトに足りないため書き込みません")
-                       .arg(kLightAfiBlock)
-                       .arg(link->LastReadCount)
-                       .arg(blockSize));
-        return;
-    }
     std::array<std::uint8_t, kDataArea> block{};
-    std::copy_n(link->LastReadData.begin() + 1, blockSize, block.begin());
+    if (!readWholeBlock(kLightAfiBlock, QStringLiteral("AFI値の設定"), block))
+        return;
     block[0] = byteOf(LastCustAFI);
     RunTagCommand(kOption, {.timed = false}, [this, &block](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(kLightAfiBlock, block, f); });
 }

@@ -179,6 +179,27 @@ private Q_SLOTS:
         QCOMPARE(image[0], std::uint8_t(0x08));
     }
 
+    // The fallback item shown for a code no item stands for is marked with the value read,
+    // which an untouched control packs; a pick clears the mark, a listed value has none.
+    void anUnknownCodeIsMarkedUntilTheUserPicksAnItem()
+    {
+        Page page;
+        BitFieldBinder binder(&page.root, kFields);
+        const auto marked = [&page] { return page.tag->property("unlistedReadValue"); };
+        page.tag->setToolTip("rate");
+        binder.Fill(hex("08 00 00 00")); // tag rate 4
+        QCOMPARE(marked().toUInt(), 4u);
+        QVERIFY2(page.tag->toolTip().contains(QStringLiteral("読み出した値 4 ")), qPrintable(page.tag->toolTip()));
+        page.tag->Button(1)->click();
+        QVERIFY(!marked().isValid());
+        QCOMPARE(page.tag->toolTip(), QStringLiteral("rate"));
+        binder.Fill(hex("08 00 00 00"));
+        QVERIFY(marked().isValid());
+        binder.Fill(hex("0C 00 00 00")); // rate 6: listed
+        QVERIFY(!marked().isValid());
+        QCOMPARE(page.tag->toolTip(), QStringLiteral("rate"));
+    }
+
     void noSelectionKeepsTheValueRead()
     {
         Page page;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <array>
+#include <sys/stat.h>
 
 class ConfigFileTest : public QObject {
     Q_OBJECT
@@ -163,6 +164,9 @@ private Q_SLOTS:
         QTest::newRow("unreadable") << "unreadable.QVX" << "読み込みが許可されていないファイルです: ";
         QTest::newRow("10 MB") << "huge.QVX" << "ファイルが大きすぎます（10485760 バイト、上限 65536 バイト）: ";
         QTest::newRow("other kind") << "notes.QVX" << "設定ファイルではありません（[QV5SET] がありません）: ";
+        // Neither may block the program: a FIFO without a writer, a device without an end.
+        QTest::newRow("FIFO") << "fifo.QVX" << "通常のファイルではありません（デバイスやパイプなど）: ";
+        QTest::newRow("link to /dev/zero") << "zero.QVX" << "通常のファイルではありません（デバイスやパイプなど）: ";
     }
     void fileThatCannotBeUsedSaysWhy()
     {
@@ -177,6 +181,8 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(folder.filePath("unreadable.QVX"), QFileDevice::Permissions()));
         writeFile(folder.filePath("huge.QVX"), setFile + QByteArray(10 * 1024 * 1024 - setFile.size(), '\n'));
         writeFile(folder.filePath("notes.QVX"), "SETDATA0=7\n");
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath("fifo.QVX")).constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", folder.filePath("zero.QVX")));
 
         const QString name = configfile::WithQvxExtension(folder.filePath(chosen));
         QCOMPARE(name, folder.filePath(chosen));

@@ -295,8 +295,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         const QString builder = QStringLiteral("ISO15693_WriteSingleBlock: 送信しません");
         QTest::newRow("WriteSingleBlock") << "MnWriteSingleBlock" << blockAndText(4, "AB") << 0 << builder;
-        QTest::newRow("TI Light password") << "MnWrLightPass" << DialogStep([](qv5test::ModalDialog &d) { d.PressOk(); })
-                                           << 0 << builder;
+        QTest::newRow("TI Light password: the write after the read")
+            << "MnWrLightPass" << DialogStep([](qv5test::ModalDialog &d) { d.PressOk(); }) << 1
+            << QStringLiteral("パスワードの書き込み: ブロック11 は 4 バイトしか読めず、ブロックサイズ 253 バイトに足りないため書き込みません");
         QTest::newRow("TI Light AFI: the write after the read")
             << "MnLightAFI1" << value("IntEd", 0x42) << 1
             << QStringLiteral("AFI値の設定: ブロック10 は 4 バイトしか読めず、ブロックサイズ 253 バイトに足りないため書き込みません");

@@ -348,6 +348,66 @@ private Q_SLOTS:
         QVERIFY2(rig.board.lines().contains(written), qPrintable(rig.board.lines().join('|')));
     }
 
+    // An integer value read outside its field's range is shown as read, and marked.
+    void valuesReadOutsideTheRangeAreShownAsRead_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("port above 65535") << "l_pt" << "70000" << "EdPort1";
+        QTest::newRow("destination port above 65535") << "f_pt" << "65536" << "EdPort2";
+        QTest::newRow("mask above 32") << "mask" << "40" << "Edmask";
+        QTest::newRow("timing above 65535") << "timv" << "70000" << "EdTxTiming";
+        QTest::newRow("timer above 65535") << "timr" << "99999" << "EdChkTimer";
+    }
+    void valuesReadOutsideTheRangeAreShownAsRead()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, field);
+        qv5sim::BoardOptions options;
+        options.values = {{item, value}};
+        BoardRig rig(options);
+        QString shown;
+        bool marked = false;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            const auto *edit = d.Find<TIntEdit>(field);
+            shown = edit->GetText();
+            marked = edit->ShowsOutOfRangeValue();
+            d.PressCancel();
+        }));
+        QCOMPARE(shown, value);
+        QVERIFY(marked);
+    }
+
+    // A speed code or keep-alive no item stands for is marked with the value read.
+    void valuesWithoutItemAreMarked_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("speed code without item") << "bps" << "18" << "ComboBox1";
+        QTest::newRow("keep-alive without item") << "keep" << "5" << "RGKeep";
+    }
+    void valuesWithoutItemAreMarked()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, value);
+        QFETCH(QString, control);
+        qv5sim::BoardOptions options;
+        options.values = {{item, value}};
+        BoardRig rig(options);
+        QVariant mark;
+        QVariant listedMark;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            mark = d.Find<QWidget>(control)->property("unlistedReadValue");
+            listedMark = d.Find<QWidget>(control == "RGKeep" ? "ComboBox1" : "RGKeep")->property("unlistedReadValue");
+            d.PressCancel();
+        }));
+        QCOMPARE(mark.toString(), value);
+        QVERIFY(!listedMark.isValid());
+    }
+
     void oneChangedControlWritesOnlyItsItem()
     {
         BoardRig rig;

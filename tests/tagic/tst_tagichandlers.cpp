@@ -51,6 +51,22 @@ class TagIcHandlersTest : public QObject {
         QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     }
 
+    // A TI Light tag of 8-byte blocks, zeros up to block lastBlock holding lastData, with the
+    // reader and the window set to that block size.
+    static bool startWithEightByteBlocks(StartedWindow &rig, int lastBlock, const char *lastData)
+    {
+        const QString tag = QStringLiteral("uid=E007000000000002,ic=tilight,size=8,data=")
+                            + QString(16 * lastBlock, QChar('0')) + QString::fromLatin1(lastData);
+        if (!rig.start("TagBlockSize=8", {tag}))
+            return false;
+        const std::uint8_t word19[] = {8, 8}; // the reader's block size
+        rig.window->Link()->EEPROM_RDWR_CMD_TX(19, 1, word19);
+        if (!rig.window->Link()->WaitAck())
+            return false;
+        rig.takeRequests();
+        return true;
+    }
+
 private Q_SLOTS:
     void items_data()
     {
@@ -229,16 +245,26 @@ private Q_SLOTS:
     void lightAfiWritesTheWholeBlockAsRead()
     {
         StartedWindow rig;
-        const QString tag = QStringLiteral("uid=E007000000000002,ic=tilight,size=8,data=") + QString(160, QChar('0'))
-                            + QStringLiteral("31B2C3D4E5F60718");
-        QVERIFY(rig.start("TagBlockSize=8", {tag}));
-        const std::uint8_t word19[] = {8, 8}; // the reader's block size
-        rig.window->Link()->EEPROM_RDWR_CMD_TX(19, 1, word19);
-        QVERIFY(rig.window->Link()->WaitAck());
-        rig.takeRequests();
+        QVERIFY(startWithEightByteBlocks(rig, 10, "31B2C3D4E5F60718"));
         run(rig, "MnLightAFI1", {fields({{"IntEd", 0x5A}})});
         QCOMPARE(rig.takeRequests(),
                  Frame(0, 'x', Hex("20 0A 00")) + Frame(0, 'x', Hex("21 0A 5A B2 C3 D4 E5 F6 07 18 10")));
+    }
+
+    // With 8-byte blocks the password write keeps bytes 4-7 of block 11 as read; a block not
+    // read whole is not written.
+    void lightPasswordKeepsTheRestOfTheBlock()
+    {
+        StartedWindow rig;
+        QVERIFY(startWithEightByteBlocks(rig, 11, "0102030405060708"));
+        const DialogStep password = fields({{"EdData0", 0xCA}, {"EdData1", 0xFE}, {"EdData2", 0xBA}, {"EdData3", 0xBE}});
+        run(rig, "MnWrLightPass", {password});
+        QCOMPARE(rig.takeRequests(),
+                 Frame(0, 'x', Hex("20 0B 00")) + Frame(0, 'x', Hex("21 0B CA FE BA BE 05 06 07 08 10")));
+
+        rig.reader->field().clear();
+        run(rig, "MnWrLightPass", {password});
+        QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0B 00")));
     }
 
     // The block address is fixed (and disabled): the first password byte has the focus, so
