@@ -197,9 +197,9 @@ public:
     // parameters untouched; eeprom also stores the setting in the reader's EEPROM.
     int GetModeCmd(std::uint8_t sub);
     bool DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3);
-    // The same read, also giving the polling time the reader holds; false when the answer
-    // does not carry it.
-    bool DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::uint16_t &pollTime);
+    // The same read, also giving the polling time the device holds, or none where its answer
+    // does not carry one.
+    bool DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::optional<std::uint16_t> &pollTime);
     int DousaModeSet(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode, std::uint16_t pollTime, bool eeprom);
     int PolWrite(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode, std::uint16_t pollTime, bool eeprom,
                  std::uint8_t b6, std::uint8_t n, std::span<const std::uint8_t> data, std::uint8_t flags);
@@ -377,7 +377,7 @@ protected:
                                            size_t need);
     // The byte after the sub-code, echoed unless echoTest is false.
     bool readByte(const char *label, std::uint8_t sub, std::uint8_t &value, bool echoTest = true);
-    bool readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::uint16_t *pollTime);
+    bool readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::optional<std::uint16_t> *pollTime);
     std::vector<std::uint8_t> modeSetHead(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode,
                                           std::uint16_t pollTime, bool eeprom);
     bool readWords(const char *label, std::uint8_t sub, std::uint8_t address, std::uint8_t count,

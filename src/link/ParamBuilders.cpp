@@ -75,19 +75,21 @@ int TTComXDlg::GetModeCmd(std::uint8_t sub)
     return SendRequest(QString::fromLatin1(label ? label : "??? command(N): "), 'O', d);
 }
 
-// Mode, parameter, SysMode, 01, then the polling time high byte first, as written; data[0]
-// is not tested. The polling time is taken (and needed) only when asked for.
-bool TTComXDlg::readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::uint16_t *pollTime)
+// Mode, parameter, SysMode, then (where the device reports it) 01 and the polling time high
+// byte first, as written; data[0] is not tested.
+bool TTComXDlg::readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3,
+                                std::optional<std::uint16_t> *pollTime)
 {
     const Bytes request{kModeSub};
-    const auto data = readBack("DousaModeSet: ", request, 0, pollTime ? 7 : 4);
+    const auto data = readBack("DousaModeSet: ", request, 0, 4);
     if (data.empty())
         return false;
     m1 = data[1];
     m2 = data[2];
     m3 = data[3];
     if (pollTime)
-        *pollTime = static_cast<std::uint16_t>(data[5] << 8 | data[6]);
+        *pollTime = data.size() >= 7 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(data[5] << 8 | data[6]))
+                                     : std::nullopt;
     return true;
 }
 
@@ -96,7 +98,8 @@ bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t
     return readModeSetting(m1, m2, m3, nullptr);
 }
 
-bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3, std::uint16_t &pollTime)
+bool TTComXDlg::DousaModeSet_RX(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3,
+                                std::optional<std::uint16_t> &pollTime)
 {
     return readModeSetting(m1, m2, m3, &pollTime);
 }

@@ -58,7 +58,11 @@ void ReaderSettingsCommands::MnSetCmdModeClick(const QString &sender)
     std::uint8_t modeRead = 0;
     std::uint8_t param = 0;
     if (fReadModeFirst) {
-        ReadReaderMode(*Link(), Option, modeRead, param);
+        // No mode goes out on settings the device did not give; the next switch reads again.
+        if (!ReadReaderMode(*Link(), Option, modeRead, param)) {
+            AddLog(QStringLiteral("動作モードを読み出せないため、モードを切り替えません"));
+            return;
+        }
         fReadModeFirst = 0;
     }
     const auto it = std::find_if(std::begin(kModeSwitches), std::end(kModeSwitches),

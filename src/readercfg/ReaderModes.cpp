@@ -31,10 +31,11 @@ std::uint8_t AddModeParity(std::uint8_t mode)
 bool ReadReaderMode(TTComXDlg &link, OptionSettings &option, std::uint8_t &mode, std::uint8_t &param)
 {
     std::uint8_t sys = 0;
-    std::uint16_t pollTime = 0;
+    std::optional<std::uint16_t> pollTime;
     if (!link.DousaModeSet_RX(mode, param, sys, pollTime))
         return false;
     option.SysMode = sys;
-    option.PolingTime = pollTime;
+    if (pollTime)
+        option.PolingTime = *pollTime; // a device that reports none keeps the one last entered
     return true;
 }

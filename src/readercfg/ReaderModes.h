@@ -61,6 +61,6 @@ QStringList SpeedCaptions(bool ver121);
 std::uint8_t AddModeParity(std::uint8_t mode);
 
 // Reads the reader's operating mode: mode and param as read, the reader's SysMode and
-// polling time kept in option, so that a mode written afterwards carries what the reader
-// holds. False, with nothing changed, when the read failed.
+// polling time (where its answer carries one) kept in option, so that a mode written
+// afterwards carries what the reader holds. False, with nothing changed, when the read failed.
 bool ReadReaderMode(TTComXDlg &link, OptionSettings &option, std::uint8_t &mode, std::uint8_t &param);

@@ -64,9 +64,10 @@ ReadBack modeAndPollingRead()
 {
     return [](TTComXDlg &l) {
         std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
-        std::uint16_t poll = 0xEEEE;
+        std::optional<std::uint16_t> poll = 0xEEEE;
         const bool ok = l.DousaModeSet_RX(m1, m2, m3, poll);
-        return result(ok, byteText(m1) + " " + byteText(m2) + " " + byteText(m3) + QStringLiteral(" %1").arg(poll, 4, 16, QChar(u'0')));
+        const QString pollText = poll ? QStringLiteral("%1").arg(*poll, 4, 16, QChar(u'0')) : QStringLiteral("none");
+        return result(ok, byteText(m1) + " " + byteText(m2) + " " + byteText(m3) + " " + pollText);
     };
 }
 
@@ -215,7 +216,9 @@ private Q_SLOTS:
         QTest::newRow("mode and polling time") << modeAndPollingRead() << readRequest("00") << ack("00 01 22 33 01 01 23")
                                                << result(true, "01 22 33 0123");
         QTest::newRow("mode, reply without the polling time") << modeAndPollingRead() << readRequest("00")
-                                                              << ack("00 01 22 33 01 01") << result(false, "EE EE EE eeee");
+                                                              << ack("00 01 22 33 01 01") << result(true, "01 22 33 none");
+        QTest::newRow("mode and polling time, reply without the values") << modeAndPollingRead() << readRequest("00")
+                                                                         << ack("00 01 22") << result(false, "EE EE EE eeee");
         QTest::newRow("mode, no echo test") << modeRead() << readRequest("00") << ack("10 01 22 33 01 00 05") << result(true, "01 22 33");
         QTest::newRow("mode, automatic scan frame first") << modeRead() << readRequest("00")
                                                           << Frame(0, 'd', Hex("01 02 03 04 05 06 07 E0 41")) + ack("00 01 22 33 01 00 05")

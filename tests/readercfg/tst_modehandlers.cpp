@@ -143,6 +143,20 @@ private Q_SLOTS:
         QCOMPARE(rig.window->Option.PolingTime, 0x0123);
     }
 
+    // The first switch reads the mode; when that read fails, no mode goes out on settings the
+    // reader never gave, and the next switch reads again.
+    void firstSwitchAfterAFailedReadSendsNoMode()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start(kEveryOptionalMenu + "PolingTime=5"));
+        rig.window->ReaderSettings().fReadModeFirst = 1;
+        QVERIFY(rig.runUnanswered("MnSetAuto1"));
+        const QStringList log = rig.takeLog();
+        QVERIFY2(log.filter(QRegularExpression("^02 .. 4E ")).isEmpty(), qPrintable(log.join('|')));
+        QVERIFY(log.contains(QStringLiteral("動作モードを読み出せないため、モードを切り替えません")));
+        QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
+    }
+
     void menuDispKeepsEveryMenuUsable()
     {
         MainWindowRig rig;
