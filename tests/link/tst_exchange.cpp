@@ -203,6 +203,21 @@ private Q_SLOTS:
         QCOMPARE(answer, Frame(0x00, 'd', uid + "ABCD"));
         QCOMPARE(rig.link.TagRecCnt, 2); // both frames shown in the grid
     }
+
+    // The port byte comes from the port read's own answer: an answer without it reads
+    // nothing, and the byte an earlier read gave is not taken for it.
+    void portReadTakesOnlyItsOwnAnswer()
+    {
+        DeviceLink rig(nullptr);
+        std::uint8_t port = 0;
+        rig.pipe->SendToLink(Frame(0x00, '0', Hex("9F 12")));
+        QVERIFY(rig.link.PortReadCommand(port));
+        QCOMPARE(port, std::uint8_t(0x12));
+        port = 0;
+        rig.pipe->SendToLink(Frame(0x00, '0', Hex("9F")));
+        QVERIFY(!rig.link.PortReadCommand(port));
+        QCOMPARE(port, std::uint8_t(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(ExchangeTest)
