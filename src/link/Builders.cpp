@@ -1,5 +1,6 @@
 // Laying out requests, and the builders of the reader-level commands.
 #include "link/ComXDlg.h"
+#include "protocol/ReplyView.h"
 
 #include <array>
 #include <vector>
@@ -105,7 +106,12 @@ bool TTComXDlg::PortReadCommand(std::uint8_t &port)
     SendRequest(QStringLiteral("Port Read Command: "), 'O', d);
     if (!WaitAck())
         return false;
-    port = PortData;
+    // From this read's own answer: one without the port byte reads nothing.
+    const ReplyView reply{LastFrame};
+    const std::optional<std::uint8_t> value = reply.d(1);
+    if (reply.d(0) != d[0] || !value)
+        return false;
+    port = *value;
     return true;
 }
 

@@ -101,6 +101,12 @@ public:
     bool WaitAck();
     // The answer that ended the last answer wait (empty when none did).
     std::span<const std::uint8_t> Answer() const { return lastAnswer_; }
+    // The tag an inventory ACK (x 01 DSFID UID) names; none when it carries no UID.
+    struct InventoryTag {
+        std::uint8_t dsfid = 0;
+        std::array<std::uint8_t, 8> uid{};
+    };
+    static std::optional<InventoryTag> InventoryAnswerTag(std::span<const std::uint8_t> frame);
     // A request goes out: nothing received so far is its answer. Builders call it; a
     // caller that sends raw bytes through SendData calls it first.
     void BeginExchange(const answers::Request &request = {});

@@ -226,15 +226,26 @@ void TTComXDlg::logUidCount(std::optional<std::uint8_t> count)
 // taken as this answer's.
 void TTComXDlg::decodeInventory()
 {
-    const ReplyView reply{LastFrame};
     MainFormFields &fields = Host.Fields();
-    const std::optional<std::uint8_t> dsfid = reply.d(1);
-    fields.InventoryUidHeld = dsfid && CopyWhole(fields.CurrentUID, reply.Data(2, kUidSize));
-    if (!fields.InventoryUidHeld)
+    const std::optional<InventoryTag> tag = InventoryAnswerTag(LastFrame);
+    fields.InventoryUidHeld = tag.has_value();
+    if (!tag)
         return;
-    fields.TagDSFID = *dsfid;
+    fields.CurrentUID = tag->uid;
+    fields.TagDSFID = tag->dsfid;
     DispDSFID(fields.TagDSFID);
     DispUID(fields.CurrentUID);
+}
+
+std::optional<TTComXDlg::InventoryTag> TTComXDlg::InventoryAnswerTag(std::span<const std::uint8_t> frame)
+{
+    const ReplyView reply{frame};
+    InventoryTag tag;
+    const std::optional<std::uint8_t> dsfid = reply.d(1);
+    if (!dsfid || !CopyWhole(tag.uid, reply.Data(2, kUidSize)))
+        return std::nullopt;
+    tag.dsfid = *dsfid;
+    return tag;
 }
 
 void TTComXDlg::decodeMydRead(bool storeMyd)

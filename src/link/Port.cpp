@@ -205,7 +205,12 @@ void TTComXDlg::attachTransport()
     connect(t, &LinkTransport::Connected, this, [this] { fConnected = 1; });
     // A server stays connected while it holds any connection: a second peer (a port scan,
     // an earlier connection closing late) that closes does not cut off the reader.
-    connect(t, &LinkTransport::Disconnected, this, [this, t] { fConnected = t->IsOpen() ? 1 : 0; });
+    // A line that dropped answers none of the requests sent on it.
+    connect(t, &LinkTransport::Disconnected, this, [this, t] {
+        fConnected = t->IsOpen() ? 1 : 0;
+        if (!fConnected)
+            endExchanges();
+    });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
     connect(t, &LinkTransport::OpenFailed, this, [this](const QString &reason) {

@@ -51,6 +51,7 @@ Request RequestFor(char code, std::span<const std::uint8_t> data, std::optional<
     Request r;
     r.echo = echo;
     const std::optional<std::uint8_t> sub = data.empty() ? std::nullopt : std::optional(data[0]);
+    r.sub = sub;
     switch (code) {
     case 'Q':
         r.loop = LoopEffect::Ends;
@@ -153,13 +154,16 @@ std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::opt
             return !byEcho && !r.mayGoUnanswered;
         return byEcho ? r.echo && r.echo == first : !r.echo;
     };
-    for (bool byEcho : {true, false}) {
-        const auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
-                                     [&](const Pending &p) { return takes(p, byEcho); });
-        if (it != outstanding_.end())
-            return static_cast<std::size_t>(it - outstanding_.begin());
-    }
-    return std::nullopt;
+    const auto byEcho = std::find_if(outstanding_.begin(), outstanding_.end(), [&](const Pending &p) { return takes(p, true); });
+    // An earlier request without an echo, sent with that same first byte, may be the one
+    // answered (late): the order decides between them.
+    const auto at = byEcho != outstanding_.end()
+                        ? std::find_if(outstanding_.begin(), byEcho,
+                                       [&](const Pending &p) { return takes(p, false) && p.request.sub == first; })
+                        : std::find_if(outstanding_.begin(), outstanding_.end(), [&](const Pending &p) { return takes(p, false); });
+    if (at == outstanding_.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(at - outstanding_.begin());
 }
 
 // Frames of the running read loop: its NACKs after empty cycles are its own; a loop that

@@ -27,6 +27,9 @@ struct Request {
     Shape shape = Shape::AckOrNack;
     // Its ACK carries this first data byte; an ACK with another one is not its answer.
     std::optional<std::uint8_t> echo;
+    // Its first data byte: an ACK that starts with it may be its answer although it names
+    // no echo.
+    std::optional<std::uint8_t> sub;
     // The device may restart without answering: only an ACK with the echo answers it.
     bool mayGoUnanswered = false;
     LoopEffect loop = LoopEffect::None;

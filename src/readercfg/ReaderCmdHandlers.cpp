@@ -274,7 +274,10 @@ void ReaderSettingsCommands::MnCmdOutpClick()
     LastCmdText = text;
     std::array<std::uint8_t, kMaxCommandBytes> bytes{};
     const int n = HexTextToBytes(text, bytes);
-    Link()->BeginExchange(); // the wait below judges this command's answer, not an earlier one
+    // Matched as the request the bytes lay out (a quit that nothing answers, a loop, a
+    // restart), so that the wait below judges this command's answer and leaves no answer due.
+    const ReplyView request(std::span<const std::uint8_t>(bytes.data(), static_cast<size_t>(n)));
+    Link()->BeginExchange(answers::RequestFor(static_cast<char>(request.Status()), request.Data(0)));
     Link()->SendData(bytes.data(), n);
     Link()->WaitAck();
 }

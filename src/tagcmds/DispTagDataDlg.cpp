@@ -187,11 +187,15 @@ bool TDispTagDataDlg::ReadTagIdentity()
 {
     EdManufacturer->setText(QStringLiteral("Unknown"));
     Manufacturer = 0;
-    // An answer without a UID found no tag: the one read before is not taken for it.
-    const bool found = exchange([this] { return link_.ISO15693_Inventory(kOneSlot); }) && fields_.InventoryUidHeld;
+    // The tag the inventory's own answer names: an answer without a UID found no tag, and
+    // a UID frame pushed after the answer is not taken for it.
+    std::optional<TTComXDlg::InventoryTag> tag;
+    if (exchange([this] { return link_.ISO15693_Inventory(kOneSlot); }))
+        tag = TTComXDlg::InventoryAnswerTag(link_.Answer());
+    const bool found = tag.has_value();
     if (found) {
-        TagUID = fields_.CurrentUID;
-        TagDSFIDValue = fields_.TagDSFID;
+        TagUID = tag->uid;
+        TagDSFIDValue = tag->dsfid;
         Manufacturer = TagUID[6];
         ICType = TagUID[5];
         if (Manufacturer == 0x07)

@@ -185,6 +185,24 @@ private Q_SLOTS:
         QCOMPARE(rig.link.RomVersion, QString("125"));
     }
 
+    // A line that drops (the reader's connection closes) ends the requests sent on it:
+    // once the reader is back, the first request takes its own answer.
+    void droppedLineEndsTheRequestsSentOnIt()
+    {
+        qv5sim::ReaderDevice reader;
+        DeviceLink rig(&reader);
+        rig.link.IDNo = 0x5A; // another reader's ID: no answer
+        QVERIFY(rig.link.DousaModeSet(0x00, 0x00, 0x00, 5, false) > 0);
+        rig.link.IDNo = 0;
+        rig.pipe->Close(); // dropped by the far end, not closed by the link
+        QCOMPARE(rig.link.fConnected, 0);
+        rig.pipe->Open();
+        QCOMPARE(rig.link.fConnected, 1);
+        QVERIFY(rig.link.GetRomVerCmd() > 0);
+        QVERIFY(rig.link.WaitAck());
+        QCOMPARE(rig.link.RomVersion, QString("125"));
+    }
+
     // The simple read waits for its own answer: a UID frame pushed first is shown in the
     // grid and ends nothing.
     void simpleReadWaitsForItsOwnAnswer()
@@ -202,6 +220,21 @@ private Q_SLOTS:
         const QByteArray answer(reinterpret_cast<const char *>(rig.link.Answer().data()), qsizetype(rig.link.Answer().size()));
         QCOMPARE(answer, Frame(0x00, 'd', uid + "ABCD"));
         QCOMPARE(rig.link.TagRecCnt, 2); // both frames shown in the grid
+    }
+
+    // The port byte comes from the port read's own answer: an answer without it reads
+    // nothing, and the byte an earlier read gave is not taken for it.
+    void portReadTakesOnlyItsOwnAnswer()
+    {
+        DeviceLink rig(nullptr);
+        std::uint8_t port = 0;
+        rig.pipe->SendToLink(Frame(0x00, '0', Hex("9F 12")));
+        QVERIFY(rig.link.PortReadCommand(port));
+        QCOMPARE(port, std::uint8_t(0x12));
+        port = 0;
+        rig.pipe->SendToLink(Frame(0x00, '0', Hex("9F")));
+        QVERIFY(!rig.link.PortReadCommand(port));
+        QCOMPARE(port, std::uint8_t(0));
     }
 };
 

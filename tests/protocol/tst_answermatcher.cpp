@@ -69,6 +69,10 @@ private Q_SLOTS:
             << QList<Step>{send(0, "lost", 'N', "00 05 00 00 01 00 05"), send(100, "rate", 'O', "60", 0x60),
                            frame(150, '0', "60 01 00 00 00 02 00 00 00", answer, "rate"),
                            send(200, "next", 'O', "00"), frame(250, '0', "00 05 00 00", answer, "next")};
+        QTest::newRow("a late answer that carries the echo the next request expects")
+            << QList<Step>{send(0, "a", 'O', "60"), send(2100, "b", 'O', "60", 0x60),
+                           frame(2200, '0', "60 01 00 00 00 02 00 00 00", late, "a"),
+                           frame(2300, '0', "60 03 00 00 00 04 00 00 00", answer, "b")};
         QTest::newRow("two ahead")
             << QList<Step>{send(0, "f5", 'N', "00 05 00 00 01 00 05"), send(10, "button", 'N', "00 06 00 00 01 00 05"),
                            send(20, "read", 'O', "00"), frame(30, '0', "00", answer, "f5"),

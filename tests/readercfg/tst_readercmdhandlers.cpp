@@ -6,6 +6,8 @@
 
 #include "TagText.h"
 
+#include <QScopeGuard>
+
 #include <stdexcept>
 
 namespace {
@@ -334,6 +336,27 @@ private Q_SLOTS:
         ExpiringWaits expiring;
         QVERIFY(rig.run("MnCmdOutp", {enterText("02 05 51 01 01 03 5D 0D")})); // reader 5: no answer
         QCOMPARE(rig.takeHandlerLog(), QStringList{"レスポンス待ち　タイムオーバー"});
+    }
+
+    // A raw request is matched as the request it is: a quit that nothing answers leaves no
+    // answer due, so the next request takes its own answer.
+    void rawQuitLeavesNoAnswerDue()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.start());
+        TTComXDlg &link = *rig.window->Link();
+        // The raw command's wait runs out at once.
+        std::uint32_t offset = 0;
+        const auto expire = connect(&link, &TTComXDlg::ExchangeRunningChanged, this, [&](bool running) {
+            if (running)
+                platform::SetTickOffsetForTest(offset += TTComXDlg::ResponseWaitMs);
+        });
+        const auto restore = qScopeGuard([] { platform::SetTickOffsetForTest(0); });
+        QVERIFY(rig.run("MnCmdOutp", {enterText("02 00 51 01 00 03 57 0D")})); // quit, no answer
+        disconnect(expire);
+        QVERIFY(link.GetRomVerCmd() > 0);
+        QVERIFY(link.WaitAck());
+        QCOMPARE(link.RomVersion.left(3), QStringLiteral("125"));
     }
 };
 

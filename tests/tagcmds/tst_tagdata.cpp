@@ -131,6 +131,20 @@ private Q_SLOTS:
         QCOMPARE(shown.dlg->EdDSFID->GetValue(), 0x3C);
     }
 
+    // A UID frame the reader pushes right behind the inventory answer (one read brings
+    // both) is shown in the log, but the dialog shows the tag its own inventory found.
+    void identityFromTheInventoryAnswer()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), {"uid=E007060504030201,blocks=12,dsfid=3C"}));
+        rig.reader->setPushAfterAnswer(QByteArray::fromHex("00 99 00 00 00 00 01 04 E0"));
+        ShownDialog shown(rig);
+        QVERIFY(shown.read());
+        QCOMPARE(shown.dlg->EdUID->text(), QStringLiteral("E0 07 06 05 04 03 02 01 "));
+        QCOMPARE(int(shown.dlg->Manufacturer), 0x07);
+        QCOMPARE(shown.dlg->EdDSFID->GetValue(), 0x3C);
+    }
+
     void systemInformationGivesAfiAndLayout()
     {
         MainWindowRig rig;

@@ -10,6 +10,7 @@ namespace {
 constexpr quint8 StatusAck = '0';
 constexpr quint8 StatusNack = '1';
 constexpr quint8 StatusTagList = 'D';
+constexpr quint8 StatusUidPush = 'I';
 
 // Answer modes of the quit request.
 enum QuitAnswer : quint8 { QuitSilent = 0, QuitAlwaysAck = 1 };
@@ -159,9 +160,13 @@ void ReaderDevice::sendAnswer(quint8 status, QByteArrayView data)
     if (push)
         sendFrame(StatusTagList, m_pushBeforeAnswer);
     const int lagMs = m_answerDelayMs + (push ? AnswerLagMs : 0);
-    if (lagMs == 0)
-        return sendFrame(status, data);
-    const QByteArray frame = encodeFrame(m_id, status, data);
+    QByteArray frame = encodeFrame(m_id, status, data);
+    if (!m_pushAfterAnswer.isEmpty())
+        frame += encodeFrame(m_id, StatusUidPush, m_pushAfterAnswer);
+    if (lagMs == 0) {
+        Q_EMIT transmit(frame);
+        return;
+    }
     QTimer::singleShot(lagMs, this, [this, frame] { Q_EMIT transmit(frame); });
 }
 

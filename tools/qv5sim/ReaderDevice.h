@@ -86,6 +86,9 @@ public:
     // and its answer.
     static constexpr int AnswerLagMs = 5;
     void setPushBeforeAnswer(const QByteArray &tagData) { m_pushBeforeAnswer = tagData; }
+    // Misbehaviour: an 'I' frame with these data (none when empty) right behind every ACK
+    // and NACK, so that both reach the link in one read.
+    void setPushAfterAnswer(const QByteArray &uidData) { m_pushAfterAnswer = uidData; }
     // Misbehaviour: the mode reads ('O' 00 and 09) answer this byte where the sub-code is echoed.
     void setModeReadLead(std::optional<quint8> lead) { m_modeReadLead = lead; }
     // Misbehaviour: every ACK and NACK comes ms later, as from a slow reader (0: at once).
@@ -293,6 +296,7 @@ private:
     QTimer m_pollDeadline;    // the polling loop's time
     QList<QByteArray> m_polled; // the polling loop's reads, one a tag: UID [antenna] data
     QByteArray m_pushBeforeAnswer;
+    QByteArray m_pushAfterAnswer;
     std::optional<quint8> m_modeReadLead;
     int m_answerDelayMs = 0;
 };
