@@ -437,12 +437,14 @@ private:
         bool open = false; // a request went out
         answers::RequestId id = 0;
         std::uint32_t sentTick = 0;
+        std::uint32_t closesAtSend = 0; // closes_ when it went out
     };
     Exchange exchange_;
     answers::AnswerMatcher matcher_{ResponseWaitMs};
     // The last few answers that came in their wait time, newest last, for the waits.
     std::deque<std::pair<answers::RequestId, std::vector<std::uint8_t>>> answers_;
     std::vector<std::uint8_t> lastAnswer_;
+    std::uint32_t closes_ = 0; // counts endExchanges, so a wait sees the link close under it
 
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening

@@ -12,6 +12,7 @@ const QString kResponseTimeout = QStringLiteral("レスポンス待ち　タイ�
 const QString kConnectTimeout = QStringLiteral("コネクト待ち　タイムオーバー");
 const QString kNackReceived = QStringLiteral("NACK 受信");
 const QString kLateAnswer = QStringLiteral("前のコマンドの応答");
+const QString kClosedUnderWait = QStringLiteral("回線が閉じられたため、応答を待ちません");
 } // namespace
 
 int TTComXDlg::TimeOverCheck(int mode, std::uint32_t ms)
@@ -60,7 +61,7 @@ void TTComXDlg::BeginExchange(const answers::Request &request)
     const std::uint32_t now = platform::GetTickCount();
     RespKind = rkNone;
     LastFrame[2] = 0; // an earlier exchange's answer is never judged as this one's
-    exchange_ = Exchange{true, matcher_.Sent(request, now), now};
+    exchange_ = Exchange{true, matcher_.Sent(request, now), now, closes_};
 }
 
 // Nothing went out: no answer will come, and no wait runs for this request.
@@ -74,6 +75,7 @@ void TTComXDlg::endExchanges()
 {
     matcher_.Close();
     answers_.clear();
+    ++closes_;
 }
 
 void TTComXDlg::matchFrame(std::span<const std::uint8_t> frame)
@@ -108,7 +110,13 @@ bool TTComXDlg::waitAnswer()
     auto answer = [this, mine] {
         return std::find_if(answers_.begin(), answers_.end(), [mine](const auto &a) { return a.first == mine; });
     };
-    if (!pumpUntil([&] { return answer() != answers_.end(); }, ResponseWaitMs, exchange_.sentTick)) {
+    const auto closed = [this, since = exchange_.closesAtSend] { return closes_ != since; };
+    const bool ended = pumpUntil([&] { return answer() != answers_.end() || closed(); }, ResponseWaitMs, exchange_.sentTick);
+    if (closed()) {
+        DispLog(kClosedUnderWait); // no answer can come any more
+        return false;
+    }
+    if (!ended) {
         DispLog(kResponseTimeout);
         return false;
     }

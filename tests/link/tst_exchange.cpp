@@ -203,6 +203,26 @@ private Q_SLOTS:
         QCOMPARE(rig.link.RomVersion, QString("125"));
     }
 
+    // A wait whose line drops, or that the link closes under, ends at once: no answer can come.
+    void waitEndsWhenTheLineGoes_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("dropped by the far end") << true;
+        QTest::newRow("closed by the link") << false;
+    }
+    void waitEndsWhenTheLineGoes()
+    {
+        QFETCH(bool, dropped);
+        qv5sim::ReaderDevice reader;
+        DeviceLink rig(&reader);
+        rig.link.IDNo = 0x5A; // another reader's ID: no answer
+        QVERIFY(rig.link.GetRomVerCmd() > 0);
+        QTimer::singleShot(0, &rig.link, [&] { dropped ? rig.pipe->Close() : rig.link.ClosePort(); });
+        QVERIFY(!rig.link.WaitAck());
+        QCOMPARE(rig.memo.Lines().last(), QStringLiteral("回線が閉じられたため、応答を待ちません"));
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("タイムオーバー")).isEmpty());
+    }
+
     // The simple read waits for its own answer: a UID frame pushed first is shown in the
     // grid and ends nothing.
     void simpleReadWaitsForItsOwnAnswer()
