@@ -274,8 +274,8 @@ void TQV5AppForm::CBReOpenClick()
 
 void TQV5AppForm::BtReOpenClick()
 {
-    if (!TComXDlg)
-        return;
+    if (!mayStartExchange())
+        return; // as the menus: the link is not reopened under a running wait
     const bool portChosen = CBCOMPort->currentIndex() >= 0;
     if (!portChosen && TComXDlg->LinkMode == lmCOM) {
         AddLog(QStringLiteral("再接続: COMポートが選ばれていません"));

@@ -6,6 +6,7 @@
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/ValueDialog.h"
 #include "platform/IniFile.h"
+#include "platform/TickCount.h"
 
 #include "PtyTransport.h"
 
@@ -365,6 +366,27 @@ private Q_SLOTS:
         win.BtReOpen->click();
         QCOMPARE(win.Memo1->Lines(), QStringList{QStringLiteral("再接続: COMポートが選ばれていません")});
         QVERIFY(win.Link()->IsPortOpen());
+    }
+
+    // 再接続 is one of the controls that send: while a wait runs it is ignored, so the link
+    // is not closed and reopened under that wait.
+    void reconnectWaitsForTheRunningExchange()
+    {
+        SerialWindow w;
+        QVERIFY(w.startOnTheIniPort());
+        TQV5AppForm &win = *w.window;
+        win.CBReOpen->setChecked(true);
+        win.Link()->IDNo = 0x5A; // another reader's ID: no answer
+        QVERIFY(win.Link()->GetRomVerCmd() > 0);
+        win.Memo1->Clear();
+        QTimer::singleShot(0, &win, [&win] {
+            win.BtReOpen->click();
+            platform::SetTickOffsetForTest(3000); // then the wait runs out
+        });
+        QVERIFY(!win.Link()->WaitAck());
+        platform::SetTickOffsetForTest(0);
+        QCOMPARE(win.Memo1->Lines(), QStringList{QStringLiteral("レスポンス待ち　タイムオーバー")});
+        QVERIFY(win.CBReOpen->isChecked()); // the click did nothing
     }
 
     // The command menus follow the last mode sent: the start's reader search and the panel's
