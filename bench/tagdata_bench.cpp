@@ -85,7 +85,8 @@ double bareRoundTrips(TTComXDlg &link, const std::vector<QByteArray> &frames)
     t.start();
     for (const QByteArray &f : frames) {
         link.LastCmdCode = static_cast<std::uint8_t>(f[2]); // decoded as the builder's request is
-        link.RespKind = rkNone;
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(f.constData());
+        link.BeginExchange(answers::RequestFor(f[2], std::span(bytes + 4, static_cast<size_t>(f.size() - 7))));
         link.SendData(reinterpret_cast<const std::uint8_t *>(f.constData()), int(f.size()));
         link.WaitAck();
     }

@@ -12,14 +12,13 @@ std::uint8_t hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
 std::uint8_t lo(std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 } // namespace
 
-int TTComXDlg::SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode,
-                           std::optional<std::uint8_t> echo)
+int TTComXDlg::SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode)
 {
-    return SendRequestTo(IDNo, label, code, data, recordCode, echo);
+    return SendRequestTo(IDNo, label, code, data, recordCode);
 }
 
 int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,
-                             bool recordCode, std::optional<std::uint8_t> echo)
+                             bool recordCode)
 {
     if (data.size() > static_cast<size_t>(frame::MaxDataLen)) {
         refuseRequest(label, QStringLiteral("%1 バイトのデータは１フレームに入りません").arg(data.size()));
@@ -38,11 +37,19 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
     f[static_cast<size_t>(5 + len)] = CalcFrameSum(f.data());
     f[static_cast<size_t>(6 + len)] = frame::CR;
     const int size = frame::SizeForLen(len);
+    settleLine();
+    if (const QString why = notSentReason(size); !why.isEmpty()) {
+        if (fDispTxInfo)
+            DispLog(label); // without the frame: it does not go out
+        DispLog(kNotSent + why);
+        exchange_.open = false;
+        return 0;
+    }
     if (fDispTxInfo) {
         DispLog(label);
         DispLog(HexPairs(std::span<const std::uint8_t>(f.data(), static_cast<size_t>(size))));
     }
-    BeginExchange(answers::RequestFor(code, data, echo));
+    BeginExchange(answers::RequestFor(code, data));
     return SendData(f.data(), size);
 }
 

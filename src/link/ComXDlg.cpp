@@ -155,7 +155,7 @@ void TTComXDlg::ReceiveFrame()
     if (transport_)
         transport_->Poll();
     const FrameReceiver::Sinks sinks{
-        [this](std::span<const std::uint8_t> frame) { DispatchReply(frame); },
+        [this](std::span<const std::uint8_t> frame) { dispatchFrom(frame, Receiver.FrameStart()); },
         [this](const QString &line) { DispLog(line); },
     };
     Receiver.ReceiveFrame(fDispRecInfo != 0, sinks);

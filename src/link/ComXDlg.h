@@ -21,19 +21,6 @@
 
 class QTimer;
 
-enum TRespKind {
-    rkNone = 0,
-    rkAny = 1,
-    rkAck = 2,
-    rkTagList = 3,
-    rkTagDataList = 4,
-    rkInvList = 5,
-    rkNack = 6,
-    rkUidI = 7,
-    rkUidL = 8,
-    rkGate = 9,
-};
-
 enum TLinkMode { lmCOM = 0, lmUSB = 1, lmTCPIP = 2 };
 
 class LinkTransport;
@@ -108,7 +95,8 @@ public:
     };
     static std::optional<InventoryTag> InventoryAnswerTag(std::span<const std::uint8_t> frame);
     // A request goes out: nothing received so far is its answer. Builders call it; a
-    // caller that sends raw bytes through SendData calls it first.
+    // caller that sends raw bytes through SendData calls it first. After a time-out it
+    // first lets the line settle (see settleLine).
     void BeginExchange(const answers::Request &request = {});
 
     // What a builder returns for a request it refused (with a log line): nothing was sent,
@@ -312,7 +300,6 @@ public:
     int MAX_REC_NO = 200;
     std::vector<tagTAGDATA> TagData;
     TagIndex TagLookup; // finds an entry of TagData by its key
-    TRespKind RespKind = rkNone;
     int fOptionFlag = 0;
     QString RomVersion;
     ILogMemo *LogMemo = nullptr;
@@ -321,7 +308,6 @@ public:
     TLinkMode LinkMode = lmTCPIP;
     std::array<std::uint8_t, 256> LastReadData{}; // block security status, then data
     int LastReadCount = 0; // bytes the last 'x' reply stored at LastReadData[1 ..]
-    std::uint8_t PortData = 0;
     int ServerPort = 0;
     int fConnected = 0;
     int fServer = 0;
@@ -350,11 +336,10 @@ protected:
     // Lays out one request around its data, logs it and sends it. A request whose
     // data do not fit one frame is refused with a log line and RequestRefused.
     // echo: the sub-code the answer's ACK echoes (see BeginExchange).
-    int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true,
-                    std::optional<std::uint8_t> echo = std::nullopt);
+    int SendRequest(const QString &label, char code, std::span<const std::uint8_t> data, bool recordCode = true);
     // The same for the reader ID id instead of IDNo.
     int SendRequestTo(std::uint8_t id, const QString &label, char code, std::span<const std::uint8_t> data,
-                      bool recordCode = true, std::optional<std::uint8_t> echo = std::nullopt);
+                      bool recordCode = true);
     void refuseRequest(const QString &label, const QString &reason);
     // Pieces of the "x" requests.
     void appendFlags(std::vector<std::uint8_t> &data, std::uint8_t flags);
@@ -377,8 +362,7 @@ protected:
     int sendByteAndFlags(const char *label, std::uint8_t code, std::uint8_t value, std::uint8_t flags);
     bool takeWriteData(const char *label, std::span<const std::uint8_t> data, int n, std::vector<std::uint8_t> &out);
     // Pieces of the "O"/"N" requests. readBack sends an "O" request, waits inline and gives
-    // the ACK's data when it echoes the first echoed request bytes and holds need bytes;
-    // with echoed > 0 only an ACK echoing the sub-code is taken as the answer.
+    // the ACK's data when it echoes the first echoed request bytes and holds need bytes.
     std::span<const std::uint8_t> readBack(const char *label, std::span<const std::uint8_t> request, size_t echoed,
                                            size_t need);
     // The byte after the sub-code, echoed unless echoTest is false.
@@ -398,8 +382,7 @@ protected:
         std::span<const std::uint8_t> data;
         bool deviceLevel = false; // reader ID byte 0x00 instead of IDNo
     };
-    // echo: the sub-code the answer's ACK must echo, for the builders that test it.
-    int sendGate(const GateRequest &request, std::optional<std::uint8_t> echo = std::nullopt);
+    int sendGate(const GateRequest &request);
     bool gateReply(const GateRequest &request, size_t echoed, size_t need, std::span<const std::uint8_t> &reply);
     bool gateAck(const GateRequest &request, size_t echoed = 0);
     // Copies data[1 ..] into out (its size) from the ACK to the one-byte request sub.
@@ -407,6 +390,9 @@ protected:
                    bool deviceLevel = false);
 
 private:
+    // The start of the line that says why a request did not go out.
+    static inline const QString kNotSent = QStringLiteral("送信できません: ");
+
     std::unique_ptr<LinkTransport> chooseTransport() const;
     void openTransport();
     void closeTransport();
@@ -423,28 +409,38 @@ private:
     bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms,
                    std::optional<std::uint32_t> from = std::nullopt);
     bool judgeLastFrame();
+    // A frame whose STX came at stream position start (answers::ArrivedNow: just now).
+    void dispatchFrom(std::span<const std::uint8_t> frame, answers::StreamPos start);
     // Which request the frame answers; keeps an answer for its wait, logs a late one.
-    void matchFrame(std::span<const std::uint8_t> frame);
+    answers::Verdict matchFrame(std::span<const std::uint8_t> frame, answers::StreamPos start);
+    // An ACK decoded by the last request's code; one that answers no request is decoded
+    // for the log only.
+    void decodeAck(bool answersARequest);
+    // After a time-out, pumps events until the late answer came or a second wait time
+    // has passed, so that no answer is taken by a request sent before or after its own.
+    void settleLine();
+    // A connection (or the whole line) ended: what it sent is taken first, then the
+    // requests sent on it end.
+    void lineEnded(std::optional<std::uint64_t> line);
     // Waits for the answer to the request last sent; true once it came (in lastAnswer_).
     bool waitAnswer();
     // The request could not be sent: nothing will answer it.
     void requestNotSent();
     // The link closed or reopens: no answer to a request sent before can come.
     void endExchanges();
+    std::span<const std::uint8_t> decoding_; // the ACK the decoders read
 
     // The request last sent.
     struct Exchange {
         bool open = false; // a request went out
         answers::RequestId id = 0;
         std::uint32_t sentTick = 0;
-        std::uint32_t closesAtSend = 0; // closes_ when it went out
     };
     Exchange exchange_;
     answers::AnswerMatcher matcher_{ResponseWaitMs};
     // The last few answers that came in their wait time, newest last, for the waits.
     std::deque<std::pair<answers::RequestId, std::vector<std::uint8_t>>> answers_;
     std::vector<std::uint8_t> lastAnswer_;
-    std::uint32_t closes_ = 0; // counts endExchanges, so a wait sees the link close under it
 
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening

@@ -68,7 +68,7 @@ void TTComXDlg::DispData(std::span<const std::uint8_t> bytes)
 
 void TTComXDlg::DecodeReplyO()
 {
-    const ReplyView reply{LastFrame};
+    const ReplyView reply{decoding_};
     MainFormFields &fields = Host.Fields();
     const std::optional<std::uint8_t> sub = reply.d(0);
     if (!sub)
@@ -102,10 +102,8 @@ void TTComXDlg::DecodeReplyO()
         DispLog(BytesAsText(reply.Data(1)));
         break;
     case 0x9F:
-        if (const auto port = reply.d(1)) {
-            PortData = *port;
-            DispLog(QStringLiteral("PORTDATA: 0x") + HexByte(PortData));
-        }
+        if (const auto port = reply.d(1))
+            DispLog(QStringLiteral("PORTDATA: 0x") + HexByte(*port));
         break;
     default:
         break;
@@ -114,7 +112,7 @@ void TTComXDlg::DecodeReplyO()
 
 void TTComXDlg::DecodeReplyN()
 {
-    const std::optional<std::uint8_t> sub = ReplyView{LastFrame}.d(0);
+    const std::optional<std::uint8_t> sub = ReplyView{decoding_}.d(0);
     if (sub == 0x00 || sub == 0x09)
         DispLog(QString::fromUtf8(FindCodeText(kOLabels, *sub)));
 }
@@ -131,7 +129,7 @@ void TTComXDlg::DecodeReplyV()
 
 void TTComXDlg::DecodeReplyR()
 {
-    const ReplyView reply{LastFrame};
+    const ReplyView reply{decoding_};
     DispLog(BytesAsText(reply.Data(0)));
 }
 
@@ -144,11 +142,10 @@ void TTComXDlg::storeReadData(std::span<const std::uint8_t> data)
 
 void TTComXDlg::DecodeReplyX()
 {
-    const ReplyView reply{LastFrame};
+    const ReplyView reply{decoding_};
     MainFormFields &fields = Host.Fields();
     const std::optional<std::uint8_t> code = reply.d(0);
     LastReadCount = 0; // a reply that reads nothing leaves no data behind
-    fields.InventoryUidHeld = false;
     if (!code)
         return;
     static const CodeTextStrings xLabels(kXLabels);
@@ -199,7 +196,7 @@ void TTComXDlg::DecodeReplyX()
 
 void TTComXDlg::decodeReadSingleBlock()
 {
-    const ReplyView reply{LastFrame};
+    const ReplyView reply{decoding_};
     DispLog(QStringLiteral("ISO15693_ReadSingleBlock受信"));
     int dataStart = 1;
     if (fOptionFlag) {
@@ -227,8 +224,7 @@ void TTComXDlg::logUidCount(std::optional<std::uint8_t> count)
 void TTComXDlg::decodeInventory()
 {
     MainFormFields &fields = Host.Fields();
-    const std::optional<InventoryTag> tag = InventoryAnswerTag(LastFrame);
-    fields.InventoryUidHeld = tag.has_value();
+    const std::optional<InventoryTag> tag = InventoryAnswerTag(decoding_);
     if (!tag)
         return;
     fields.CurrentUID = tag->uid;
@@ -250,7 +246,7 @@ std::optional<TTComXDlg::InventoryTag> TTComXDlg::InventoryAnswerTag(std::span<c
 
 void TTComXDlg::decodeMydRead(bool storeMyd)
 {
-    const ReplyView reply{LastFrame};
+    const ReplyView reply{decoding_};
     const auto block = reply.Data(1, kMydBlockSize);
     storeReadData(block);
     if (storeMyd)
@@ -261,7 +257,7 @@ void TTComXDlg::decodeMydRead(bool storeMyd)
 
 void TTComXDlg::decodeSystemInfo()
 {
-    const ReplyView reply{LastFrame};
+    const ReplyView reply{decoding_};
     MainFormFields &fields = Host.Fields();
     fields.TagInfoHeld = 0;
     const std::optional<std::uint8_t> infoFlags = reply.d(1);

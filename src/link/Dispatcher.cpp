@@ -2,14 +2,17 @@
 #include "protocol/CodeText.h"
 #include "protocol/ReplyView.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 constexpr int kUidSize = 8;
 constexpr int kId4Size = 4;
 constexpr int kMinGateRecordLen = 13;
+const QString kUnaskedAnswer = QStringLiteral("要求していない応答（表示のみ）");
 
 // The text bytes of a tag's data: either up to the first zero byte or with zeros skipped.
 enum class ZeroBytes { Stop, Skip };
@@ -66,34 +69,34 @@ QString nackText(std::optional<std::uint8_t> errorClass, std::optional<std::uint
 
 void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
 {
+    dispatchFrom(frame, answers::ArrivedNow);
+}
+
+void TTComXDlg::dispatchFrom(std::span<const std::uint8_t> frame, answers::StreamPos start)
+{
     const ReplyView reply(frame);
     MainFormFields &fields = Host.Fields();
     auto keepCopy = [&frame](std::array<std::uint8_t, FrameCopySize> &copy) {
         std::copy(frame.begin(), frame.end(), copy.begin());
     };
 
-    matchFrame(frame);
-    RespKind = rkAny;
+    // A late answer is still its request's: decoded as usual.
+    const answers::Verdict verdict = matchFrame(frame, start);
+    const bool isAnswer = verdict == answers::Verdict::Answer || verdict == answers::Verdict::Late;
     switch (reply.Status()) {
-    case '0':
-        RespKind = rkAck;
-        keepCopy(LastFrame);
-        switch (LastCmdCode) {
-        case 'O': DecodeReplyO(); break;
-        case 'N': DecodeReplyN(); break;
-        case 'u': DecodeReplyU(); break;
-        case 'v': DecodeReplyV(); break;
-        case 'x': DecodeReplyX(); break;
-        case 'R': DecodeReplyR(); break;
-        default: break;
-        }
+    case '0': {
+        if (isAnswer)
+            keepCopy(LastFrame);
+        else
+            DispLog(kUnaskedAnswer);
+        const QScopedValueRollback<std::span<const std::uint8_t>> decoding(decoding_, frame);
+        decodeAck(isAnswer);
         break;
+    }
     case 'D':
-        RespKind = rkTagList;
         DispInventory(textOf(reply.Data(0), fields.FourByteIdMode() ? ZeroBytes::Stop : ZeroBytes::Skip));
         break;
     case 'd':
-        RespKind = rkTagDataList;
         if (fields.FourByteIdMode()) {
             if (CopyWhole(fields.CurrentID4, reply.Data(0, kId4Size)))
                 DispInventoryData(textOf(reply.Data(kId4Size), ZeroBytes::Stop), HexPairsReversed(fields.CurrentID4));
@@ -102,7 +105,6 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
         }
         break;
     case 'i': {
-        RespKind = rkInvList;
         const int fitting = std::max(0, (reply.Len() - 3) / kUidSize);
         const int count = std::min<int>(reply.d(0).value_or(0), fitting); // no count byte: no UID
         for (int k = 0; k < count; ++k) {
@@ -112,29 +114,59 @@ void TTComXDlg::DispatchReply(std::span<const std::uint8_t> frame)
         break;
     }
     case '1':
-        RespKind = rkNack;
-        keepCopy(LastFrame);
+        if (isAnswer)
+            keepCopy(LastFrame);
         logNack(frame);
         break;
     case 'I':
-        RespKind = rkUidI;
         if (CopyWhole(fields.CurrentUID, reply.Data(1, kUidSize)))
             DispLog(QStringLiteral("UID: ") + HexPairs(fields.CurrentUID));
         break;
     case 'L':
-        RespKind = rkUidL;
         if (CopyWhole(fields.CurrentUID, reply.Data(0, kUidSize)))
             DispInventoryData(textOf(reply.Data(kUidSize), ZeroBytes::Skip), HexPairsReversed(fields.CurrentUID));
         break;
     case 'G':
         keepCopy(LastGateFrame);
-        RespKind = rkGate;
         forwardGateRecord(frame);
         break;
     default:
         DispLog(QStringLiteral("レスポンスフォーマットエラー"));
         break;
     }
+}
+
+namespace {
+// What an ACK's decoders write that a later request reads.
+struct DecodedState {
+    MainFormFields fields;
+    QString romVersion;
+    std::array<std::uint8_t, 256> readData;
+    int readCount;
+};
+} // namespace
+
+void TTComXDlg::decodeAck(bool answersARequest)
+{
+    std::optional<DecodedState> kept;
+    if (!answersARequest)
+        kept = DecodedState{Host.Fields(), RomVersion, LastReadData, LastReadCount};
+    switch (LastCmdCode) {
+    case 'O': DecodeReplyO(); break;
+    case 'N': DecodeReplyN(); break;
+    case 'u': DecodeReplyU(); break;
+    case 'v': DecodeReplyV(); break;
+    case 'x': DecodeReplyX(); break;
+    case 'R': DecodeReplyR(); break;
+    default: break;
+    }
+    if (!kept)
+        return;
+    // Shown in the log only: nothing a later request reads takes this answer's values.
+    Host.Fields() = kept->fields;
+    RomVersion = kept->romVersion;
+    LastReadData = kept->readData;
+    LastReadCount = kept->readCount;
 }
 
 void TTComXDlg::logNack(std::span<const std::uint8_t> frame)

@@ -29,17 +29,15 @@ std::uint32_t getLe(std::span<const std::uint8_t> d, size_t from, int bytes)
 }
 } // namespace
 
-int TTComXDlg::sendGate(const GateRequest &request, std::optional<std::uint8_t> echo)
+int TTComXDlg::sendGate(const GateRequest &request)
 {
-    return SendRequestTo(request.deviceLevel ? 0x00 : IDNo, QString::fromUtf8(request.label), kGate, request.data, true,
-                         echo);
+    return SendRequestTo(request.deviceLevel ? 0x00 : IDNo, QString::fromUtf8(request.label), kGate, request.data);
 }
 
 bool TTComXDlg::gateReply(const GateRequest &request, size_t echoed, size_t need,
                           std::span<const std::uint8_t> &reply)
 {
-    const auto echo = echoed > 0 && !request.data.empty() ? std::optional<std::uint8_t>(request.data[0]) : std::nullopt;
-    if (sendGate(request, echo) <= 0 || !WaitAck())
+    if (sendGate(request) <= 0 || !WaitAck())
         return false;
     const std::span<const std::uint8_t> data = ReplyView{LastFrame}.Data(0);
     if (data.size() < std::max(need, echoed)

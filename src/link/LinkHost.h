@@ -10,8 +10,6 @@
 // Main-window fields that the link reads and the decoders write.
 struct MainFormFields {
     std::array<std::uint8_t, 8> CurrentUID{};
-    // The last inventory answer carried a tag's UID (one without found no tag).
-    bool InventoryUidHeld = false;
     std::array<std::uint8_t, 4> CurrentID4{};
     std::uint8_t TagDSFID = 0;
     std::uint8_t AFIValue = 0;

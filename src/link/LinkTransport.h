@@ -27,6 +27,8 @@ public:
     // Called at the start of each receive pass: a polled transport (USB) reads here.
     virtual void Poll() {}
     virtual bool IsOpen() const = 0;
+    // The connection a Write now goes to, where the transport holds several (0 otherwise).
+    virtual std::uint64_t CurrentLine() const { return 0; }
 
 Q_SIGNALS:
     // A read event: the link takes what the ring has room for with Read.
@@ -37,6 +39,8 @@ Q_SIGNALS:
     void Connected();
     // A connection ended; IsOpen tells whether the transport still holds another.
     void Disconnected();
+    // Connection line (as CurrentLine named it) ended; reported before its Disconnected.
+    void LineEnded(std::uint64_t line);
     // Line status bits of the serial port (8 framing, 2 overrun, 4 parity).
     void LineError(int errorState);
     // A line of the link's event log.

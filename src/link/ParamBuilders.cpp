@@ -33,8 +33,7 @@ size_t wordBytes(std::uint8_t count) { return size_t(2) * count; }
 std::span<const std::uint8_t> TTComXDlg::readBack(const char *label, std::span<const std::uint8_t> request,
                                                   size_t echoed, size_t need)
 {
-    const auto echo = echoed > 0 ? std::optional<std::uint8_t>(request[0]) : std::nullopt;
-    SendRequest(QString::fromLatin1(label), 'O', request, true, echo);
+    SendRequest(QString::fromLatin1(label), 'O', request);
     if (!WaitAck())
         return {};
     const std::span<const std::uint8_t> data = ReplyView{LastFrame}.Data(0);

@@ -33,6 +33,7 @@ void TTComXDlg::askAfterUsbFailure(bool atStart)
 {
     switch (Host.PortCheck()) {
     case ILinkHost::PortCheckRetry:
+        endExchanges(); // nothing sent before the loss is answered on the reopened device
         Receiver.Reset(); // a frame cut by the loss never continues on the reopened device
         if (transport_)
             transport_->Open();
@@ -61,6 +62,7 @@ void TTComXDlg::askAfterUsbFailure(bool atStart)
 void TTComXDlg::lineLost()
 {
     fConnected = 0;
+    lineEnded(std::nullopt);
     if (LinkMode != lmUSB)
         return;
     usbChoicePending_ = true;
@@ -206,10 +208,11 @@ void TTComXDlg::attachTransport()
     // A server stays connected while it holds any connection: a second peer (a port scan,
     // an earlier connection closing late) that closes does not cut off the reader.
     // A line that dropped answers none of the requests sent on it.
+    connect(t, &LinkTransport::LineEnded, this, [this](std::uint64_t line) { lineEnded(line); });
     connect(t, &LinkTransport::Disconnected, this, [this, t] {
         fConnected = t->IsOpen() ? 1 : 0;
         if (!fConnected)
-            endExchanges();
+            lineEnded(std::nullopt);
     });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);
@@ -235,7 +238,7 @@ int TTComXDlg::SendData(const std::uint8_t *buf, int len)
         return sent;
     if (why.isEmpty())
         why = notSentReason(len); // the line may have gone with the write
-    DispLog(QStringLiteral("送信できません: ") + (why.isEmpty() ? QStringLiteral("回線に書き込めませんでした") : why));
+    DispLog(kNotSent + (why.isEmpty() ? QStringLiteral("回線に書き込めませんでした") : why));
     requestNotSent(); // nothing went out, so no answer will come
     return 0;
 }

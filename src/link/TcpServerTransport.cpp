@@ -37,6 +37,22 @@ void TcpServerTransport::Close()
         socket->abort();
     ServerSocket1->close();
     merger_.Clear();
+    lineOf_.clear();
+}
+
+std::uint64_t TcpServerTransport::CurrentLine() const
+{
+    return ServerConnections.isEmpty() ? 0 : lineOf_.value(ServerConnections.last());
+}
+
+void TcpServerTransport::forget(QTcpSocket *socket)
+{
+    merger_.Drop(peerOf(socket));
+    if (const auto line = lineOf_.find(socket); line != lineOf_.end()) {
+        const std::uint64_t ended = *line;
+        lineOf_.erase(line);
+        Q_EMIT LineEnded(ended);
+    }
 }
 
 int TcpServerTransport::Write(std::span<const std::uint8_t> bytes)
@@ -57,6 +73,7 @@ void TcpServerTransport::ServerSocket1ClientConnect()
             closeOldest();
         boundReadBuffer(socket);
         ServerConnections.append(socket);
+        lineOf_.insert(socket, ++lastLine_);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { ServerSocket1ClientDisconnect(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
             if (error != QAbstractSocket::RemoteHostClosedError)
@@ -73,7 +90,7 @@ void TcpServerTransport::ServerSocket1ClientConnect()
 void TcpServerTransport::closeOldest()
 {
     QTcpSocket *oldest = ServerConnections.takeFirst();
-    merger_.Drop(peerOf(oldest));
+    forget(oldest);
     oldest->disconnect(this);
     oldest->abort();
     oldest->deleteLater();
@@ -84,7 +101,7 @@ void TcpServerTransport::ServerSocket1ClientDisconnect(QTcpSocket *socket)
 {
     takeRest(socket);
     ServerConnections.removeOne(socket);
-    merger_.Drop(peerOf(socket)); // its unfinished frame ends with it
+    forget(socket);
     socket->deleteLater();
     Q_EMIT EventLog(QStringLiteral("ServerSocket1ClientDisconnect"));
     Q_EMIT Disconnected();

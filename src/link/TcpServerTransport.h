@@ -3,6 +3,7 @@
 #include "protocol/FrameMerger.h"
 
 #include <QAbstractSocket>
+#include <QHash>
 #include <QList>
 
 class QTcpServer;
@@ -30,6 +31,7 @@ public:
     // Counts the receive pass for the connections' unfinished frames.
     void Poll() override { merger_.Pass(); }
     bool IsOpen() const override { return !ServerConnections.isEmpty(); }
+    std::uint64_t CurrentLine() const override;
 
     QTcpServer *ServerSocket1;
     QList<QTcpSocket *> ServerConnections; // in the order they connected
@@ -41,6 +43,8 @@ private:
     void ServerSocket1ClientRead(QTcpSocket *socket);
     void ServerSocket1AcceptError(QAbstractSocket::SocketError error);
     void closeOldest();
+    // The connection is gone: its unfinished frame with it, and the requests sent on it.
+    void forget(QTcpSocket *socket);
     void announceRead() override;
     bool holds(const QTcpSocket *socket) const override;
     int readFrom(QTcpSocket *socket, std::uint8_t *buf, int cap) override;
@@ -49,4 +53,6 @@ private:
 
     int port_;
     FrameMerger merger_;
+    QHash<const QTcpSocket *, std::uint64_t> lineOf_; // each connection's line, never reused
+    std::uint64_t lastLine_ = 0;
 };

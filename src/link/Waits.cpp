@@ -2,6 +2,7 @@
 // transport events, the user interface) and sleeps until an event or its deadline.
 #include "link/ComXDlg.h"
 #include "link/EventPump.h"
+#include "link/LinkTransport.h"
 #include "protocol/ReplyView.h"
 #include "platform/TickCount.h"
 
@@ -58,10 +59,19 @@ bool TTComXDlg::judgeLastFrame()
 
 void TTComXDlg::BeginExchange(const answers::Request &request)
 {
+    settleLine();
     const std::uint32_t now = platform::GetTickCount();
-    RespKind = rkNone;
     LastFrame[2] = 0; // an earlier exchange's answer is never judged as this one's
-    exchange_ = Exchange{true, matcher_.Sent(request, now), now, closes_};
+    const answers::Sending sending{now, Receiver.Received(), transport_ ? transport_->CurrentLine() : 0};
+    exchange_ = Exchange{true, matcher_.Sent(request, sending), now};
+}
+
+void TTComXDlg::settleLine()
+{
+    const auto settled = [this] { return !matcher_.Unsettled(platform::GetTickCount()); };
+    // Another request sent without a wait may pass its wait time in turn meanwhile.
+    while (const std::optional<std::uint32_t> left = matcher_.SettleTimeLeft(platform::GetTickCount()))
+        pumpUntil(settled, *left);
 }
 
 // Nothing went out: no answer will come, and no wait runs for this request.
@@ -75,15 +85,24 @@ void TTComXDlg::endExchanges()
 {
     matcher_.Close();
     answers_.clear();
-    ++closes_;
 }
 
-void TTComXDlg::matchFrame(std::span<const std::uint8_t> frame)
+void TTComXDlg::lineEnded(std::optional<std::uint64_t> line)
+{
+    if (!receiving_ && Receiver.Unread() > 0)
+        ReceiveFrame(); // answers that came before the end are still theirs
+    if (line)
+        matcher_.EndLine(*line);
+    else
+        endExchanges();
+}
+
+answers::Verdict TTComXDlg::matchFrame(std::span<const std::uint8_t> frame, answers::StreamPos start)
 {
     constexpr size_t kAnswersKept = 4; // for the wait in progress, or a few nested
     if (matcher_.Idle())
-        return; // the common case of a stream of pushed frames, without reading the clock
-    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount());
+        return answers::Verdict::Pushed; // the common case of a stream of pushed frames, without reading the clock
+    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount(), start);
     switch (to.verdict) {
     case answers::Verdict::Answer:
         answers_.emplace_back(to.request, std::vector<std::uint8_t>(frame.begin(), frame.end()));
@@ -97,6 +116,7 @@ void TTComXDlg::matchFrame(std::span<const std::uint8_t> frame)
     case answers::Verdict::Pushed:
         break;
     }
+    return to.verdict;
 }
 
 // Ends with the answer to the request last sent, or ResponseWaitMs after its send;
@@ -110,9 +130,9 @@ bool TTComXDlg::waitAnswer()
     auto answer = [this, mine] {
         return std::find_if(answers_.begin(), answers_.end(), [mine](const auto &a) { return a.first == mine; });
     };
-    const auto closed = [this, since = exchange_.closesAtSend] { return closes_ != since; };
-    const bool ended = pumpUntil([&] { return answer() != answers_.end() || closed(); }, ResponseWaitMs, exchange_.sentTick);
-    if (closed()) {
+    const auto cut = [this, mine] { return matcher_.WasCut(mine); };
+    const bool ended = pumpUntil([&] { return answer() != answers_.end() || cut(); }, ResponseWaitMs, exchange_.sentTick);
+    if (answer() == answers_.end() && cut()) {
         DispLog(kClosedUnderWait); // no answer can come any more
         return false;
     }

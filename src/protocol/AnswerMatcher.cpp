@@ -20,11 +20,14 @@ constexpr std::uint8_t kLoopNoTag = 0x04;
 constexpr std::uint8_t kRestart = 0x9D;
 constexpr std::uint8_t kModeSet = 0x00;
 constexpr std::uint8_t kModeSetToEeprom = 0x10;
+constexpr std::uint8_t kModeRead = 0x00;
+constexpr std::uint8_t kS6700ModeRead = 0x09;
 constexpr std::uint8_t kInventoryLoop = 0xF1;
 constexpr std::uint8_t kReadLoop = 0xF2;
 constexpr std::uint8_t kPollingLoop = 0xF4;
 constexpr std::uint8_t kStopAtData = 0x01; // mode bit of the inventory and read loops
 constexpr Tick kPollUnitMs = 10;
+constexpr std::size_t kCutKept = 64;
 
 bool accepts(Shape shape, std::uint8_t status)
 {
@@ -44,39 +47,52 @@ bool passed(Tick since, Tick span, Tick now)
     return static_cast<Tick>(now - since) >= span; // modulo 2^32
 }
 
+bool hasSubCode(char code)
+{
+    return code == 'O' || code == 'N' || code == 'x' || code == 'u' || code == 'G';
+}
+
+// The mode reads whose readers do not test the echo: a device may lead their answer with
+// another byte.
+bool echoUntested(char code, std::uint8_t sub)
+{
+    return (code == 'O' && (sub == kModeRead || sub == kS6700ModeRead)) || (code == 'G' && sub == kModeRead);
+}
+
 } // namespace
 
-Request RequestFor(char code, std::span<const std::uint8_t> data, std::optional<std::uint8_t> echo)
+Request RequestFor(char code, std::span<const std::uint8_t> data)
 {
     Request r;
-    r.echo = echo;
-    const std::optional<std::uint8_t> sub = data.empty() ? std::nullopt : std::optional(data[0]);
-    r.sub = sub;
+    const std::optional<std::uint8_t> first = data.empty() ? std::nullopt : std::optional(data[0]);
+    if (hasSubCode(code) && first) {
+        r.sub = first;
+        r.echo = echoUntested(code, *first) ? Echo::Unchecked : Echo::SubCode;
+    }
     switch (code) {
     case 'Q':
         r.loop = LoopEffect::Ends;
-        if (sub == 0)
+        if (first == 0)
             r.shape = Shape::None; // quit without an answer
         break;
     case 'R':
         r.shape = Shape::ReadAnswer;
         break;
     case 'N':
-        if (sub == kModeSet || sub == kModeSetToEeprom)
+        if (first == kModeSet || first == kModeSetToEeprom)
             r.loop = LoopEffect::Ends;
         [[fallthrough]];
     case 'G':
-        if (sub == kRestart) {
-            r.echo = kRestart;
+        if (first == kRestart) {
             r.mayGoUnanswered = true;
             r.loop = LoopEffect::Ends;
         }
         break;
     case 'x':
-        if ((sub == kInventoryLoop || sub == kReadLoop) && data.size() > 1) {
+        if ((first == kInventoryLoop || first == kReadLoop) && data.size() > 1) {
             r.loop = LoopEffect::Starts;
             r.loopStopsAtData = (data[1] & kStopAtData) != 0;
-        } else if (sub == kPollingLoop && data.size() > 4) {
+        } else if (first == kPollingLoop && data.size() > 4) {
             r.loop = LoopEffect::Starts;
             r.loopRunsFor = static_cast<Tick>(data[3] | data[4] << 8) * kPollUnitMs;
         }
@@ -87,10 +103,15 @@ Request RequestFor(char code, std::span<const std::uint8_t> data, std::optional<
     return r;
 }
 
-RequestId AnswerMatcher::Sent(const Request &request, Tick now)
+RequestId AnswerMatcher::Sent(const Request &request, const Sending &sending)
 {
-    expire(now);
+    expire(sending.at);
     const RequestId id = next_++;
+    if (request.sub) {
+        if (recentSubs_.size() >= RecentSubsKept)
+            recentSubs_.pop_front();
+        recentSubs_.push_back({id, *request.sub, sending.at});
+    }
     if (request.shape == Shape::None) {
         if (request.loop == LoopEffect::Ends)
             loop_ = {};
@@ -100,19 +121,42 @@ RequestId AnswerMatcher::Sent(const Request &request, Tick now)
         end(outstanding_.front());
         outstanding_.pop_front();
     }
-    outstanding_.push_back({id, request, now});
+    outstanding_.push_back({id, request, sending});
     return id;
 }
 
 void AnswerMatcher::Forget(RequestId id)
 {
     std::erase_if(outstanding_, [id](const Pending &p) { return p.id == id; });
+    std::erase_if(recentSubs_, [id](const RecentSub &s) { return s.id == id; }); // it never went out
 }
 
 void AnswerMatcher::Close()
 {
+    for (const Pending &p : outstanding_)
+        cut(p.id);
     outstanding_.clear();
     loop_ = {};
+}
+
+void AnswerMatcher::EndLine(LineId line)
+{
+    std::erase_if(outstanding_, [&](const Pending &p) {
+        if (p.sending.line != line)
+            return false;
+        cut(p.id);
+        end(p);
+        return true;
+    });
+    if (loop_.running && loop_.line == line)
+        loop_ = {};
+}
+
+void AnswerMatcher::cut(RequestId id)
+{
+    if (cut_.size() >= kCutKept)
+        cut_.pop_front();
+    cut_.push_back(id);
 }
 
 bool AnswerMatcher::IsOutstanding(RequestId id) const
@@ -120,7 +164,34 @@ bool AnswerMatcher::IsOutstanding(RequestId id) const
     return std::any_of(outstanding_.begin(), outstanding_.end(), [id](const Pending &p) { return p.id == id; });
 }
 
-Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now)
+bool AnswerMatcher::WasCut(RequestId id) const
+{
+    return std::find(cut_.begin(), cut_.end(), id) != cut_.end();
+}
+
+bool AnswerMatcher::pastWait(const Pending &p, Tick now) const
+{
+    return !p.request.mayGoUnanswered && passed(p.sending.at, waitMs_, now) && !passed(p.sending.at, 2 * waitMs_, now);
+}
+
+bool AnswerMatcher::Unsettled(Tick now) const
+{
+    return std::any_of(outstanding_.begin(), outstanding_.end(), [&](const Pending &p) { return pastWait(p, now); });
+}
+
+std::optional<Tick> AnswerMatcher::SettleTimeLeft(Tick now) const
+{
+    std::optional<Tick> left;
+    for (const Pending &p : outstanding_) {
+        if (!pastWait(p, now))
+            continue;
+        const Tick rest = 2 * waitMs_ - static_cast<Tick>(now - p.sending.at);
+        left = std::max(left.value_or(0), rest);
+    }
+    return left;
+}
+
+Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start)
 {
     expire(now);
     if (frame.size() < 4)
@@ -130,37 +201,53 @@ Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now)
     const std::optional<std::uint8_t> first = hasData ? std::optional(frame[4]) : std::nullopt;
     if (loopSent(status, first, now))
         return {Verdict::LoopNack, 0};
-    const std::optional<std::size_t> at = answered(status, first);
+    const std::optional<std::size_t> at = answered(status, first, now, start);
     if (!at)
         return {};
     const Pending p = outstanding_[*at];
-    for (std::size_t i = 0; i <= *at; ++i)
-        end(outstanding_[i]); // the earlier ones were never answered: their answers were lost
-    outstanding_.erase(outstanding_.begin(), outstanding_.begin() + static_cast<std::ptrdiff_t>(*at + 1));
+    std::erase_if(recentSubs_, [&](const RecentSub &s) { return s.id == p.id; }); // it will not come again
+    std::erase_if(outstanding_, [&](const Pending &q) {
+        // The earlier ones on its line were never answered: their answers were lost.
+        const bool ends = q.id == p.id || (q.id < p.id && q.sending.line == p.sending.line);
+        if (ends)
+            end(q);
+        return ends;
+    });
     if (p.request.loop == LoopEffect::Starts && status == kAck)
-        startLoop(p.request, now);
-    return {passed(p.sent, waitMs_, now) ? Verdict::Late : Verdict::Answer, p.id};
+        startLoop(p, now);
+    return {passed(p.sending.at, waitMs_, now) ? Verdict::Late : Verdict::Answer, p.id};
 }
 
-// The oldest request that frame answers: by its echo where the ACK carries one that a
-// request expects, otherwise by the order of sending.
-std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::optional<std::uint8_t> first) const
+bool AnswerMatcher::sentLately(std::uint8_t sub, Tick now) const
 {
-    auto takes = [&](const Pending &p, bool byEcho) {
-        const Request &r = p.request;
-        if (!accepts(r.shape, status))
+    return std::any_of(recentSubs_.begin(), recentSubs_.end(), [&](const RecentSub &s) {
+        return s.sub == sub && !passed(s.at, RecentWaits * waitMs_, now);
+    });
+}
+
+// An ACK is a request's own when it echoes its sub-code; one whose reader does not test
+// the echo takes none that carries another request's sub-code.
+bool AnswerMatcher::ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const
+{
+    const Request &r = p.request;
+    if (r.echo == Echo::SubCode)
+        return first && first == r.sub;
+    return !first || first == r.sub || !sentLately(*first, now);
+}
+
+// The oldest request the frame answers. A frame that began to arrive before a request
+// went out is not its answer.
+std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
+                                                   StreamPos start) const
+{
+    const auto takes = [&](const Pending &p) {
+        if (start < p.sending.received || !accepts(p.request.shape, status))
             return false;
-        if (status != kAck)
-            return !byEcho && !r.mayGoUnanswered;
-        return byEcho ? r.echo && r.echo == first : !r.echo;
+        if (status == kAck)
+            return ownAck(p, first, now);
+        return status != kNack || !p.request.mayGoUnanswered;
     };
-    const auto byEcho = std::find_if(outstanding_.begin(), outstanding_.end(), [&](const Pending &p) { return takes(p, true); });
-    // An earlier request without an echo, sent with that same first byte, may be the one
-    // answered (late): the order decides between them.
-    const auto at = byEcho != outstanding_.end()
-                        ? std::find_if(outstanding_.begin(), byEcho,
-                                       [&](const Pending &p) { return takes(p, false) && p.request.sub == first; })
-                        : std::find_if(outstanding_.begin(), outstanding_.end(), [&](const Pending &p) { return takes(p, false); });
+    const auto at = std::find_if(outstanding_.begin(), outstanding_.end(), takes);
     if (at == outstanding_.end())
         return std::nullopt;
     return static_cast<std::size_t>(at - outstanding_.begin());
@@ -181,23 +268,26 @@ bool AnswerMatcher::loopSent(std::uint8_t status, std::optional<std::uint8_t> fi
     return false;
 }
 
-void AnswerMatcher::startLoop(const Request &r, Tick now)
+void AnswerMatcher::startLoop(const Pending &p, Tick now)
 {
     loop_.running = true;
-    loop_.stopsAtData = r.loopStopsAtData;
+    loop_.stopsAtData = p.request.loopStopsAtData;
+    loop_.line = p.sending.line;
     // The polling loop sends its result when its time is over: one wait time is left for it.
     loop_.since = now;
-    loop_.lasts = r.loopRunsFor ? std::optional<Tick>(*r.loopRunsFor + waitMs_) : std::nullopt;
+    loop_.lasts = p.request.loopRunsFor ? std::optional<Tick>(*p.request.loopRunsFor + waitMs_) : std::nullopt;
 }
 
 void AnswerMatcher::expire(Tick now)
 {
     std::erase_if(outstanding_, [&](const Pending &p) {
-        if (!passed(p.sent, 2 * waitMs_, now))
+        if (!passed(p.sending.at, 2 * waitMs_, now))
             return false;
         end(p);
         return true;
     });
+    while (!recentSubs_.empty() && passed(recentSubs_.front().at, RecentWaits * waitMs_, now))
+        recentSubs_.pop_front();
 }
 
 // A request that ends the read loop ends it with its answer or its expiry.

@@ -1,10 +1,17 @@
 #pragma once
-// Which request a received frame answers. Requests are outstanding from their send until
-// their answer comes, a second wait time has passed since their send, or the link closes;
-// the reader answers in the order it was asked, so an answer also ends every request sent
-// before its own (their answers were lost). A frame answers at most one request.
+// Which request a received frame answers. The echo decides first: the ACK to an "O", "N",
+// "x", "u" or "G" request carries its sub-code as the first data byte, and answers no
+// request whose sub-code it does not carry. A request is outstanding from its send until
+// its answer comes, a second wait time has passed since its send, or the line it went out
+// on ends. The reader answers in the order it was asked, so an answer also ends every
+// request sent before its own (their answers were lost). A frame answers at most one
+// request, and never one sent after the frame began to arrive.
+//
+// A request past its wait time without its answer is unsettled: the link sends nothing
+// more until it is settled, so its late answer cannot be taken by a later request.
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -12,6 +19,11 @@ namespace answers {
 
 using Tick = std::uint32_t; // milliseconds, wrapping at 2^32
 using RequestId = std::uint64_t;
+// Bytes the link had received up to a point: tells what came before a request went out.
+using StreamPos = std::uint64_t;
+constexpr StreamPos ArrivedNow = std::numeric_limits<StreamPos>::max();
+// One connection of the link (a TCP server holds several); 0 where there is only one.
+using LineId = std::uint64_t;
 
 // The frames that answer a request.
 enum class Shape : std::uint8_t {
@@ -20,31 +32,43 @@ enum class Shape : std::uint8_t {
     ReadAnswer, // its ACK or NACK, or the first tag list ("D") or tag data ("d") frame
 };
 
+// How its ACK is told from others.
+enum class Echo : std::uint8_t {
+    SubCode,   // the ACK's first data byte is the request's sub-code
+    Unchecked, // any ACK that does not carry the sub-code of another request sent lately
+               // and not answered
+};
+
 // What a request does to the reader's read loop.
 enum class LoopEffect : std::uint8_t { None, Starts, Ends };
 
 struct Request {
     Shape shape = Shape::AckOrNack;
-    // Its ACK carries this first data byte; an ACK with another one is not its answer.
-    std::optional<std::uint8_t> echo;
-    // Its first data byte: an ACK that starts with it may be its answer although it names
-    // no echo.
+    Echo echo = Echo::Unchecked;
+    // The first data byte of a request with a sub-code ("O", "N", "x", "u", "G").
     std::optional<std::uint8_t> sub;
-    // The device may restart without answering: only an ACK with the echo answers it.
+    // The device may restart without answering: it settles nothing, and a NACK is not its.
     bool mayGoUnanswered = false;
     LoopEffect loop = LoopEffect::None;
     bool loopStopsAtData = false;  // the loop ends with its first UID frame
     std::optional<Tick> loopRunsFor; // the loop ends by itself after this time
 };
 
-// The request a frame with this code and data expects, echo as the builder knows it.
-Request RequestFor(char code, std::span<const std::uint8_t> data, std::optional<std::uint8_t> echo = std::nullopt);
+// The request a frame with this code and data expects.
+Request RequestFor(char code, std::span<const std::uint8_t> data);
+
+// When and where a request went out.
+struct Sending {
+    Tick at = 0;
+    StreamPos received = 0; // bytes received on the link before it went out
+    LineId line = 0;
+};
 
 enum class Verdict : std::uint8_t {
     Answer,   // the answer to the request, within its wait time
     Late,     // the answer to the request, after its wait time
     LoopNack, // a NACK the running read loop sent on its own
-    Pushed,   // no request's answer: sent by the device on its own, or too late for any
+    Pushed,   // no request's answer: sent by the device on its own, repeated, or too late
 };
 
 struct Assignment {
@@ -56,21 +80,34 @@ struct Assignment {
 class AnswerMatcher {
 public:
     static constexpr std::size_t MaxOutstanding = 64; // the oldest beyond are dropped
+    // A sub-code counts as another request's for this many wait times after its send.
+    static constexpr Tick RecentWaits = 4;
+    static constexpr std::size_t RecentSubsKept = 64; // the latest sub-codes remembered
 
     explicit AnswerMatcher(Tick waitMs) : waitMs_(waitMs) {}
 
-    // A request went out at now.
-    RequestId Sent(const Request &request, Tick now);
+    // A request went out.
+    RequestId Sent(const Request &request, const Sending &sending);
+    RequestId Sent(const Request &request, Tick now) { return Sent(request, Sending{now}); }
     // Nothing went out after all: the request is not outstanding.
     void Forget(RequestId id);
-    // A frame (STX .. CR) came in at now.
-    Assignment Take(std::span<const std::uint8_t> frame, Tick now);
+    // A frame (STX .. CR) whose first byte arrived at stream position start came in at now.
+    Assignment Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start = ArrivedNow);
     // The link closed or reopened: no request is answered any more, no loop runs.
     void Close();
+    // One connection ended: the requests sent on it are answered no more.
+    void EndLine(LineId line);
+
+    // A request is past its wait time without its answer and not yet expired.
+    bool Unsettled(Tick now) const;
+    // Milliseconds until every unsettled request has expired; none when all are settled.
+    std::optional<Tick> SettleTimeLeft(Tick now) const;
 
     // No request is outstanding and no loop runs: every frame is pushed.
     bool Idle() const { return outstanding_.empty() && !loop_.running; }
     bool IsOutstanding(RequestId id) const;
+    // The request was ended by a close or the end of its line, unanswered.
+    bool WasCut(RequestId id) const;
     std::size_t OutstandingCount() const { return outstanding_.size(); }
     bool LoopRunning() const { return loop_.running; }
 
@@ -78,24 +115,37 @@ private:
     struct Pending {
         RequestId id;
         Request request;
-        Tick sent;
+        Sending sending;
     };
     struct Loop {
         bool running = false;
         bool stopsAtData = false;
+        LineId line = 0;
         Tick since = 0;
         std::optional<Tick> lasts; // from since
+    };
+    struct RecentSub {
+        RequestId id;
+        std::uint8_t sub;
+        Tick at;
     };
 
     void expire(Tick now);
     void end(const Pending &p);
-    std::optional<std::size_t> answered(std::uint8_t status, std::optional<std::uint8_t> first) const;
+    void cut(RequestId id);
+    bool ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const;
+    bool sentLately(std::uint8_t sub, Tick now) const;
+    std::optional<std::size_t> answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
+                                        StreamPos start) const;
     bool loopSent(std::uint8_t status, std::optional<std::uint8_t> first, Tick now);
-    void startLoop(const Request &r, Tick now);
+    void startLoop(const Pending &p, Tick now);
+    bool pastWait(const Pending &p, Tick now) const;
 
     Tick waitMs_;
     RequestId next_ = 1;
     std::deque<Pending> outstanding_; // in send order
+    std::deque<RecentSub> recentSubs_; // sub-codes sent lately, in send order
+    std::deque<RequestId> cut_;        // the latest requests a close or line end cut off
     Loop loop_;
 };
 

@@ -25,6 +25,7 @@ int FrameReceiver::Append(const std::uint8_t *data, int n)
     std::memcpy(RecBuf.data() + RecWrPtr, data, static_cast<size_t>(first));
     std::memcpy(RecBuf.data(), data + first, static_cast<size_t>(n - first));
     RecWrPtr = (RecWrPtr + n) % RingSize;
+    appended_ += static_cast<std::uint64_t>(n);
     return n;
 }
 
@@ -35,6 +36,7 @@ void FrameReceiver::Reset()
     RecWrPtrSnap = 0;
     RecIdleCnt = 0;
     fInFrame = 0;
+    taken_ = appended_; // what was unread is gone
 }
 
 void FrameReceiver::ReceiveFrame(bool dispRecInfo, const Sinks &sinks)
@@ -55,6 +57,7 @@ void FrameReceiver::ReceiveFrame(bool dispRecInfo, const Sinks &sinks)
         const int run = std::min(left, RingSize - RecRdPtr);
         takeRun(RecBuf.data() + RecRdPtr, run, sinks);
         RecRdPtr = (RecRdPtr + run) % RingSize; // after the run: a producer never overwrites it
+        taken_ += static_cast<std::uint64_t>(run);
         left -= run;
     }
     if (dispRecInfo)
@@ -85,6 +88,7 @@ void FrameReceiver::takeRun(const std::uint8_t *p, int len, const Sinks &sinks)
             if (!stx)
                 return;
             i = static_cast<int>(stx - p) + 1;
+            frameStart_ = taken_ + static_cast<std::uint64_t>(i - 1);
             fInFrame = 1;
             FrameEndCnt = 7;
             RecFrame[0] = frame::STX;

@@ -28,6 +28,10 @@ public:
     int Append(const std::uint8_t *data, int n);
     // Back to an empty ring, hunting for STX (the link was opened again).
     void Reset();
+    // Bytes appended since the receiver was made: a position in the received stream.
+    std::uint64_t Received() const { return appended_; }
+    // The stream position of the STX of the frame last dispatched.
+    std::uint64_t FrameStart() const { return frameStart_; }
 
     // One receive pass: drains the bytes present at its start.
     void ReceiveFrame(bool dispRecInfo, const Sinks &sinks);
@@ -49,4 +53,7 @@ private:
     static constexpr int LenIndex = 3;
     void takeRun(const std::uint8_t *p, int len, const Sinks &sinks);
     void finishFrame(std::uint8_t b, const Sinks &sinks);
+    std::uint64_t appended_ = 0;   // bytes appended in all
+    std::uint64_t taken_ = 0;      // bytes taken by receive passes (or dropped by Reset)
+    std::uint64_t frameStart_ = 0; // position of the STX of the frame being cut
 };

@@ -30,10 +30,11 @@ struct LinkRig {
 
     void reply(char status, const QByteArray &data, std::uint8_t id = 0) { receive(Frame(id, status, data)); }
 
-    // A reply to a request of the given command code.
+    // The answer to a request of the given command code whose sub-code the ACK echoes.
     void ackTo(char cmdCode, const QByteArray &data)
     {
         link->LastCmdCode = static_cast<std::uint8_t>(cmdCode);
+        link->BeginExchange(answers::RequestFor(cmdCode, Bytes(data.left(1))));
         reply('0', data);
     }
 

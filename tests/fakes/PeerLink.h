@@ -6,6 +6,7 @@
 #include "LinkTraffic.h"
 #include "link/ComXDlg.h"
 #include "platform/LogMemo.h"
+#include "platform/TickCount.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,18 +60,31 @@ struct PeerLink {
     static constexpr char kEarlierCode = '?';
 
     // Runs call; checks that the far end got frame, that the label and hex lines were
-    // logged, and that RespKind was cleared and LastCmdCode became lastCode.
+    // logged, that the ACK kept from before is no longer judged, and that LastCmdCode
+    // became lastCode.
     void expectSent(const std::function<void(TTComXDlg &)> &call, const QString &label, const QByteArray &frame,
                     char lastCode)
     {
         link->LastCmdCode = kEarlierCode;
-        link->RespKind = rkAck;
+        link->LastFrame[2] = '0';
         memo.Clear();
         call(*link);
         QCOMPARE(received(int(frame.size())), frame);
         QCOMPARE(memo.Lines(), (QStringList{label, QString(frame.toHex(' ').toUpper()) + " "}));
-        QCOMPARE(int(link->RespKind), int(rkNone));
+        QCOMPARE(int(link->LastFrame[2]), 0);
         QCOMPARE(char(link->LastCmdCode), lastCode);
+    }
+
+    // Once the link has received and dispatched every byte after since (a stream position
+    // of its receiver), the tick moves past every wait's end: a wait that this does not end
+    // times out.
+    void expireOnceReceivedAfter(QTimer &timer, std::uint64_t since)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, since] {
+            if (link->Receiver.Received() > since && link->Receiver.Unread() == 0)
+                platform::SetTickOffsetForTest(10000);
+        });
+        timer.start(1);
     }
 
     // The next request the far end gets is answered with reply (once); the request is kept.

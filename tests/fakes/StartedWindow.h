@@ -33,6 +33,7 @@ struct StartedWindow {
     std::unique_ptr<TQV5AppForm> window;
     QByteArray requests; // every byte the program sent to the reader
     qint64 requestBytes = 0; // bytes the reader got since traffic counts
+    qint64 answerBytes = 0;  // bytes the reader sent since the start
     std::unique_ptr<LinkTraffic> traffic;
 
     // ini: keys of section "Option" (one "key=value" a line); tags: the simulator's field.
@@ -53,6 +54,7 @@ struct StartedWindow {
             options.tags.append(*tag);
         }
         reader = std::make_unique<qv5sim::ReaderDevice>(options);
+        QObject::connect(reader.get(), &qv5sim::Device::transmit, [this](const QByteArray &b) { answerBytes += b.size(); });
         window = std::make_unique<TQV5AppForm>(dir.filePath(QStringLiteral("qv5monitor")));
 
         QTimer connectBoard; // runs inside the connect wait that follows the settings dialog
@@ -104,6 +106,17 @@ struct StartedWindow {
     {
         requests += bytes;
         requestBytes += bytes.size();
+    }
+
+    // Waits until the reader got every request and the program has taken in and
+    // dispatched everything the reader sent, whether or not a request waited for it.
+    bool answersTaken()
+    {
+        const TTComXDlg *link = window->Link();
+        return QTest::qWaitFor([&] {
+            return requestBytes >= traffic->Sent() && qint64(link->Receiver.Received()) >= answerBytes
+                   && link->Receiver.Unread() == 0;
+        }, 5000);
     }
 
     QStringList takeLog()

@@ -100,8 +100,12 @@ private Q_SLOTS:
             chooseMode(d, 1);
             QVERIFY(!timerOf(d)->IsActive());
             rig.takeHandlerLog();
+            const std::uint64_t received = rig.window->Link()->Receiver.Received();
             rig.pipe->SendToLink(qv5sim::encodeFrame(0, 'G', frame));
-            QVERIFY(QTest::qWaitFor([&] { return rig.window->Link()->RespKind == rkGate; }, 3000));
+            QVERIFY(QTest::qWaitFor([&] {
+                const TTComXDlg *link = rig.window->Link();
+                return link->Receiver.Received() > received && link->Receiver.Unread() == 0;
+            }, 3000));
             for (const auto &[name, text] : labels)
                 QTRY_COMPARE(d.Text(name), text);
             QVERIFY(rig.takeHandlerLog().filter(QRegularExpression("^(?!G: |02 )")).size() <= 1); // no record text

@@ -153,7 +153,7 @@ private Q_SLOTS:
         rig.link->SendRequest(QStringLiteral("Z: "), 'Z', none);
         QVERIFY(!rig.link->WaitAck());
         QCOMPARE(rig.takeLog().mid(2), (QStringList{"不正なコマンド", "NACK 受信"}));
-        QCOMPARE(int(rig.link->RespKind), int(rkNack));
+        QCOMPARE(char(rig.link->LastFrame[2]), '1');
     }
 
     // A tag list pushed before the answer is dispatched but does not end the wait; the
@@ -171,14 +171,30 @@ private Q_SLOTS:
         QCOMPARE(rig.link->TagRecCnt, 1);
     }
 
+    // An answer after its wait is still its request's and decoded; one after the second
+    // wait time answers nothing and is only shown.
+    void lateAnswerIsStillDecoded_data()
+    {
+        QTest::addColumn<int>("late");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("within the second wait time") << 2100 << "前のコマンドの応答" << "133";
+        QTest::newRow("beyond it") << 10000 << "要求していない応答（表示のみ）" << "";
+    }
     void lateAnswerIsStillDecoded()
     {
+        QFETCH(int, late);
+        QFETCH(QString, mark);
+        QFETCH(QString, kept);
         SimRig rig(true, "133");
         rig.link->GetRomVerCmd();
-        expireNextWait();
+        QTimer::singleShot(0, [late] { platform::SetTickOffsetForTest(std::uint32_t(late)); });
         QVERIFY(!rig.link->WaitAck());
         QVERIFY(rig.link->RomVersion.isEmpty());
-        QTRY_COMPARE(rig.link->RomVersion, QString("133"));
+        QStringList log;
+        QTRY_VERIFY((log += rig.takeLog()).contains(QStringLiteral("133")));
+        QCOMPARE(log.mid(log.indexOf(mark), 3), (QStringList{mark, "ROMバージョン取得", "133"}));
+        QCOMPARE(rig.link->RomVersion, kept);
     }
 
     void readerRestartsItsConnectionAsClient()

@@ -136,8 +136,7 @@ void SerialSimulatorTest::inventoryOverTheSerialLink()
 {
     SerialRig rig;
     rig.link->ISO15693_Inventory(0x26);
-    QVERIFY(QTest::qWaitFor([&] { return rig.link->TagRecCnt > 0 || rig.link->RespKind != rkNone; }, 5000));
-    QVERIFY(rig.link->RespKind != rkNone);
+    QVERIFY(rig.link->WaitResponse());
 }
 
 // The reader's adapter is unplugged: the link says so once, closes the port and sends

@@ -183,12 +183,12 @@ private Q_SLOTS:
         QFETCH(RefusedCall, call);
         QFETCH(QString, labelStart);
         link->LastCmdCode = kEarlierCode;
-        link->RespKind = rkAck;
+        link->LastFrame[2] = '0';
         QCOMPARE(call(*link), TTComXDlg::RequestRefused);
         QCOMPARE(memo.LineCount(), 1);
         QVERIFY(memo.Lines().first().startsWith(labelStart));
         QCOMPARE(char(link->LastCmdCode), kEarlierCode);
-        QCOMPARE(int(link->RespKind), int(rkAck));
+        QCOMPARE(char(link->LastFrame[2]), '0');
         QCOMPARE(traffic->Sent(), qint64(0));
         // The next request is the first thing the reader gets.
         link->GetModeCmd(0x00);

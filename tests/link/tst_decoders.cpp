@@ -99,25 +99,21 @@ private Q_SLOTS:
         QCOMPARE(rig.takeLog(), lines);
     }
 
-    // A short frame stores nothing it does not hold; an inventory answer without a UID is
-    // marked as one that found no tag.
+    // A short frame stores nothing it does not hold; an inventory answer without a UID
+    // leaves the UID of the tag found before.
     void shortFramesKeepTheStores()
     {
         LinkRig rig;
         auto &f = rig.host.fields;
         rig.ackTo('x', Hex("01 1F E0 04 01 02 03 04 05 06"));
-        QVERIFY(f.InventoryUidHeld);
         rig.ackTo('O', Hex("9F 5A"));
         rig.ackTo('x', Hex("2B 0F E0 04 01 02 03 04 05 06 1F 2A 3F 03 17"));
         rig.ackTo('x', Hex("01"));
-        QVERIFY(!f.InventoryUidHeld);
         rig.ackTo('x', Hex("01 1F E0 04"));
-        QVERIFY(!f.InventoryUidHeld);
         rig.ackTo('O', Hex("9F"));
         rig.ackTo('x', Hex("2B"));
         QCOMPARE(ToBytes(f.CurrentUID), Hex("E0 04 01 02 03 04 05 06"));
         QCOMPARE(int(f.TagDSFID), 0x1F);
-        QCOMPARE(int(rig.link->PortData), 0x5A);
         QCOMPARE(int(f.TagInfoFlags), 0x0F);
         QCOMPARE(int(f.TagInfoHeld), 0x00);
         rig.link->fOptionFlag = 1;
@@ -184,8 +180,9 @@ private Q_SLOTS:
         LinkRig rig;
         rig.ackTo('O', QByteArray("\x90" "121 QV5"));
         QCOMPARE(rig.link->RomVersion, QString("121 QV5"));
+        rig.takeLog();
         rig.ackTo('O', Hex("9F A5"));
-        QCOMPARE(int(rig.link->PortData), 0xA5);
+        QCOMPARE(rig.takeLog(), QStringList{"PORTDATA: 0xA5"});
         rig.ackTo('O', Hex("50 01 02 03 04 05 06 07 08"));
         QCOMPARE(ToBytes(rig.host.fields.CurrentUID), Hex("01 02 03 04 05 06 07 08"));
         rig.ackTo('x', QByteArray("\xB0" "12345678"));

@@ -5,39 +5,90 @@
 class DispatcherTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Only the ACK or NACK that answers the request sent is kept for the waits to judge.
     void statusCharacters_data()
     {
         QTest::addColumn<char>("status");
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("refreshesLastFrame");
-        QTest::newRow("ACK") << '0' << Hex("") << int(rkAck) << true;
-        QTest::newRow("NACK") << '1' << Hex("04") << int(rkNack) << true;
-        QTest::newRow("D list") << 'D' << QByteArray("ABC") << int(rkTagList) << false;
-        QTest::newRow("d list") << 'd' << Hex("E0 04 01 02 03 04 05 06") << int(rkTagDataList) << false;
-        QTest::newRow("i list") << 'i' << Hex("00 00 00") << int(rkInvList) << false;
-        QTest::newRow("I uid") << 'I' << Hex("00 E0 04 01 02 03 04 05 06") << int(rkUidI) << false;
-        QTest::newRow("L uid") << 'L' << Hex("E0 04 01 02 03 04 05 06") << int(rkUidL) << false;
-        QTest::newRow("G gate") << 'G' << Hex("01") << int(rkGate) << false;
-        QTest::newRow("unlisted") << 'Z' << Hex("01") << int(rkAny) << false;
+        QTest::newRow("ACK") << '0' << Hex("") << true << true;
+        QTest::newRow("NACK") << '1' << Hex("04") << true << true;
+        QTest::newRow("ACK nobody asked for") << '0' << Hex("") << false << false;
+        QTest::newRow("NACK nobody asked for") << '1' << Hex("04") << false << false;
+        QTest::newRow("D list") << 'D' << QByteArray("ABC") << true << false;
+        QTest::newRow("d list") << 'd' << Hex("E0 04 01 02 03 04 05 06") << true << false;
+        QTest::newRow("i list") << 'i' << Hex("00 00 00") << true << false;
+        QTest::newRow("I uid") << 'I' << Hex("00 E0 04 01 02 03 04 05 06") << true << false;
+        QTest::newRow("L uid") << 'L' << Hex("E0 04 01 02 03 04 05 06") << true << false;
+        QTest::newRow("G gate") << 'G' << Hex("01") << true << false;
+        QTest::newRow("unlisted") << 'Z' << Hex("01") << true << false;
     }
     void statusCharacters()
     {
         QFETCH(char, status);
         QFETCH(QByteArray, data);
-        QFETCH(int, kind);
+        QFETCH(bool, asked);
         QFETCH(bool, refreshesLastFrame);
         LinkRig rig;
-        rig.link->LastCmdCode = 'J';
-        rig.reply('0', Hex("AA"));
+        rig.ackTo('J', Hex("AA"));
         const QByteArray before = ToBytes(std::span(rig.link->LastFrame).first(10));
-        rig.link->RespKind = rkNone;
+        if (asked)
+            rig.link->BeginExchange(answers::RequestFor('J', {}));
         const QByteArray frame = Frame(0, status, data);
         rig.receive(frame);
-        QCOMPARE(int(rig.link->RespKind), kind);
         QCOMPARE(ToBytes(std::span(rig.link->LastFrame).first(frame.size())) == frame, refreshesLastFrame);
-        if (!refreshesLastFrame)
+        if (!refreshesLastFrame && !asked)
             QCOMPARE(ToBytes(std::span(rig.link->LastFrame).first(10)), before);
+    }
+
+    // An ACK that answers no request is shown, marked, and changes nothing a later
+    // request reads.
+    void anUnaskedAckIsShownOnly_data()
+    {
+        QTest::addColumn<char>("code");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("inventory") << 'x' << Hex("01 07 01 02 03 04 05 06 07 E0") << "UID(hex): 01 02 03 04 05 06 07 E0 ";
+        QTest::newRow("read block") << 'x' << Hex("20 41 42 43 44") << "data: ABCD";
+        QTest::newRow("system information") << 'x' << Hex("2B 0F 01 02 03 04 05 06 07 E0 09 0A 1B 03 0C")
+                                             << "UID(hex): 01 02 03 04 05 06 07 E0 ";
+        QTest::newRow("ROM version") << 'O' << Hex("90 31 32 35") << "125";
+        QTest::newRow("UID read") << 'O' << Hex("50 01 02 03 04 05 06 07 E0") << "UID: E0 07 06 05 04 03 02 01 ";
+        QTest::newRow("my-d read") << 'x' << Hex("B0 01 02 03 04 05 06 07 08") << "data(Hex): 01 02 03 04 05 06 07 08 ";
+    }
+    void anUnaskedAckIsShownOnly()
+    {
+        QFETCH(char, code);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, shown);
+        LinkRig rig;
+        MainFormFields &fields = rig.host.Fields();
+        fields.CurrentUID = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xE0};
+        fields.TagDSFID = 0x11;
+        fields.TagInfoFlags = 0x0F;
+        fields.TagMemSize = {0x10, 0x01};
+        fields.MydReadData.fill(0x55);
+        rig.link->RomVersion = QStringLiteral("121");
+        rig.link->LastReadData.fill(0x66);
+        rig.link->LastReadCount = 4;
+        const MainFormFields before = fields;
+        const QByteArray lastFrame = ToBytes(std::span(rig.link->LastFrame).first(16));
+        rig.link->LastCmdCode = static_cast<std::uint8_t>(code);
+        rig.reply('0', data);
+        const QStringList log = rig.takeLog();
+        QCOMPARE(log.value(0), QStringLiteral("要求していない応答（表示のみ）"));
+        QVERIFY2(log.contains(shown), qPrintable(log.join(" | ")));
+        QCOMPARE(fields.CurrentUID, before.CurrentUID);
+        QCOMPARE(fields.TagDSFID, before.TagDSFID);
+        QCOMPARE(fields.TagInfoFlags, before.TagInfoFlags);
+        QCOMPARE(fields.TagInfoHeld, before.TagInfoHeld);
+        QCOMPARE(fields.TagMemSize, before.TagMemSize);
+        QCOMPARE(fields.MydReadData, before.MydReadData);
+        QCOMPARE(rig.link->RomVersion, QStringLiteral("121"));
+        QCOMPARE(int(rig.link->LastReadData[1]), 0x66);
+        QCOMPARE(rig.link->LastReadCount, 4);
+        QCOMPARE(ToBytes(std::span(rig.link->LastFrame).first(16)), lastFrame);
     }
 
     void unlistedStatusIsFormatError()
@@ -79,6 +130,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QString, text);
         LinkRig rig;
+        rig.link->BeginExchange(answers::RequestFor('O', Bytes(Hex("90 00"))));
         rig.reply('1', data);
         QCOMPARE(rig.takeLog(), QStringList{text});
         QCOMPARE(int(rig.link->LastFrame[2]), int('1'));
@@ -89,7 +141,6 @@ private Q_SLOTS:
         LinkRig rig;
         rig.ackTo('J', Hex("9F 5A"));
         QVERIFY(rig.takeLog().isEmpty());
-        QCOMPARE(int(rig.link->RespKind), int(rkAck));
         rig.ackTo('O', Hex("9F 5A"));
         QCOMPARE(rig.takeLog(), QStringList{"PORTDATA: 0x5A"});
     }
@@ -220,7 +271,6 @@ private Q_SLOTS:
         QFETCH(int, bytes);
         LinkRig rig;
         rig.reply('G', data);
-        QCOMPARE(int(rig.link->RespKind), int(rkGate));
         QCOMPARE(ToBytes(std::span(rig.link->LastGateFrame).first(data.size() + 7)), Frame(0, 'G', data));
         if (dwData == 0) {
             QVERIFY(rig.host.copyData.isEmpty());

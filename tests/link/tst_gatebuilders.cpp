@@ -190,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(char(link->LastCmdCode), 'G');
     }
 
-    // With the link closed each request is logged with why it was not sent, once, and
-    // nothing waits for an answer.
+    // With the link closed each request is logged with why it was not sent, once, without
+    // its frame, and nothing waits for an answer.
     void notSentSaysWhy_data()
     {
         sentFrames_data();
@@ -204,8 +204,9 @@ private Q_SLOTS:
         link->ClosePort();
         memo.Clear();
         call(*link);
-        QCOMPARE(memo.Lines(), (QStringList{label, QString(frame.toHex(' ').toUpper()) + " ",
-                                            QStringLiteral("送信できません: 接続しているクライアントがありません")}));
+        QCOMPARE(memo.Lines(), (QStringList{label, QStringLiteral("送信できません: 接続しているクライアントがありません")}));
+        QVERIFY(!link->WaitAck());
+        QCOMPARE(memo.LineCount(), 2);
     }
 
     void replies_data()
@@ -289,11 +290,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         answerNextRequest(reply);
         QTimer expire; // once the ACK is in, the wait's time is up
-        QObject::connect(&expire, &QTimer::timeout, [&] {
-            if (link->RespKind == rkAck)
-                platform::SetTickOffsetForTest(10000);
-        });
-        expire.start(1);
+        expireOnceReceivedAfter(expire, link->Receiver.Received());
         QCOMPARE(call(*link), outcome);
         QCOMPARE(memo.Lines().last(), QStringLiteral("レスポンス待ち　タイムオーバー"));
     }
@@ -308,7 +305,6 @@ private Q_SLOTS:
     void restartDoesNotWait()
     {
         QCOMPARE(link->GateReStartComad(), 8);
-        QCOMPARE(int(link->RespKind), int(rkNone));
         QVERIFY(!link->ExchangeRunning());
         QCOMPARE(received(8), gate(0, "9D"));
     }
@@ -343,7 +339,7 @@ private Q_SLOTS:
     void longestCommandIsSent()
     {
         const QByteArray data = bytes(37);
-        answerNextRequest(ack(QByteArray()));
+        answerNextRequest(ack(data.left(1)));
         QVERIFY(link->GateCommCmd(37, Bytes(data)));
         QCOMPARE(lastRequest, Frame(0, 'G', data));
     }

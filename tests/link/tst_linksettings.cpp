@@ -64,7 +64,6 @@ private Q_SLOTS:
         QCOMPARE(link.ServerPort, 3335);
         QCOMPARE(link.fServer, 0);
         QCOMPARE(link.fConnected, 0);
-        QCOMPARE(int(link.RespKind), int(rkNone));
         QCOMPARE(link.IsPortOpen(), false);
     }
 

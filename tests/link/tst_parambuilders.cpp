@@ -287,11 +287,7 @@ private Q_SLOTS:
         QVERIFY(link->RXParamData(171, value));
         answerNextRequest(reply);
         QTimer expire; // once the frame is in, the wait's time is up
-        QObject::connect(&expire, &QTimer::timeout, [&] {
-            if (link->RespKind != rkNone)
-                platform::SetTickOffsetForTest(10000);
-        });
-        expire.start(1);
+        expireOnceReceivedAfter(expire, link->Receiver.Received());
         std::uint8_t afi = 0xEE;
         QVERIFY(!link->AFI_RDWR_CMD_RX(afi));
         QCOMPARE(afi, std::uint8_t(0xEE));

@@ -431,30 +431,19 @@ private Q_SLOTS:
         QVERIFY(!rig.link->IsPortOpen());
     }
 
-    // Unplugged while a wait runs, plugged in again and reopened (as "再接続" does) before
-    // the wait is over: the reader is back, so no choice is offered after the wait.
-    void reopenedDuringTheWaitOffersNoChoice()
+    // Unplugged while a wait runs: the wait ends with the line. Plugged in again and
+    // reopened (as "再接続" does) before the choice comes up: the reader is back, so no
+    // choice is offered.
+    void reopenedBeforeTheChoiceOffersNone()
     {
         ReaderOnUsb rig;
         QVERIFY(rig.link->GetRomVerCmd() > 0);
         rig.ends->unplugged = true; // before the answer is read
-        bool reopened = false;
-        QTimer replug;
-        std::uint32_t offset = 0;
-        connect(&replug, &QTimer::timeout, [&] {
-            if (!reopened && !rig.link->IsPortOpen()) {
-                rig.ends->unplugged = false;
-                rig.link->ReOpenPort(5);
-                reopened = true;
-            } else if (reopened) {
-                platform::SetTickOffsetForTest(offset += 2500); // the wait ends without its 2000 ms
-            }
-        });
-        replug.start(1);
         QVERIFY(!rig.link->WaitAck());
-        replug.stop();
-        platform::SetTickOffsetForTest(0);
-        QVERIFY(reopened);
+        QCOMPARE(rig.memo.Lines().last(), QStringLiteral("回線が閉じられたため、応答を待ちません"));
+        QVERIFY(!rig.link->IsPortOpen());
+        rig.ends->unplugged = false;
+        rig.link->ReOpenPort(5);
         QVERIFY(rig.link->IsPortOpen());
         bool after = false;
         QTimer::singleShot(0, [&] { after = true; }); // after whatever the wait's end queued

@@ -520,7 +520,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             link->SimpleReadCommand();
             QVERIFY(link->WaitResponse());
-            QCOMPARE(link->RespKind, rkTagList);
+            QCOMPARE(char(link->Answer()[2]), 'D');
         }
         QCOMPARE(link->TagRecCnt, 1);
         QCOMPARE(link->TagData[0].DataBytes, data);

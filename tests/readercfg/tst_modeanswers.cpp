@@ -90,8 +90,9 @@ private Q_SLOTS:
             QVERIFY2(!log.contains(failure), qPrintable(log.join('|')));
     }
 
-    // The answer to an earlier request comes after its wait, right before the mode read's
-    // own: the dialog shows, and OK writes, what the mode read answered.
+    // The answer to an earlier request comes after its wait: the mode read goes out once it
+    // has come (without waiting out the second wait time), and the dialog shows, and OK
+    // writes, what the mode read answered.
     void modeDialogAfterALateAnswer()
     {
         MainWindowRig rig;
@@ -104,8 +105,8 @@ private Q_SLOTS:
         link.GetRomVerCmd();
         QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // past its wait, within the second
         QVERIFY(!link.WaitAck());
-        QObject::connect(pipe, &InProcessTransport::FarEndReceived, pipe, [pipe](const QByteArray &bytes) {
-            if (bytes.contains(Hex("4F 01 00"))) // the mode read went out: the late answer comes first
+        QObject::connect(&link, &TTComXDlg::ExchangeRunningChanged, pipe, [pipe](bool running) {
+            if (running) // the line settles: the late answer comes
                 pipe->Release();
         });
         rig.takeHandlerLog();

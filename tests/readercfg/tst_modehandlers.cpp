@@ -101,7 +101,6 @@ private Q_SLOTS:
         rig.window->ReaderSettings().fReadModeFirst = 0;
         QVERIFY(rig.run("MnRestart"));
         QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
-        QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck)); // the restart's ACK is in
         rig.prepare([](TTComXDlg &l) { l.DousaModeSet(0x00, 0x42, 0x14, 5, false); });
         QVERIFY(rig.run("MnSetAuto1"));
         QCOMPARE(rig.takeRequestTexts(2), (QStringList{"O 00", "N 00 01 42 14 01 00 05"}));

@@ -288,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         QVERIFY(rig.run("MnClearErrRate"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"N 60"});
-        QTRY_VERIFY(rig.window->Link()->RespKind != rkNone); // the clear's ACK, which it does not wait for
+        QVERIFY(rig.answersTaken()); // the clear's ACK, which it does not wait for
         auto inventories = [&rig](int n) {
             for (int i = 0; i < n; ++i)
                 rig.prepare([](TTComXDlg &l) { l.ISO15693_Inventory(0x40); });

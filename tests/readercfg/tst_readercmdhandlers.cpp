@@ -167,7 +167,7 @@ private Q_SLOTS:
         rig.prepare([](TTComXDlg &l) { l.SELANTENA_CMD(4); });
         QVERIFY(rig.run("MnSetBuz1"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"B 00 00"});
-        QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck));
+        QVERIFY(rig.answersTaken());
         QCOMPARE(rig.takeHandlerLog().filter(QStringLiteral("ModeSet_CMD")), QStringList());
     }
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
         rig.window->ReaderSettings().fReadModeFirst = 0;
         QVERIFY(rig.run("MnRestart"));
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"N 9D"});
-        QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck));
+        QVERIFY(rig.answersTaken());
         QCOMPARE(rig.takeHandlerLog(), QStringList());
         QCOMPARE(rig.window->ReaderSettings().fReadModeFirst, 1);
         QVERIFY(rig.window->isEnabled());
@@ -331,11 +331,12 @@ private Q_SLOTS:
         MainWindowRig rig;
         QVERIFY(rig.start());
         QVERIFY(rig.run("MnGetRomVer"));
-        QTRY_COMPARE(int(rig.window->Link()->RespKind), int(rkAck));
+        QVERIFY(rig.answersTaken());
         rig.takeLog();
         ExpiringWaits expiring;
         QVERIFY(rig.run("MnCmdOutp", {enterText("02 05 51 01 01 03 5D 0D")})); // reader 5: no answer
-        QCOMPARE(rig.takeHandlerLog(), QStringList{"レスポンス待ち　タイムオーバー"});
+        const QStringList log = rig.takeHandlerLog();
+        QCOMPARE(log.join(" | "), QStringLiteral("レスポンス待ち　タイムオーバー"));
     }
 
     // A raw request is matched as the request it is: a quit that nothing answers leaves no

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(maskHidden);
         QCOMPARE(rig.takeRequestTexts(1), QStringList{"x F1 81 20 10 0C 01 02 03 04 05 06 07 08"});
         // The handler does not wait: the reader's answer comes later through the dispatcher.
-        QTRY_COMPARE(rig.window->Link()->RespKind, rkAck);
+        QVERIFY(rig.answersTaken());
         QVERIFY(rig.reader->isLooping());
         QCOMPARE(int(g.Inv16MemSW), 0x81);
         QCOMPARE(g.LoopAFI, 0x10);
