@@ -94,6 +94,9 @@ public:
         std::array<std::uint8_t, 8> uid{};
     };
     static std::optional<InventoryTag> InventoryAnswerTag(std::span<const std::uint8_t> frame);
+    // The UID a Get System Information ACK (x 2B flags UID ...) names; none when it
+    // carries none.
+    static std::optional<std::array<std::uint8_t, 8>> SystemInfoAnswerUid(std::span<const std::uint8_t> frame);
     // A request goes out: nothing received so far is its answer. Builders call it; a
     // caller that sends raw bytes through SendData calls it first. After a time-out it
     // first lets the line settle (see settleLine).

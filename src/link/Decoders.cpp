@@ -233,15 +233,28 @@ void TTComXDlg::decodeInventory()
     DispUID(fields.CurrentUID);
 }
 
+namespace {
+// Both answers carry the UID after the echoed code and one byte (DSFID or information flags).
+constexpr int kAnswerUidAt = 2;
+} // namespace
+
 std::optional<TTComXDlg::InventoryTag> TTComXDlg::InventoryAnswerTag(std::span<const std::uint8_t> frame)
 {
     const ReplyView reply{frame};
     InventoryTag tag;
     const std::optional<std::uint8_t> dsfid = reply.d(1);
-    if (!dsfid || !CopyWhole(tag.uid, reply.Data(2, kUidSize)))
+    if (!dsfid || !CopyWhole(tag.uid, reply.Data(kAnswerUidAt, kUidSize)))
         return std::nullopt;
     tag.dsfid = *dsfid;
     return tag;
+}
+
+std::optional<std::array<std::uint8_t, 8>> TTComXDlg::SystemInfoAnswerUid(std::span<const std::uint8_t> frame)
+{
+    std::array<std::uint8_t, 8> uid{};
+    if (!CopyWhole(uid, ReplyView{frame}.Data(kAnswerUidAt, kUidSize)))
+        return std::nullopt;
+    return uid;
 }
 
 void TTComXDlg::decodeMydRead(bool storeMyd)

@@ -212,7 +212,17 @@ bool TDispTagDataDlg::ReadTagIdentity()
 
 bool TDispTagDataDlg::ReadSystemInfo()
 {
-    const bool acked = exchange([this] { return link_.ISO15693_GetSystemInfo(0); });
+    bool acked = exchange([this] { return link_.ISO15693_GetSystemInfo(0); });
+    // The request goes without an address: with several tags in the field another one
+    // may answer, and its layout is not this tag's.
+    if (acked) {
+        const auto uid = TTComXDlg::SystemInfoAnswerUid(link_.Answer());
+        if (uid && *uid != TagUID) {
+            ShowMessage(this, QStringLiteral("別のタグ（UID: %1）が応答しました。このタグのデータは表示しません。")
+                                  .arg(HexPairsReversed(*uid).trimmed()));
+            acked = false;
+        }
+    }
     // Only what this tag's reply carried: no memory size, no blocks to read.
     const bool sized = acked && (fields_.TagInfoHeld & 0x04);
     TagAFIValue = acked && (fields_.TagInfoHeld & 0x02) ? fields_.AFIValue : 0;

@@ -315,6 +315,37 @@ private Q_SLOTS:
         QCOMPARE(shown.dlg->StringGrid1->RowCount(), 1);
     }
 
+    // The reads go without an address: when another tag answers the system information,
+    // the dialog says so and shows none of that tag's data.
+    void anotherTagAnsweringShowsNoneOfIt()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), {"uid=E004010000000001,blocks=8,size=4,afi=2A"}));
+        // The inventory's tag leaves the field right after its answer, another comes in.
+        QObject::connect(rig.reader.get(), &qv5sim::Device::transmit, [&](const QByteArray &answer) {
+            if (answer.size() > 5 && answer[2] == '0' && quint8(answer[4]) == 0x01) {
+                rig.reader->field().remove(0xE004010000000001ull);
+                rig.reader->field().add(*qv5sim::parseTag("uid=E004010000000002,blocks=28,size=8,afi=11", 1, nullptr));
+            }
+        });
+        QString message;
+        qv5test::ModalDriver driver;
+        driver.Next([&message](qv5test::ModalDialog &d) {
+            message = d.MessageText();
+            d.PressOk();
+        });
+        ShownDialog shown(rig);
+        QVERIFY(shown.read());
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QCOMPARE(message, QStringLiteral("別のタグ（UID: E0 04 01 00 00 00 00 02）が応答しました。このタグのデータは表示しません。"));
+        QCOMPARE(shown.dlg->EdUID->text(), QStringLiteral("E0 04 01 00 00 00 00 01 "));
+        QCOMPARE(shown.dlg->EdAFI->GetValue(), 0);
+        QCOMPARE(shown.dlg->EdBlockNum->GetValue(), 0);
+        QCOMPARE(shown.dlg->EdBlockSize->GetValue(), 0);
+        QCOMPARE(shown.dlg->StringGrid1->RowCount(), 1);
+        QVERIFY(readRequests(rig.takeRequestTexts()).isEmpty());
+    }
+
     void closingStopsTheReading()
     {
         MainWindowRig rig;
