@@ -387,6 +387,36 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
     }
 
+    // One poll goes unanswered: the next poll waits for the line to settle, then shows the
+    // counts the gate answers at once.
+    void countsComeBackAfterOneSilentPoll()
+    {
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        rig.gate.counts = {11, 0};
+        rig.gate.answersToDrop = 1;
+        QVERIFY(rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
+            chooseMode(d, 1); // no polls of its own: each poll below is the test's
+            auto *window = qobject_cast<TGateCountWindow *>(d.Widget());
+            QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // past the wait
+            window->Timer1Timer();
+            QCOMPARE(rig.gateRequests, QStringList{"G 07"});
+            rig.gate.counts = {22, 0};
+            // Held until the second wait time is over: move the tick there while nothing went out.
+            QTimer settle;
+            QObject::connect(&settle, &QTimer::timeout, [&] {
+                if (rig.window->Link()->ExchangeRunning() && rig.gateRequests.size() == 1)
+                    platform::SetTickOffsetForTest(4100);
+            });
+            settle.start(1);
+            window->Timer1Timer();
+            QCOMPARE(d.Text("STG1Count1"), QStringLiteral("22"));
+            d.PressCancel();
+        }}));
+        QCOMPARE(rig.gateRequests, (QStringList{"G 07", "G 07"}));
+        QVERIFY(rig.takeHandlerLog().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
+    }
+
     // A silent gate: a tick that comes while the poll waits returns at once, and Cancel
     // closes the window during the wait.
     void silentGateNeitherOverlapsPollsNorBlocksCancel()

@@ -6,6 +6,7 @@
 #include "link/ComXDlg.h"
 #include "link/PollTimer.h"
 #include "platform/LogMemo.h"
+#include "platform/TickCount.h"
 
 #include "FrameBytes.h"
 #include "GateDevice.h"
@@ -14,6 +15,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +39,39 @@ struct DeviceLink {
     }
 };
 
+// Moves the tick on by ms the first time the link runs an exchange after a request went out
+// without anything further being written (a wait, or the hold before the next request).
+class TickOnWhileQuiet : public QObject {
+public:
+    TickOnWhileQuiet(TTComXDlg &link, InProcessTransport &pipe, std::uint32_t ms) : link_(link), pipe_(pipe), ms_(ms)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (done_ || !link_.ExchangeRunning() || pipe_.Written() != written_)
+                return;
+            done_ = true;
+            platform::SetTickOffsetForTest(ms_);
+        });
+    }
+    // From now on, with what has been written so far.
+    void Arm()
+    {
+        written_ = pipe_.Written();
+        done_ = false;
+        timer_.start(1);
+    }
+    bool Done() const { return done_; }
+
+private:
+    TTComXDlg &link_;
+    InProcessTransport &pipe_;
+    std::uint32_t ms_;
+    QTimer timer_;
+    qint64 written_ = 0;
+    bool done_ = true;
+};
+
+using LinkCall = std::function<bool(TTComXDlg &)>;
+
 qv5sim::ReaderOptions oneTagReader()
 {
     qv5sim::ReaderOptions options;
@@ -46,6 +81,8 @@ qv5sim::ReaderOptions oneTagReader()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(LinkCall)
 
 class ExchangeTest : public QObject {
     Q_OBJECT
@@ -152,6 +189,100 @@ private Q_SLOTS:
         QCOMPARE(rig.link.LastFrame[4], std::uint8_t(0x21));
         QVERIFY(!rig.memo.Lines().contains(QStringLiteral("NACK 受信")));
         QVERIFY(rig.memo.Lines().contains(QStringLiteral("タグからの応答なし"))); // the loop's, shown as they came
+    }
+
+    void cleanup() { platform::SetTickOffsetForTest(0); }
+
+    // One answer is lost: its request times out, the line settles, and every later
+    // request takes its own answer, of the same kind or another.
+    void oneLostAnswerThenEachRequestTakesItsOwn_data()
+    {
+        QTest::addColumn<LinkCall>("lost");
+        QTest::addColumn<QList<LinkCall>>("next");
+        const LinkCall rom = [](TTComXDlg &l) {
+            l.RomVersion.clear();
+            return l.GetRomVerCmd() > 0 && l.WaitAck() && l.RomVersion == QStringLiteral("125");
+        };
+        const LinkCall mode = [](TTComXDlg &l) {
+            std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
+            return l.DousaModeSet_RX(m1, m2, m3) && m1 == 0x00;
+        };
+        const LinkCall rate = [](TTComXDlg &l) {
+            std::uint32_t a = 7, b = 7;
+            return l.ERR_RATE_CMD_RX(a, b);
+        };
+        const LinkCall port = [](TTComXDlg &l) {
+            std::uint8_t p = 0xEE;
+            return l.PortReadCommand(p);
+        };
+        const LinkCall readBlock = [](TTComXDlg &l) {
+            return l.ISO15693_ReadSingleBlock(0, 0x00) > 0 && l.WaitAck();
+        };
+        const std::uint8_t abcd[] = {'W', 'X', 'Y', 'Z'};
+        const LinkCall writeBlock = [abcd](TTComXDlg &l) {
+            return l.ISO15693_WriteSingleBlock(1, abcd, 0x00) > 0 && l.WaitAck();
+        };
+        QTest::newRow("then the same kind") << rom << QList<LinkCall>{rom, rom, rom, rom};
+        QTest::newRow("then other kinds") << rom << QList<LinkCall>{mode, rate, port, rom};
+        QTest::newRow("a write after a lost read") << readBlock << QList<LinkCall>{writeBlock, readBlock};
+    }
+    void oneLostAnswerThenEachRequestTakesItsOwn()
+    {
+        QFETCH(LinkCall, lost);
+        QFETCH(QList<LinkCall>, next);
+        qv5sim::ReaderOptions options = oneTagReader();
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        DeviceLink rig(&reader);
+        reader.dropAnswers(1);
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // past the wait
+        QVERIFY(!lost(rig.link));
+        // The next request is held, without going out, until the second wait time is over.
+        TickOnWhileQuiet settle(rig.link, *rig.pipe, 4100);
+        settle.Arm();
+        for (const LinkCall &call : next)
+            QVERIFY(call(rig.link));
+        QVERIFY(settle.Done());
+        const QStringList log = rig.memo.Lines();
+        QCOMPARE(log.filter(QStringLiteral("タイムオーバー")).size(), 1);
+        QVERIFY2(log.filter(QStringLiteral("前のコマンドの応答")).isEmpty(), qPrintable(log.join('|')));
+    }
+
+    // The answer to an earlier request comes once that request has expired: a mode read
+    // sent then, whose reader does not test the echo, does not take it.
+    void anExpiredAnswerIsNoModeRead()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        DeviceLink rig(&reader);
+        rig.pipe->Hold();
+        QVERIFY(rig.link.GetRomVerCmd() > 0);
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(4100); }); // past both wait times
+        QVERIFY(!rig.link.WaitAck());
+        QObject::connect(rig.pipe, &InProcessTransport::FarEndReceived, rig.pipe, [&] { rig.pipe->Release(); });
+        std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
+        QVERIFY(rig.link.DousaModeSet_RX(m1, m2, m3));
+        QCOMPARE((QList<int>{m1, m2, m3}), (QList<int>{reader.operatingMode(), 0x00, reader.sysMode()}));
+        QVERIFY(rig.memo.Lines().contains(QStringLiteral("要求していない応答（表示のみ）")));
+    }
+
+    // A device sends one answer twice, the copy's end only after the next request went
+    // out: the next request takes its own answer, not the copy.
+    void aRepeatedAnswerIsNotTheNextOnes()
+    {
+        qv5sim::ReaderDevice reader(oneTagReader());
+        DeviceLink rig(&reader);
+        reader.repeatNextAnswer(20);
+        QVERIFY(rig.link.ISO15693_ReadSingleBlock(0, 0x00) > 0);
+        QVERIFY(rig.link.WaitAck());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link.LastReadData[1]), 4), QByteArray("ABCD"));
+        reader.setAnswerDelayMs(60); // after the copy's end, as a device sends in order
+        QVERIFY(rig.link.ISO15693_ReadSingleBlock(1, 0x00) > 0);
+        QVERIFY(rig.link.WaitAck());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link.LastReadData[1]), 4), QByteArray(4, '\0'));
+        QTRY_VERIFY(rig.memo.Lines().contains(QStringLiteral("要求していない応答（表示のみ）")));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link.LastReadData[1]), 4), QByteArray(4, '\0'));
     }
 
     // The gate restarts without answering; the next command gets its own answer.

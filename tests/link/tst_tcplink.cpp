@@ -193,6 +193,32 @@ private Q_SLOTS:
                 QCOMPARE(peer[size_t(i)]->bytesAvailable(), 0);
     }
 
+    // The reader's connection drops while a wait runs and a stray peer stays connected:
+    // the wait ends at once, the link stays up, and the next request (to the peer left)
+    // takes that peer's answer, not one meant for the dropped connection.
+    void aDroppedConnectionEndsItsOwnRequests()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        ReceiveTick tick(*rig.link);
+        auto stray = rig.connectPeer();
+        auto reader = rig.connectPeer();
+        QVERIFY(stray && reader);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QCOMPARE(readExactly(*reader, 9), Frame(0, 'O', Hex("90 00")));
+        QTimer::singleShot(0, reader.get(), [&] { reader->disconnectFromHost(); });
+        QVERIFY(!rig.link->WaitAck());
+        QCOMPARE(rig.memo.Lines().last(), QStringLiteral("回線が閉じられたため、応答を待ちません"));
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("タイムオーバー")).isEmpty());
+        QCOMPARE(rig.link->fConnected, 1);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QCOMPARE(readExactly(*stray, 9), Frame(0, 'O', Hex("90 00")));
+        stray->write(Frame(0, '0', Hex("90 31 32 36")));
+        QVERIFY(rig.link->WaitAck());
+        QCOMPARE(rig.link->RomVersion, QStringLiteral("126"));
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
+    }
+
     // Pieces of frames from several peers, each piece read by the link before the next is
     // sent: every peer's whole frames arrive intact; a frame cut off by its peer's close is
     // dropped alone.

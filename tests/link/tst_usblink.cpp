@@ -480,6 +480,27 @@ private Q_SLOTS:
         QVERIFY(rig.memo.Lines().filter(QStringLiteral("SUM EEROR")).isEmpty());
     }
 
+    // Unplugged between a request and its answer, back at "再試行": what was sent before
+    // the loss is answered no more, so the first request after it takes its own answer.
+    void retryEndsTheRequestsSentBeforeTheLoss()
+    {
+        ReaderOnUsb rig;
+        rig.choose = [&rig] {
+            rig.ends->unplugged = false;
+            rig.ends->toHost.clear(); // the reader starts afresh: its answer from before is gone
+            return int(ILinkHost::PortCheckRetry);
+        };
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        rig.ends->unplugged = true; // before its answer is read
+        QTRY_COMPARE(rig.asked, 1);
+        QVERIFY(rig.link->IsPortOpen());
+        rig.link->RomVersion.clear();
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QVERIFY(rig.link->WaitAck());
+        QCOMPARE(rig.link->RomVersion, QStringLiteral("125"));
+        QVERIFY(rig.memo.Lines().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
+    }
+
     // The device says which it is and why it was taken, right after its name.
     void deviceChoiceIsLogged()
     {

@@ -178,6 +178,10 @@ void GateDevice::answerOperatingMode(const Frame &frame)
 
 void GateDevice::sendFrame(quint8 status, QByteArrayView data)
 {
+    if (status != StatusGate && answersToDrop > 0) {
+        --answersToDrop;
+        return;
+    }
     const QByteArray frame = encodeFrame(m_options.gateId, status, data);
     if (pushBeforeAnswer && status != StatusGate) {
         sendRecords(); // now, and the answer a moment later: the host sees them apart

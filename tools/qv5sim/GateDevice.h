@@ -57,6 +57,8 @@ public:
     // Misbehaviour: every answer (ACK or NACK) comes after the current count records, as
     // when a person walks through between a request and its answer.
     bool pushBeforeAnswer = false;
+    // Misbehaviour: this many of the next answers (ACK or NACK) are not sent, as if lost.
+    int answersToDrop = 0;
 
     void setPushInterval(int ms);
     // Pushes one record of each kind now, after counting one person in at each gate.

@@ -156,6 +156,18 @@ void ReaderDevice::sendNack(quint8 cls, quint8 isoError)
 // an answer delay set, the answer that much later still.
 void ReaderDevice::sendAnswer(quint8 status, QByteArrayView data)
 {
+    if (m_answersToDrop > 0) {
+        --m_answersToDrop;
+        return;
+    }
+    if (const std::optional<int> splitMs = std::exchange(m_repeatSplitMs, std::nullopt)) {
+        const QByteArray frame = encodeFrame(m_id, status, data);
+        const qsizetype cut = *splitMs > 0 ? frame.size() / 2 : frame.size();
+        Q_EMIT transmit(frame + frame.left(cut));
+        if (cut < frame.size())
+            QTimer::singleShot(*splitMs, this, [this, rest = frame.mid(cut)] { Q_EMIT transmit(rest); });
+        return;
+    }
     const bool push = !m_pushBeforeAnswer.isEmpty();
     if (push)
         sendFrame(StatusTagList, m_pushBeforeAnswer);

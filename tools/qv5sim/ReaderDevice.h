@@ -93,6 +93,12 @@ public:
     void setModeReadLead(std::optional<quint8> lead) { m_modeReadLead = lead; }
     // Misbehaviour: every ACK and NACK comes ms later, as from a slow reader (0: at once).
     void setAnswerDelayMs(int ms) { m_answerDelayMs = ms; }
+    // Misbehaviour: the next n ACKs and NACKs are not sent at all, as if lost on the line.
+    void dropAnswers(int n) { m_answersToDrop = n; }
+    // Misbehaviour: the next ACK or NACK is sent twice. The copy follows right behind the
+    // answer, in the same write; with splitMs > 0 only its first half does, and the rest
+    // comes splitMs later, as a line may cut it.
+    void repeatNextAnswer(int splitMs = 0) { m_repeatSplitMs = splitMs; }
 
 private:
     // Outcome of one exchange with the tags: a NACK class (0 = answered) and,
@@ -299,6 +305,8 @@ private:
     QByteArray m_pushAfterAnswer;
     std::optional<quint8> m_modeReadLead;
     int m_answerDelayMs = 0;
+    int m_answersToDrop = 0;
+    std::optional<int> m_repeatSplitMs;
 };
 
 } // namespace qv5sim
