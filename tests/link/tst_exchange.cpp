@@ -285,6 +285,68 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link.LastReadData[1]), 4), QByteArray(4, '\0'));
     }
 
+    // An answer already taken comes again once the mode read has gone out (a device that
+    // repeats an ACK, much later): the mode read, whose reader does not test the echo,
+    // takes its own answer, not the copy.
+    void aRepeatedAnswerIsNoModeRead_data()
+    {
+        QTest::addColumn<LinkCall>("earlier");
+        QTest::addColumn<QByteArray>("copy");
+        QTest::newRow("ROM version") << LinkCall([](TTComXDlg &l) { return l.GetRomVerCmd() > 0 && l.WaitAck(); })
+                                     << Frame(0x00, '0', Hex("90") + "125");
+        QTest::newRow("port") << LinkCall([](TTComXDlg &l) {
+            std::uint8_t port = 0;
+            return l.PortReadCommand(port);
+        }) << Frame(0x00, '0', Hex("9F 35"));
+        QTest::newRow("block") << LinkCall([](TTComXDlg &l) { return l.ISO15693_ReadSingleBlock(0, 0x00) > 0 && l.WaitAck(); })
+                               << Frame(0x00, '0', Hex("20") + "ABCD");
+    }
+    void aRepeatedAnswerIsNoModeRead()
+    {
+        QFETCH(LinkCall, earlier);
+        QFETCH(QByteArray, copy);
+        qv5sim::ReaderOptions options = oneTagReader();
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        DeviceLink rig(&reader);
+        QVERIFY(earlier(rig.link));
+        // The copy arrives after the mode read went out, ahead of the mode read's answer.
+        bool repeated = false;
+        connect(&rig.link, &TTComXDlg::ExchangeRunningChanged, rig.pipe, [&](bool running) {
+            if (running && !std::exchange(repeated, true))
+                rig.pipe->SendToLink(copy);
+        });
+        std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
+        QVERIFY(rig.link.DousaModeSet_RX(m1, m2, m3));
+        QVERIFY(repeated);
+        QCOMPARE((QList<int>{m1, m2, m3}), (QList<int>{reader.operatingMode(), 0x00, reader.sysMode()}));
+    }
+
+    // The answer to a request that timed out comes while the next request, of another
+    // command, waits for the line to settle: it is still decoded as its own request's.
+    void aLateAnswerDuringTheHoldIsDecodedAsItsOwn()
+    {
+        qv5sim::ReaderDevice reader(oneTagReader());
+        DeviceLink rig(&reader);
+        rig.pipe->Hold();
+        QVERIFY(rig.link.GetRomVerCmd() > 0);
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // past its wait, within the second
+        QVERIFY(!rig.link.WaitAck());
+        QVERIFY(rig.link.RomVersion.isEmpty());
+        QObject::connect(&rig.link, &TTComXDlg::ExchangeRunningChanged, rig.pipe, [&rig](bool running) {
+            if (running) // the hold: the late answer comes
+                rig.pipe->Release();
+        });
+        rig.memo.Clear();
+        QVERIFY(rig.link.ISO15693_ReadSingleBlock(0, 0x00) > 0);
+        QVERIFY(rig.link.WaitAck());
+        const QStringList log = rig.memo.Lines();
+        QVERIFY2(log.contains(QStringLiteral("前のコマンドの応答")), qPrintable(log.join('|')));
+        QCOMPARE(rig.link.RomVersion, QStringLiteral("125"));
+        QVERIFY2(log.contains(QStringLiteral("ROMバージョン取得")), qPrintable(log.join('|')));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link.LastReadData[1]), 4), QByteArray("ABCD"));
+    }
+
     // The gate restarts without answering; the next command gets its own answer.
     void gateCommandAfterAnUnansweredRestart()
     {

@@ -219,6 +219,30 @@ private Q_SLOTS:
         QVERIFY(rig.memo.Lines().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
     }
 
+    // The reader sends one answer twice; the copy's start is read before the next request
+    // goes out, its end only after: the next request takes its own answer, not the copy,
+    // also where a peer's frame is put together before the receiver sees it.
+    void aRepeatedAnswerCutByTheLineIsNotTheNextOnes()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto reader = rig.connectPeer();
+        QVERIFY(reader);
+        QVERIFY(rig.link->ISO15693_ReadSingleBlock(0, 0x00) > 0);
+        QCOMPARE(readExactly(*reader, 10), Frame(0, 'x', Hex("20 00 00")));
+        const QByteArray answer = Frame(0, '0', Hex("20") + "ABCD");
+        reader->write(answer);
+        QVERIFY(rig.link->WaitAck());
+        const qsizetype reads = rig.memo.Lines().count(QStringLiteral("ServerSocket1ClientRead"));
+        reader->write(answer.left(5));
+        QTRY_VERIFY(rig.memo.Lines().count(QStringLiteral("ServerSocket1ClientRead")) > reads);
+        QVERIFY(rig.link->ISO15693_ReadSingleBlock(1, 0x00) > 0);
+        QCOMPARE(readExactly(*reader, 10), Frame(0, 'x', Hex("20 01 00")));
+        reader->write(answer.mid(5) + Frame(0, '0', Hex("20") + "WXYZ"));
+        QVERIFY(rig.link->WaitAck());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link->LastReadData[1]), 4), QByteArray("WXYZ"));
+    }
+
     // Pieces of frames from several peers, each piece read by the link before the next is
     // sent: every peer's whole frames arrive intact; a frame cut off by its peer's close is
     // dropped alone.
