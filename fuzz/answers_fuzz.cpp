@@ -3,10 +3,10 @@
 // went out, unsent requests, closes, line ends and the passing of time, and checks that:
 // a frame answers at most one request; an ACK answers a request only when it echoes its
 // sub-code, or, for a request whose reader does not test the echo, when it carries no
-// sub-code of another request sent lately and not answered; no frame answers a request sent after the frame
-// began; nothing answers a request that was never sent, already answered, expired, or cut
-// off by a close or the end of its line; and no request goes out while an earlier one is
-// unsettled.
+// sub-code of another request sent lately (but its mode write's); no frame answers a
+// request sent after the frame began; nothing answers a request that was never sent,
+// already answered, expired, or cut off by a close or the end of its line; and no request
+// goes out while an earlier one is unsettled.
 #include "protocol/AnswerMatcher.h"
 
 #include <array>
@@ -133,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const answers::StreamPos start = shape & 0x40 ? frameBegun : received;
             received += f.size();
             frameBegun = received;
-            const answers::Assignment a = matcher.Take(f, now, start);
+            // Handed over whole by a merging transport, though begun before the last request.
+            const std::optional<answers::RequestId> begunBefore =
+                shape & 0x20 && last > 0 ? std::optional<answers::RequestId>(last) : std::nullopt;
+            const answers::Assignment a = matcher.Take(f, now, start, begunBefore);
             if (a.verdict != answers::Verdict::Answer && a.verdict != answers::Verdict::Late) {
                 check(a.request == 0);
                 check(a.verdict != answers::Verdict::LoopNack || status == '1');
@@ -153,13 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                   || (s.request.shape == answers::Shape::ReadAnswer && (status == 'D' || status == 'd')));
             if (status == '0' && s.request.echo == answers::Echo::SubCode)
                 check(!d.empty() && d[0] == *s.request.sub);
-            if (status == '0' && s.request.echo == answers::Echo::Unchecked && !d.empty() && d[0] != s.request.sub)
+            if (status == '0' && s.request.echo == answers::Echo::Unchecked && !d.empty() && d[0] != s.request.sub
+                && d[0] != s.request.writeSub)
                 check(!sentLately(subs, a.request, d[0], now));
+            if (begunBefore)
+                check(a.request < *begunBefore);
             if (status == '1')
                 check(!s.request.mayGoUnanswered);
             s.answered = true;
             check(!matcher.IsOutstanding(a.request));
-            std::erase_if(subs, [&a](const SentSub &x) { return x.id == a.request; }); // as the matcher does
             break;
         }
         case 7: // the last request could not be sent

@@ -29,15 +29,15 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
     f[0] = frame::STX;
     f[1] = id;
     f[2] = static_cast<std::uint8_t>(code);
-    if (recordCode)
-        LastCmdCode = static_cast<std::uint8_t>(code);
     f[3] = static_cast<std::uint8_t>(len);
     std::copy(data.begin(), data.end(), f.begin() + frame::HeaderSize);
     f[static_cast<size_t>(4 + len)] = frame::ETX;
     f[static_cast<size_t>(5 + len)] = CalcFrameSum(f.data());
     f[static_cast<size_t>(6 + len)] = frame::CR;
     const int size = frame::SizeForLen(len);
-    settleLine();
+    settleLine(); // a late answer that comes meanwhile is decoded by its own request's code
+    if (recordCode)
+        LastCmdCode = static_cast<std::uint8_t>(code);
     if (const QString why = notSentReason(size); !why.isEmpty()) {
         if (fDispTxInfo)
             DispLog(label); // without the frame: it does not go out

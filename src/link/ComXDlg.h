@@ -416,6 +416,10 @@ private:
     void dispatchFrom(std::span<const std::uint8_t> frame, answers::StreamPos start);
     // Which request the frame answers; keeps an answer for its wait, logs a late one.
     answers::Verdict matchFrame(std::span<const std::uint8_t> frame, answers::StreamPos start);
+    // The frame at stream position start began to arrive before request went out, though
+    // the transport handed it over whole only later.
+    void noteEarlyFrame(answers::StreamPos start, answers::RequestId request);
+    std::optional<answers::RequestId> earlyFrameAt(answers::StreamPos start);
     // An ACK decoded by the last request's code; one that answers no request is decoded
     // for the log only.
     void decodeAck(bool answersARequest);
@@ -432,6 +436,7 @@ private:
     // The link closed or reopens: no answer to a request sent before can come.
     void endExchanges();
     std::span<const std::uint8_t> decoding_; // the ACK the decoders read
+    std::deque<std::pair<answers::StreamPos, answers::RequestId>> earlyFrames_; // in stream order
 
     // The request last sent.
     struct Exchange {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // One way of carrying bytes between the link and a reader (TCP server, TCP client,
 // serial port, USB). The link owns exactly one and reads from it when it reports bytes.
@@ -29,6 +30,16 @@ public:
     virtual bool IsOpen() const = 0;
     // The connection a Write now goes to, where the transport holds several (0 otherwise).
     virtual std::uint64_t CurrentLine() const { return 0; }
+    // The request just written: a transport that hands frames over only once they are
+    // whole marks those begun by now as earlier than it.
+    virtual void RequestWentOut(std::uint64_t request) { Q_UNUSED(request); }
+    // Frames among the bytes the last Read gave whose first bytes came before a request
+    // went out: the offset of each one's STX, and the first request it began before.
+    struct EarlyFrame {
+        int offset;
+        std::uint64_t request;
+    };
+    virtual std::vector<EarlyFrame> EarlyFrames() const { return {}; }
 
 Q_SIGNALS:
     // A read event: the link takes what the ring has room for with Read.

@@ -234,8 +234,10 @@ int TTComXDlg::SendData(const std::uint8_t *buf, int len)
 {
     QString why = notSentReason(len);
     const int sent = why.isEmpty() ? transport_->Write(std::span<const std::uint8_t>(buf, static_cast<size_t>(len))) : 0;
-    if (sent > 0)
+    if (sent > 0) {
+        transport_->RequestWentOut(exchange_.id);
         return sent;
+    }
     if (why.isEmpty())
         why = notSentReason(len); // the line may have gone with the write
     DispLog(kNotSent + (why.isEmpty() ? QStringLiteral("回線に書き込めませんでした") : why));
@@ -263,7 +265,10 @@ void TTComXDlg::takeReadEvent()
     const int room = std::min(transport_->ReadCap(), Receiver.FreeRoom());
     const int n = transport_->Read(buf.data(), room);
     if (n > 0) {
+        const answers::StreamPos at = Receiver.Received();
         Receiver.Append(buf.data(), n);
+        for (const LinkTransport::EarlyFrame &f : transport_->EarlyFrames())
+            noteEarlyFrame(at + static_cast<answers::StreamPos>(f.offset), f.request);
         receiveSoon();
     }
 }

@@ -40,6 +40,14 @@ void TcpServerTransport::Close()
     lineOf_.clear();
 }
 
+std::vector<LinkTransport::EarlyFrame> TcpServerTransport::EarlyFrames() const
+{
+    std::vector<EarlyFrame> frames;
+    for (const FrameMerger::EarlyFrame &f : merger_.EarlyInLastTake())
+        frames.push_back({f.offset, f.request});
+    return frames;
+}
+
 std::uint64_t TcpServerTransport::CurrentLine() const
 {
     return ServerConnections.isEmpty() ? 0 : lineOf_.value(ServerConnections.last());

@@ -32,6 +32,8 @@ public:
     void Poll() override { merger_.Pass(); }
     bool IsOpen() const override { return !ServerConnections.isEmpty(); }
     std::uint64_t CurrentLine() const override;
+    void RequestWentOut(std::uint64_t request) override { merger_.RequestWentOut(request); }
+    std::vector<EarlyFrame> EarlyFrames() const override;
 
     QTcpServer *ServerSocket1;
     QList<QTcpSocket *> ServerConnections; // in the order they connected

@@ -97,12 +97,32 @@ void TTComXDlg::lineEnded(std::optional<std::uint64_t> line)
         endExchanges();
 }
 
+void TTComXDlg::noteEarlyFrame(answers::StreamPos start, answers::RequestId request)
+{
+    constexpr size_t kEarlyKept = 64; // frames not yet dispatched; more cannot be in the ring
+    if (earlyFrames_.size() >= kEarlyKept)
+        earlyFrames_.pop_front();
+    earlyFrames_.emplace_back(start, request);
+}
+
+std::optional<answers::RequestId> TTComXDlg::earlyFrameAt(answers::StreamPos start)
+{
+    while (!earlyFrames_.empty() && earlyFrames_.front().first < start)
+        earlyFrames_.pop_front(); // a frame the receiver dropped
+    if (earlyFrames_.empty() || earlyFrames_.front().first != start)
+        return std::nullopt;
+    const answers::RequestId request = earlyFrames_.front().second;
+    earlyFrames_.pop_front();
+    return request;
+}
+
 answers::Verdict TTComXDlg::matchFrame(std::span<const std::uint8_t> frame, answers::StreamPos start)
 {
     constexpr size_t kAnswersKept = 4; // for the wait in progress, or a few nested
+    const std::optional<answers::RequestId> begunBefore = earlyFrameAt(start);
     if (matcher_.Idle())
         return answers::Verdict::Pushed; // the common case of a stream of pushed frames, without reading the clock
-    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount(), start);
+    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount(), start, begunBefore);
     switch (to.verdict) {
     case answers::Verdict::Answer:
         answers_.emplace_back(to.request, std::vector<std::uint8_t>(frame.begin(), frame.end()));

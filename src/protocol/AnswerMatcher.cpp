@@ -19,7 +19,9 @@ constexpr std::uint8_t kLoopNoTag = 0x04;
 
 constexpr std::uint8_t kRestart = 0x9D;
 constexpr std::uint8_t kModeSet = 0x00;
-constexpr std::uint8_t kModeSetToEeprom = 0x10;
+constexpr std::uint8_t kStoreInEeprom = 0x10;
+constexpr std::uint8_t kModeSetToEeprom = kModeSet | kStoreInEeprom;
+constexpr std::uint8_t kGateModeWrite = 0x20;
 constexpr std::uint8_t kModeRead = 0x00;
 constexpr std::uint8_t kS6700ModeRead = 0x09;
 constexpr std::uint8_t kInventoryLoop = 0xF1;
@@ -52,11 +54,15 @@ bool hasSubCode(char code)
     return code == 'O' || code == 'N' || code == 'x' || code == 'u' || code == 'G';
 }
 
-// The mode reads whose readers do not test the echo: a device may lead their answer with
-// another byte.
-bool echoUntested(char code, std::uint8_t sub)
+// The mode reads, whose readers do not test the echo: a device may lead their answer with
+// another byte, such as the code of the matching mode write. None for other requests.
+std::optional<std::uint8_t> modeWriteOf(char code, std::uint8_t sub)
 {
-    return (code == 'O' && (sub == kModeRead || sub == kS6700ModeRead)) || (code == 'G' && sub == kModeRead);
+    if (code == 'O' && (sub == kModeRead || sub == kS6700ModeRead))
+        return static_cast<std::uint8_t>(sub | kStoreInEeprom); // 10, 19: the write that also stores
+    if (code == 'G' && sub == kModeRead)
+        return kGateModeWrite;
+    return std::nullopt;
 }
 
 } // namespace
@@ -67,7 +73,8 @@ Request RequestFor(char code, std::span<const std::uint8_t> data)
     const std::optional<std::uint8_t> first = data.empty() ? std::nullopt : std::optional(data[0]);
     if (hasSubCode(code) && first) {
         r.sub = first;
-        r.echo = echoUntested(code, *first) ? Echo::Unchecked : Echo::SubCode;
+        r.writeSub = modeWriteOf(code, *first);
+        r.echo = r.writeSub ? Echo::Unchecked : Echo::SubCode;
     }
     switch (code) {
     case 'Q':
@@ -191,7 +198,8 @@ std::optional<Tick> AnswerMatcher::SettleTimeLeft(Tick now) const
     return left;
 }
 
-Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start)
+Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start,
+                               std::optional<RequestId> begunBefore)
 {
     expire(now);
     if (frame.size() < 4)
@@ -201,11 +209,10 @@ Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, St
     const std::optional<std::uint8_t> first = hasData ? std::optional(frame[4]) : std::nullopt;
     if (loopSent(status, first, now))
         return {Verdict::LoopNack, 0};
-    const std::optional<std::size_t> at = answered(status, first, now, start);
+    const std::optional<std::size_t> at = answered(status, first, now, start, begunBefore);
     if (!at)
         return {};
     const Pending p = outstanding_[*at];
-    std::erase_if(recentSubs_, [&](const RecentSub &s) { return s.id == p.id; }); // it will not come again
     std::erase_if(outstanding_, [&](const Pending &q) {
         // The earlier ones on its line were never answered: their answers were lost.
         const bool ends = q.id == p.id || (q.id < p.id && q.sending.line == p.sending.line);
@@ -226,22 +233,25 @@ bool AnswerMatcher::sentLately(std::uint8_t sub, Tick now) const
 }
 
 // An ACK is a request's own when it echoes its sub-code; one whose reader does not test
-// the echo takes none that carries another request's sub-code.
+// the echo takes none that carries another request's sub-code (answered or not: a device
+// may send an answer twice), but for its mode write's.
 bool AnswerMatcher::ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const
 {
     const Request &r = p.request;
     if (r.echo == Echo::SubCode)
         return first && first == r.sub;
-    return !first || first == r.sub || !sentLately(*first, now);
+    return !first || first == r.sub || first == r.writeSub || !sentLately(*first, now);
 }
 
 // The oldest request the frame answers. A frame that began to arrive before a request
 // went out is not its answer.
 std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
-                                                   StreamPos start) const
+                                                   StreamPos start, std::optional<RequestId> begunBefore) const
 {
     const auto takes = [&](const Pending &p) {
-        if (start < p.sending.received || !accepts(p.request.shape, status))
+        if (start < p.sending.received || (begunBefore && p.id >= *begunBefore))
+            return false;
+        if (!accepts(p.request.shape, status))
             return false;
         if (status == kAck)
             return ownAck(p, first, now);

@@ -36,7 +36,6 @@ enum class Shape : std::uint8_t {
 enum class Echo : std::uint8_t {
     SubCode,   // the ACK's first data byte is the request's sub-code
     Unchecked, // any ACK that does not carry the sub-code of another request sent lately
-               // and not answered
 };
 
 // What a request does to the reader's read loop.
@@ -47,6 +46,8 @@ struct Request {
     Echo echo = Echo::Unchecked;
     // The first data byte of a request with a sub-code ("O", "N", "x", "u", "G").
     std::optional<std::uint8_t> sub;
+    // A mode read's device may lead its answer with the code of the mode write instead.
+    std::optional<std::uint8_t> writeSub;
     // The device may restart without answering: it settles nothing, and a NACK is not its.
     bool mayGoUnanswered = false;
     LoopEffect loop = LoopEffect::None;
@@ -91,8 +92,10 @@ public:
     RequestId Sent(const Request &request, Tick now) { return Sent(request, Sending{now}); }
     // Nothing went out after all: the request is not outstanding.
     void Forget(RequestId id);
-    // A frame (STX .. CR) whose first byte arrived at stream position start came in at now.
-    Assignment Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start = ArrivedNow);
+    // A frame (STX .. CR) whose first byte arrived at stream position start came in at now;
+    // begunBefore: a request it is known to have begun before (and so every later one).
+    Assignment Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start = ArrivedNow,
+                    std::optional<RequestId> begunBefore = std::nullopt);
     // The link closed or reopened: no request is answered any more, no loop runs.
     void Close();
     // One connection ended: the requests sent on it are answered no more.
@@ -136,7 +139,7 @@ private:
     bool ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const;
     bool sentLately(std::uint8_t sub, Tick now) const;
     std::optional<std::size_t> answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
-                                        StreamPos start) const;
+                                        StreamPos start, std::optional<RequestId> begunBefore) const;
     bool loopSent(std::uint8_t status, std::optional<std::uint8_t> first, Tick now);
     void startLoop(const Pending &p, Tick now);
     bool pastWait(const Pending &p, Tick now) const;

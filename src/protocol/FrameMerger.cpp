@@ -17,10 +17,12 @@ void FrameMerger::Add(PeerId peer, std::span<const std::uint8_t> bytes)
 void FrameMerger::take(Assembly &a, std::uint8_t b)
 {
     if (a.frame.empty()) {
-        if (b == frame::STX)
+        if (b == frame::STX) {
             a.frame.push_back(b);
-        else
+        } else {
             queue_.push_back(b); // between frames: the receiver skips it
+            ++queuedTotal_;
+        }
         return;
     }
     a.frame.push_back(b);
@@ -29,9 +31,25 @@ void FrameMerger::take(Assembly &a, std::uint8_t b)
         a.size = frame::SizeForLen(b);
     if (a.size == 0 || have < a.size)
         return;
+    if (a.before)
+        early_.emplace_back(queuedTotal_, *a.before);
     queue_.insert(queue_.end(), a.frame.begin(), a.frame.end());
+    queuedTotal_ += a.frame.size();
+    clearFrame(a);
+}
+
+void FrameMerger::clearFrame(Assembly &a)
+{
     a.frame.clear();
     a.size = 0;
+    a.before.reset();
+}
+
+void FrameMerger::RequestWentOut(std::uint64_t request)
+{
+    for (auto &[peer, a] : peers_)
+        if (!a.frame.empty() && !a.before)
+            a.before = request;
 }
 
 void FrameMerger::Drop(PeerId peer)
@@ -51,8 +69,7 @@ void FrameMerger::Pass()
         } else if (quiet && a.idle > 0) {
             --a.idle;
         } else if (quiet) {
-            a.frame.clear();
-            a.size = 0;
+            clearFrame(a);
         }
     }
 }
@@ -62,6 +79,13 @@ int FrameMerger::Take(std::uint8_t *buf, int n)
     const int k = std::clamp(n, 0, Queued());
     std::copy_n(queue_.begin(), k, buf);
     queue_.erase(queue_.begin(), queue_.begin() + k);
+    earlyInLastTake_.clear();
+    while (!early_.empty() && early_.front().first < takenTotal_ + static_cast<std::uint64_t>(k)) {
+        const auto [at, request] = early_.front();
+        earlyInLastTake_.push_back({static_cast<int>(at - takenTotal_), request});
+        early_.pop_front();
+    }
+    takenTotal_ += static_cast<std::uint64_t>(k);
     return k;
 }
 
@@ -69,5 +93,8 @@ void FrameMerger::Clear()
 {
     peers_.clear();
     queue_.clear();
+    early_.clear();
+    earlyInLastTake_.clear();
+    takenTotal_ = queuedTotal_;
     anyFresh_ = false;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,14 @@ public:
     void Pass();
     // Takes at most n queued bytes, oldest first.
     int Take(std::uint8_t *buf, int n);
+    // A request went out: the frames begun by now and still unfinished began before it.
+    void RequestWentOut(std::uint64_t request);
+    // A frame among the bytes the last Take gave that began before a request went out.
+    struct EarlyFrame {
+        int offset;            // of its STX in those bytes
+        std::uint64_t request; // the first request it began before
+    };
+    const std::vector<EarlyFrame> &EarlyInLastTake() const { return earlyInLastTake_; }
     int Queued() const { return static_cast<int>(queue_.size()); }
     // Back to nothing queued and no peers.
     void Clear();
@@ -39,10 +48,16 @@ private:
         int size = 0;                    // the whole frame's size once LEN came, else 0
         int idle = 0;                    // passes left before an unfinished frame is dropped
         bool fresh = false;              // bytes came since the last pass
+        std::optional<std::uint64_t> before; // began before this request went out
     };
     void take(Assembly &a, std::uint8_t b);
+    void clearFrame(Assembly &a);
 
     std::unordered_map<PeerId, Assembly> peers_;
     std::deque<std::uint8_t> queue_;
     bool anyFresh_ = false; // some peer's bytes came since the last pass
+    std::uint64_t queuedTotal_ = 0; // bytes ever queued: positions in the merged stream
+    std::uint64_t takenTotal_ = 0;  // bytes ever taken (or cleared)
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> early_; // queued early frames: position, request
+    std::vector<EarlyFrame> earlyInLastTake_;
 };
