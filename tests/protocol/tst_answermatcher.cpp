@@ -24,6 +24,7 @@ struct Step {
     // Send: bytes received before it went out; Receive: where the frame began.
     answers::StreamPos pos = 0;
     bool settled = true;        // Settled
+    QByteArray begunBefore;     // Receive: the request it is known to have begun before
 };
 
 Step send(answers::Tick at, const char *name, char code, const char *data, answers::LineId line = 0,
@@ -40,6 +41,15 @@ Step frame(answers::Tick at, char status, const char *data, Verdict verdict, con
 {
     Step s{Step::Receive, at, answers, 0, Frame(0x00, status, Hex(data)), verdict};
     s.pos = start;
+    return s;
+}
+
+// A frame a merging transport handed over whole, though it began before request went out.
+Step frameBegunBefore(answers::Tick at, char status, const char *data, Verdict verdict, const char *answers,
+                      const char *request)
+{
+    Step s = frame(at, status, data, verdict, answers);
+    s.begunBefore = request;
     return s;
 }
 
@@ -220,6 +230,23 @@ private Q_SLOTS:
                            send(20, "second", 'x', "A0 20 80 00", 0, 300),
                            frame(30, '0', "A0 01 02", pushed, "", 200),
                            frame(40, '0', "A0 03 04", answer, "second", 350)};
+        QTest::newRow("a repeated ACK handed over whole")
+            << QList<Step>{send(0, "first", 'x', "20 00 00"), frame(10, '0', "20 41", answer, "first"),
+                           send(20, "second", 'x', "20 00 01"), frameBegunBefore(30, '0', "20 41", pushed, "", "second"),
+                           frame(40, '0', "20 42", answer, "second")};
+        QTest::newRow("a late answer handed over whole is still its own")
+            << QList<Step>{send(0, "earlier", 'O', "53"), send(2500, "next", 'O', "90 00"),
+                           frameBegunBefore(2510, '0', "53 01", late, "earlier", "next"),
+                           frame(2520, '0', "90 31", answer, "next")};
+        QTest::newRow("an answered request's repeated ACK is no mode read's")
+            << QList<Step>{send(0, "rom", 'O', "90 00"), frame(10, '0', "90 31", answer, "rom"),
+                           send(20, "mode", 'O', "00"), frame(30, '0', "90 31", pushed),
+                           frame(40, '0', "00 05 07 18", answer, "mode")};
+        QTest::newRow("a mode read led by its mode write's code")
+            << QList<Step>{send(0, "store", 'N', "10 00 00 18 01 00 05"), frame(10, '0', "10", answer, "store"),
+                           send(20, "mode", 'O', "00"), frame(30, '0', "10 00 00 18", answer, "mode"),
+                           send(40, "s6700", 'O', "09"), frame(50, '0', "19 02", answer, "s6700"),
+                           send(60, "gate", 'G', "00"), frame(70, '0', "20 11", answer, "gate")};
         QTest::newRow("a write after a lost read")
             << QList<Step>{send(0, "read", 'x', "20 10 00"), send(2500, "write", 'x', "21 02 00 41 42 43 44"),
                            frame(2510, '0', "21", answer, "write"), frame(2520, '0', "20 00 41", pushed)};
@@ -263,7 +290,11 @@ private Q_SLOTS:
                 QCOMPARE(matcher.SettleTimeLeft(s.at).has_value(), !s.settled);
                 break;
             case Step::Receive: {
-                const answers::Assignment got = matcher.Take(Bytes(s.data), s.at, s.pos);
+                std::optional<answers::RequestId> before;
+                for (const auto &[id, name] : names)
+                    if (!s.begunBefore.isEmpty() && name == s.begunBefore)
+                        before = id;
+                const answers::Assignment got = matcher.Take(Bytes(s.data), s.at, s.pos, before);
                 const QByteArray gotName = got.request ? names[got.request] : QByteArray();
                 QVERIFY2(got.verdict == s.verdict && gotName == s.name,
                          qPrintable(QStringLiteral("step %1: verdict %2 for \"%3\", not %4 for \"%5\"")
