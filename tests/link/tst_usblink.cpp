@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <array>
 #include <memory>
 
 namespace {
@@ -499,6 +500,20 @@ private Q_SLOTS:
         QVERIFY(rig.link->WaitAck());
         QCOMPARE(rig.link->RomVersion, QStringLiteral("125"));
         QVERIFY(rig.memo.Lines().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
+    }
+
+    // The reader sends one answer twice; the copy waits on the IN endpoint when the next
+    // request, of the same sub-code, goes out: it came before that request, so it is not
+    // that request's answer.
+    void anAnswerWaitingBeforeARequestIsNotItsOwn()
+    {
+        ReaderOnUsb rig;
+        std::array<std::uint8_t, 2> word{};
+        QVERIFY(rig.link->EEPROM_RDWR_CMD_RX(1, 1, word));
+        rig.ends->toHost += QByteArray(reinterpret_cast<const char *>(rig.link->Answer().data()),
+                                       qsizetype(rig.link->Answer().size()));
+        QVERIFY(rig.link->EEPROM_RDWR_CMD_RX(3, 1, word));
+        QCOMPARE(word, (std::array<std::uint8_t, 2>{0xD5, 0x00}));
     }
 
     // The device says which it is and why it was taken, right after its name.
