@@ -219,6 +219,31 @@ private Q_SLOTS:
         QVERIFY(rig.memo.Lines().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
     }
 
+    // A frame answers only a request sent on its own connection: the reader's old
+    // connection, still open, brings the very late answer to a request sent on it while the
+    // same request, sent on the new connection, waits for its own.
+    void anAnswerFromAnotherConnectionIsNotThisOnes()
+    {
+        TcpRig rig(true);
+        rig.link->OpenLink();
+        auto old = rig.connectPeer();
+        QVERIFY(old);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QCOMPARE(readExactly(*old, 9), Frame(0, 'O', Hex("90 00")));
+        auto renewed = rig.connectPeer();
+        QVERIFY(renewed);
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(4100); }); // past both wait times
+        QVERIFY(!rig.link->WaitAck());
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QCOMPARE(readExactly(*renewed, 9), Frame(0, 'O', Hex("90 00")));
+        const qsizetype reads = rig.memo.Lines().count(QStringLiteral("ServerSocket1ClientRead"));
+        old->write(Frame(0, '0', Hex("90") + "123"));
+        QTRY_VERIFY(rig.memo.Lines().count(QStringLiteral("ServerSocket1ClientRead")) > reads);
+        renewed->write(Frame(0, '0', Hex("90") + "126"));
+        QVERIFY(rig.link->WaitAck());
+        QCOMPARE(rig.link->RomVersion, QStringLiteral("126"));
+    }
+
     // The reader sends one answer twice; the copy's start is read before the next request
     // goes out, its end only after: the next request takes its own answer, not the copy,
     // also where a peer's frame is put together before the receiver sees it.
