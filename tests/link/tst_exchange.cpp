@@ -322,6 +322,33 @@ private Q_SLOTS:
         QCOMPARE((QList<int>{m1, m2, m3}), (QList<int>{reader.operatingMode(), 0x00, reader.sysMode()}));
     }
 
+    // A device whose mode read leads with the EEPROM mark instead of the echo: a mode
+    // write to EEPROM whose answer was lost, then (the line settled) a mode read, which
+    // takes its own answer.
+    void aModeReadLeadingWithTheSubCodeOfALostWrite()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x00;
+        qv5sim::ReaderDevice reader(options);
+        DeviceLink rig(&reader);
+        reader.setModeReadLead(0x10);
+        reader.dropAnswers(1);
+        QVERIFY(rig.link.DousaModeSet(0x00, 0x00, 0x18, 5, true) > 0);
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(4100); }); // past both wait times
+        QVERIFY(!rig.link.WaitAck());
+        // Once the mode read's answer is in, a wait it did not end times out.
+        const std::uint64_t before = rig.link.Receiver.Received();
+        QTimer answered;
+        connect(&answered, &QTimer::timeout, [&] {
+            if (rig.link.Receiver.Received() > before && rig.link.Receiver.Unread() == 0)
+                platform::SetTickOffsetForTest(10000);
+        });
+        answered.start(1);
+        std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
+        QVERIFY2(rig.link.DousaModeSet_RX(m1, m2, m3), qPrintable(rig.memo.Lines().join('|')));
+        QCOMPARE((QList<int>{m1, m2, m3}), (QList<int>{reader.operatingMode(), 0x00, reader.sysMode()}));
+    }
+
     // The answer to a request that timed out comes while the next request, of another
     // command, waits for the line to settle: it is still decoded as its own request's.
     void aLateAnswerDuringTheHoldIsDecodedAsItsOwn()
