@@ -136,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             // Handed over whole by a merging transport, though begun before the last request.
             const std::optional<answers::RequestId> begunBefore =
                 shape & 0x20 && last > 0 ? std::optional<answers::RequestId>(last) : std::nullopt;
-            const answers::Assignment a = matcher.Take(f, now, start, begunBefore);
+            // Where a merging transport hands it over, the line it came on is known.
+            const std::optional<answers::LineId> fromLine =
+                shape & 0x10 ? std::optional<answers::LineId>(in.next() % kLines) : std::nullopt;
+            const answers::Assignment a = matcher.Take(f, now, {start, fromLine, begunBefore});
             if (a.verdict != answers::Verdict::Answer && a.verdict != answers::Verdict::Late) {
                 check(a.request == 0);
                 check(a.verdict != answers::Verdict::LoopNack || status == '1');
@@ -161,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 check(!sentLately(subs, a.request, d[0], now));
             if (begunBefore)
                 check(a.request < *begunBefore);
+            if (fromLine)
+                check(s.sending.line == *fromLine);
             if (status == '1')
                 check(!s.request.mayGoUnanswered);
             s.answered = true;

@@ -35,7 +35,7 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
     f[static_cast<size_t>(5 + len)] = CalcFrameSum(f.data());
     f[static_cast<size_t>(6 + len)] = frame::CR;
     const int size = frame::SizeForLen(len);
-    settleLine(); // a late answer that comes meanwhile is decoded by its own request's code
+    prepareToSend(); // a late answer that comes meanwhile is decoded by its own request's code
     if (recordCode)
         LastCmdCode = static_cast<std::uint8_t>(code);
     if (const QString why = notSentReason(size); !why.isEmpty()) {
@@ -49,7 +49,7 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
         DispLog(label);
         DispLog(HexPairs(std::span<const std::uint8_t>(f.data(), static_cast<size_t>(size))));
     }
-    BeginExchange(answers::RequestFor(code, data));
+    registerRequest(answers::RequestFor(code, data));
     return SendData(f.data(), size);
 }
 

@@ -416,16 +416,20 @@ private:
     void dispatchFrom(std::span<const std::uint8_t> frame, answers::StreamPos start);
     // Which request the frame answers; keeps an answer for its wait, logs a late one.
     answers::Verdict matchFrame(std::span<const std::uint8_t> frame, answers::StreamPos start);
-    // The frame at stream position start began to arrive before request went out, though
-    // the transport handed it over whole only later.
-    void noteEarlyFrame(answers::StreamPos start, answers::RequestId request);
-    std::optional<answers::RequestId> earlyFrameAt(answers::StreamPos start);
+    // Where the frame at arrival.start came from, as a transport that hands frames over
+    // whole tells it; arrivalAt gives it back once the frame is cut from the ring.
+    void noteFrameOrigin(const answers::Arrival &arrival);
+    answers::Arrival arrivalAt(answers::StreamPos start);
     // An ACK decoded by the last request's code; one that answers no request is decoded
     // for the log only.
     void decodeAck(bool answersARequest);
     // After a time-out, pumps events until the late answer came or a second wait time
     // has passed, so that no answer is taken by a request sent before or after its own.
     void settleLine();
+    // The line settled, and what has come so far taken in: a request may go out.
+    void prepareToSend();
+    // The request going out now is outstanding.
+    void registerRequest(const answers::Request &request);
     // A connection (or the whole line) ended: what it sent is taken first, then the
     // requests sent on it end.
     void lineEnded(std::optional<std::uint64_t> line);
@@ -436,7 +440,7 @@ private:
     // The link closed or reopens: no answer to a request sent before can come.
     void endExchanges();
     std::span<const std::uint8_t> decoding_; // the ACK the decoders read
-    std::deque<std::pair<answers::StreamPos, answers::RequestId>> earlyFrames_; // in stream order
+    std::deque<answers::Arrival> frameOrigins_; // of frames not yet cut, in stream order
 
     // The request last sent.
     struct Exchange {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,13 +34,15 @@ public:
     // The request just written: a transport that hands frames over only once they are
     // whole marks those begun by now as earlier than it.
     virtual void RequestWentOut(std::uint64_t request) { Q_UNUSED(request); }
-    // Frames among the bytes the last Read gave whose first bytes came before a request
-    // went out: the offset of each one's STX, and the first request it began before.
-    struct EarlyFrame {
+    // Where the frames among the bytes the last Read gave came from, for a transport that
+    // holds several connections and hands frames over whole: the offset of each one's
+    // STX, its connection, and the first request it began before (if it began before one).
+    struct FrameOrigin {
         int offset;
-        std::uint64_t request;
+        std::uint64_t line;
+        std::optional<std::uint64_t> begunBefore;
     };
-    virtual std::vector<EarlyFrame> EarlyFrames() const { return {}; }
+    virtual std::vector<FrameOrigin> FrameOrigins() const { return {}; }
 
 Q_SIGNALS:
     // A read event: the link takes what the ring has room for with Read.

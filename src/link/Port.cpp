@@ -267,8 +267,8 @@ void TTComXDlg::takeReadEvent()
     if (n > 0) {
         const answers::StreamPos at = Receiver.Received();
         Receiver.Append(buf.data(), n);
-        for (const LinkTransport::EarlyFrame &f : transport_->EarlyFrames())
-            noteEarlyFrame(at + static_cast<answers::StreamPos>(f.offset), f.request);
+        for (const LinkTransport::FrameOrigin &f : transport_->FrameOrigins())
+            noteFrameOrigin({at + static_cast<answers::StreamPos>(f.offset), f.line, f.begunBefore});
         receiveSoon();
     }
 }

@@ -40,11 +40,11 @@ void TcpServerTransport::Close()
     lineOf_.clear();
 }
 
-std::vector<LinkTransport::EarlyFrame> TcpServerTransport::EarlyFrames() const
+std::vector<LinkTransport::FrameOrigin> TcpServerTransport::FrameOrigins() const
 {
-    std::vector<EarlyFrame> frames;
-    for (const FrameMerger::EarlyFrame &f : merger_.EarlyInLastTake())
-        frames.push_back({f.offset, f.request});
+    std::vector<FrameOrigin> frames;
+    for (const FrameMerger::Origin &f : merger_.OriginsInLastTake())
+        frames.push_back({f.offset, f.peer, f.before});
     return frames;
 }
 
@@ -55,8 +55,8 @@ std::uint64_t TcpServerTransport::CurrentLine() const
 
 void TcpServerTransport::forget(QTcpSocket *socket)
 {
-    merger_.Drop(peerOf(socket));
     if (const auto line = lineOf_.find(socket); line != lineOf_.end()) {
+        merger_.Drop(*line);
         const std::uint64_t ended = *line;
         lineOf_.erase(line);
         Q_EMIT LineEnded(ended);

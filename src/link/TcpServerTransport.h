@@ -33,7 +33,7 @@ public:
     bool IsOpen() const override { return !ServerConnections.isEmpty(); }
     std::uint64_t CurrentLine() const override;
     void RequestWentOut(std::uint64_t request) override { merger_.RequestWentOut(request); }
-    std::vector<EarlyFrame> EarlyFrames() const override;
+    std::vector<FrameOrigin> FrameOrigins() const override;
 
     QTcpServer *ServerSocket1;
     QList<QTcpSocket *> ServerConnections; // in the order they connected
@@ -51,7 +51,8 @@ private:
     bool holds(const QTcpSocket *socket) const override;
     int readFrom(QTcpSocket *socket, std::uint8_t *buf, int cap) override;
     qint64 unread(const QTcpSocket *socket) const override;
-    static FrameMerger::PeerId peerOf(const QTcpSocket *socket) { return reinterpret_cast<FrameMerger::PeerId>(socket); }
+    // The merger knows each connection by its line.
+    FrameMerger::PeerId peerOf(const QTcpSocket *socket) const { return lineOf_.value(socket); }
 
     int port_;
     FrameMerger merger_;

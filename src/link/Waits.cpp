@@ -59,7 +59,19 @@ bool TTComXDlg::judgeLastFrame()
 
 void TTComXDlg::BeginExchange(const answers::Request &request)
 {
+    prepareToSend();
+    registerRequest(request);
+}
+
+void TTComXDlg::prepareToSend()
+{
     settleLine();
+    if (!receiving_)
+        ReceiveFrame(); // what came before the request (a USB reader's waiting packet too) is not its answer
+}
+
+void TTComXDlg::registerRequest(const answers::Request &request)
+{
     const std::uint32_t now = platform::GetTickCount();
     LastFrame[2] = 0; // an earlier exchange's answer is never judged as this one's
     const answers::Sending sending{now, Receiver.Received(), transport_ ? transport_->CurrentLine() : 0};
@@ -97,32 +109,33 @@ void TTComXDlg::lineEnded(std::optional<std::uint64_t> line)
         endExchanges();
 }
 
-void TTComXDlg::noteEarlyFrame(answers::StreamPos start, answers::RequestId request)
+void TTComXDlg::noteFrameOrigin(const answers::Arrival &arrival)
 {
-    constexpr size_t kEarlyKept = 64; // frames not yet dispatched; more cannot be in the ring
-    if (earlyFrames_.size() >= kEarlyKept)
-        earlyFrames_.pop_front();
-    earlyFrames_.emplace_back(start, request);
+    // Frames the ring holds at most (the shortest is 7 bytes); older ones were dropped.
+    constexpr size_t kOriginsKept = FrameReceiver::RingSize / 7 + 1;
+    if (frameOrigins_.size() >= kOriginsKept)
+        frameOrigins_.pop_front();
+    frameOrigins_.push_back(arrival);
 }
 
-std::optional<answers::RequestId> TTComXDlg::earlyFrameAt(answers::StreamPos start)
+answers::Arrival TTComXDlg::arrivalAt(answers::StreamPos start)
 {
-    while (!earlyFrames_.empty() && earlyFrames_.front().first < start)
-        earlyFrames_.pop_front(); // a frame the receiver dropped
-    if (earlyFrames_.empty() || earlyFrames_.front().first != start)
-        return std::nullopt;
-    const answers::RequestId request = earlyFrames_.front().second;
-    earlyFrames_.pop_front();
-    return request;
+    while (!frameOrigins_.empty() && frameOrigins_.front().start < start)
+        frameOrigins_.pop_front(); // a frame the receiver did not cut whole
+    if (frameOrigins_.empty() || frameOrigins_.front().start != start)
+        return {start, std::nullopt, std::nullopt};
+    const answers::Arrival arrival = frameOrigins_.front();
+    frameOrigins_.pop_front();
+    return arrival;
 }
 
 answers::Verdict TTComXDlg::matchFrame(std::span<const std::uint8_t> frame, answers::StreamPos start)
 {
     constexpr size_t kAnswersKept = 4; // for the wait in progress, or a few nested
-    const std::optional<answers::RequestId> begunBefore = earlyFrameAt(start);
+    const answers::Arrival arrival = arrivalAt(start);
     if (matcher_.Idle())
         return answers::Verdict::Pushed; // the common case of a stream of pushed frames, without reading the clock
-    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount(), start, begunBefore);
+    const answers::Assignment to = matcher_.Take(frame, platform::GetTickCount(), arrival);
     switch (to.verdict) {
     case answers::Verdict::Answer:
         answers_.emplace_back(to.request, std::vector<std::uint8_t>(frame.begin(), frame.end()));

@@ -198,8 +198,7 @@ std::optional<Tick> AnswerMatcher::SettleTimeLeft(Tick now) const
     return left;
 }
 
-Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start,
-                               std::optional<RequestId> begunBefore)
+Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, const Arrival &arrival)
 {
     expire(now);
     if (frame.size() < 4)
@@ -209,7 +208,7 @@ Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, St
     const std::optional<std::uint8_t> first = hasData ? std::optional(frame[4]) : std::nullopt;
     if (loopSent(status, first, now))
         return {Verdict::LoopNack, 0};
-    const std::optional<std::size_t> at = answered(status, first, now, start, begunBefore);
+    const std::optional<std::size_t> at = answered(status, first, now, arrival);
     if (!at)
         return {};
     const Pending p = outstanding_[*at];
@@ -244,12 +243,14 @@ bool AnswerMatcher::ownAck(const Pending &p, std::optional<std::uint8_t> first, 
 }
 
 // The oldest request the frame answers. A frame that began to arrive before a request
-// went out is not its answer.
+// went out, or that came on another line, is not its answer.
 std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
-                                                   StreamPos start, std::optional<RequestId> begunBefore) const
+                                                   const Arrival &arrival) const
 {
     const auto takes = [&](const Pending &p) {
-        if (start < p.sending.received || (begunBefore && p.id >= *begunBefore))
+        if (arrival.start < p.sending.received || (arrival.begunBefore && p.id >= *arrival.begunBefore))
+            return false;
+        if (arrival.line && *arrival.line != p.sending.line)
             return false;
         if (!accepts(p.request.shape, status))
             return false;

@@ -65,6 +65,13 @@ struct Sending {
     LineId line = 0;
 };
 
+// Where a frame came from, as far as the link knows.
+struct Arrival {
+    StreamPos start = ArrivedNow;         // stream position of its STX
+    std::optional<LineId> line;           // the connection it came on
+    std::optional<RequestId> begunBefore; // a request it began before (so every later one too)
+};
+
 enum class Verdict : std::uint8_t {
     Answer,   // the answer to the request, within its wait time
     Late,     // the answer to the request, after its wait time
@@ -92,10 +99,9 @@ public:
     RequestId Sent(const Request &request, Tick now) { return Sent(request, Sending{now}); }
     // Nothing went out after all: the request is not outstanding.
     void Forget(RequestId id);
-    // A frame (STX .. CR) whose first byte arrived at stream position start came in at now;
-    // begunBefore: a request it is known to have begun before (and so every later one).
-    Assignment Take(std::span<const std::uint8_t> frame, Tick now, StreamPos start = ArrivedNow,
-                    std::optional<RequestId> begunBefore = std::nullopt);
+    // A frame (STX .. CR) came in at now. It answers only a request sent on its own line
+    // (where that is known) before it began to arrive.
+    Assignment Take(std::span<const std::uint8_t> frame, Tick now, const Arrival &arrival = {});
     // The link closed or reopened: no request is answered any more, no loop runs.
     void Close();
     // One connection ended: the requests sent on it are answered no more.
@@ -139,7 +145,7 @@ private:
     bool ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const;
     bool sentLately(std::uint8_t sub, Tick now) const;
     std::optional<std::size_t> answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
-                                        StreamPos start, std::optional<RequestId> begunBefore) const;
+                                        const Arrival &arrival) const;
     bool loopSent(std::uint8_t status, std::optional<std::uint8_t> first, Tick now);
     void startLoop(const Pending &p, Tick now);
     bool pastWait(const Pending &p, Tick now) const;

@@ -11,10 +11,11 @@ void FrameMerger::Add(PeerId peer, std::span<const std::uint8_t> bytes)
     a.fresh = true;
     anyFresh_ = true;
     for (const std::uint8_t b : bytes)
-        take(a, b);
+        if (take(a, b))
+            frames_.back().peer = peer;
 }
 
-void FrameMerger::take(Assembly &a, std::uint8_t b)
+bool FrameMerger::take(Assembly &a, std::uint8_t b)
 {
     if (a.frame.empty()) {
         if (b == frame::STX) {
@@ -23,19 +24,19 @@ void FrameMerger::take(Assembly &a, std::uint8_t b)
             queue_.push_back(b); // between frames: the receiver skips it
             ++queuedTotal_;
         }
-        return;
+        return false;
     }
     a.frame.push_back(b);
     const int have = static_cast<int>(a.frame.size());
     if (have == frame::HeaderSize)
         a.size = frame::SizeForLen(b);
     if (a.size == 0 || have < a.size)
-        return;
-    if (a.before)
-        early_.emplace_back(queuedTotal_, *a.before);
+        return false;
+    frames_.push_back({queuedTotal_, 0, a.before});
     queue_.insert(queue_.end(), a.frame.begin(), a.frame.end());
     queuedTotal_ += a.frame.size();
     clearFrame(a);
+    return true;
 }
 
 void FrameMerger::clearFrame(Assembly &a)
@@ -79,11 +80,11 @@ int FrameMerger::Take(std::uint8_t *buf, int n)
     const int k = std::clamp(n, 0, Queued());
     std::copy_n(queue_.begin(), k, buf);
     queue_.erase(queue_.begin(), queue_.begin() + k);
-    earlyInLastTake_.clear();
-    while (!early_.empty() && early_.front().first < takenTotal_ + static_cast<std::uint64_t>(k)) {
-        const auto [at, request] = early_.front();
-        earlyInLastTake_.push_back({static_cast<int>(at - takenTotal_), request});
-        early_.pop_front();
+    originsInLastTake_.clear();
+    while (!frames_.empty() && frames_.front().at < takenTotal_ + static_cast<std::uint64_t>(k)) {
+        const QueuedFrame &f = frames_.front();
+        originsInLastTake_.push_back({static_cast<int>(f.at - takenTotal_), f.peer, f.before});
+        frames_.pop_front();
     }
     takenTotal_ += static_cast<std::uint64_t>(k);
     return k;
@@ -93,8 +94,8 @@ void FrameMerger::Clear()
 {
     peers_.clear();
     queue_.clear();
-    early_.clear();
-    earlyInLastTake_.clear();
+    frames_.clear();
+    originsInLastTake_.clear();
     takenTotal_ = queuedTotal_;
     anyFresh_ = false;
 }

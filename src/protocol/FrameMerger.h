@@ -32,12 +32,13 @@ public:
     int Take(std::uint8_t *buf, int n);
     // A request went out: the frames begun by now and still unfinished began before it.
     void RequestWentOut(std::uint64_t request);
-    // A frame among the bytes the last Take gave that began before a request went out.
-    struct EarlyFrame {
-        int offset;            // of its STX in those bytes
-        std::uint64_t request; // the first request it began before
+    // A frame among the bytes the last Take gave.
+    struct Origin {
+        int offset;  // of its STX in those bytes
+        PeerId peer; // that sent it
+        std::optional<std::uint64_t> before; // the first request it began before, if any
     };
-    const std::vector<EarlyFrame> &EarlyInLastTake() const { return earlyInLastTake_; }
+    const std::vector<Origin> &OriginsInLastTake() const { return originsInLastTake_; }
     int Queued() const { return static_cast<int>(queue_.size()); }
     // Back to nothing queued and no peers.
     void Clear();
@@ -50,7 +51,8 @@ private:
         bool fresh = false;              // bytes came since the last pass
         std::optional<std::uint64_t> before; // began before this request went out
     };
-    void take(Assembly &a, std::uint8_t b);
+    // True when b completed a frame (queued last).
+    bool take(Assembly &a, std::uint8_t b);
     void clearFrame(Assembly &a);
 
     std::unordered_map<PeerId, Assembly> peers_;
@@ -58,6 +60,11 @@ private:
     bool anyFresh_ = false; // some peer's bytes came since the last pass
     std::uint64_t queuedTotal_ = 0; // bytes ever queued: positions in the merged stream
     std::uint64_t takenTotal_ = 0;  // bytes ever taken (or cleared)
-    std::deque<std::pair<std::uint64_t, std::uint64_t>> early_; // queued early frames: position, request
-    std::vector<EarlyFrame> earlyInLastTake_;
+    struct QueuedFrame {
+        std::uint64_t at; // position of its STX in the merged stream
+        PeerId peer;
+        std::optional<std::uint64_t> before;
+    };
+    std::deque<QueuedFrame> frames_; // the whole frames queued, oldest first
+    std::vector<Origin> originsInLastTake_;
 };

@@ -25,6 +25,7 @@ struct Step {
     answers::StreamPos pos = 0;
     bool settled = true;        // Settled
     QByteArray begunBefore;     // Receive: the request it is known to have begun before
+    std::optional<answers::LineId> fromLine; // Receive: the line it came on, where known
 };
 
 Step send(answers::Tick at, const char *name, char code, const char *data, answers::LineId line = 0,
@@ -50,6 +51,15 @@ Step frameBegunBefore(answers::Tick at, char status, const char *data, Verdict v
 {
     Step s = frame(at, status, data, verdict, answers);
     s.begunBefore = request;
+    return s;
+}
+
+// A frame of a server link, which knows the connection each frame came on.
+Step frameOnLine(answers::Tick at, char status, const char *data, Verdict verdict, const char *answers,
+                 answers::LineId line)
+{
+    Step s = frame(at, status, data, verdict, answers);
+    s.fromLine = line;
     return s;
 }
 
@@ -260,6 +270,10 @@ private Q_SLOTS:
         QTest::newRow("a line's end stops the loop started on it")
             << QList<Step>{send(0, "loop", 'x', "F2 02 02 00 01 00", 1), frame(10, '0', "F2", answer, "loop"),
                            endLine(20, 1), send(30, "read", 'x', "20 02 00", 2), frame(40, '1', "04", answer, "read")};
+        QTest::newRow("a frame answers only a request sent on its own line")
+            << QList<Step>{send(0, "old", 'O', "90 00", 1), send(4000, "renewed", 'O', "90 00", 2),
+                           frameOnLine(4010, '0', "90 31", pushed, "", 1),
+                           frameOnLine(4020, '0', "90 32", answer, "renewed", 2)};
         QTest::newRow("an answer ends the earlier requests of its own line only")
             << QList<Step>{send(0, "a", 'O', "53", 1), send(10, "b", 'O', "90 00", 2),
                            frame(20, '0', "90 31", answer, "b"), frame(30, '0', "53 01", answer, "a")};
@@ -294,7 +308,7 @@ private Q_SLOTS:
                 for (const auto &[id, name] : names)
                     if (!s.begunBefore.isEmpty() && name == s.begunBefore)
                         before = id;
-                const answers::Assignment got = matcher.Take(Bytes(s.data), s.at, s.pos, before);
+                const answers::Assignment got = matcher.Take(Bytes(s.data), s.at, {s.pos, s.fromLine, before});
                 const QByteArray gotName = got.request ? names[got.request] : QByteArray();
                 QVERIFY2(got.verdict == s.verdict && gotName == s.name,
                          qPrintable(QStringLiteral("step %1: verdict %2 for \"%3\", not %4 for \"%5\"")
