@@ -71,6 +71,7 @@ private:
 };
 
 using LinkCall = std::function<bool(TTComXDlg &)>;
+using ReaderCall = std::function<bool(TTComXDlg &, qv5sim::ReaderDevice &)>;
 
 qv5sim::ReaderOptions oneTagReader()
 {
@@ -83,6 +84,7 @@ qv5sim::ReaderOptions oneTagReader()
 } // namespace
 
 Q_DECLARE_METATYPE(LinkCall)
+Q_DECLARE_METATYPE(ReaderCall)
 
 class ExchangeTest : public QObject {
     Q_OBJECT
@@ -285,41 +287,51 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(&rig.link.LastReadData[1]), 4), QByteArray(4, '\0'));
     }
 
-    // An answer already taken comes again once the mode read has gone out (a device that
-    // repeats an ACK, much later): the mode read, whose reader does not test the echo,
-    // takes its own answer, not the copy.
-    void aRepeatedAnswerIsNoModeRead_data()
+    // An answer already taken comes again once the next request has gone out (a device
+    // that repeats an ACK, much later): a request whose reader does not test the echo
+    // (a mode read) or that has no sub-code (a tag write) takes its own answer, not the copy.
+    void aRepeatedAnswerIsNotAnUncheckedOnes_data()
     {
         QTest::addColumn<LinkCall>("earlier");
-        QTest::addColumn<QByteArray>("copy");
-        QTest::newRow("ROM version") << LinkCall([](TTComXDlg &l) { return l.GetRomVerCmd() > 0 && l.WaitAck(); })
-                                     << Frame(0x00, '0', Hex("90") + "125");
-        QTest::newRow("port") << LinkCall([](TTComXDlg &l) {
-            std::uint8_t port = 0;
-            return l.PortReadCommand(port);
-        }) << Frame(0x00, '0', Hex("9F 35"));
-        QTest::newRow("block") << LinkCall([](TTComXDlg &l) { return l.ISO15693_ReadSingleBlock(0, 0x00) > 0 && l.WaitAck(); })
-                               << Frame(0x00, '0', Hex("20") + "ABCD");
+        QTest::addColumn<ReaderCall>("next"); // true when it took its own answer
+        const LinkCall rom = [](TTComXDlg &l) { return l.GetRomVerCmd() > 0 && l.WaitAck(); };
+        const LinkCall port = [](TTComXDlg &l) {
+            std::uint8_t value = 0;
+            return l.PortReadCommand(value);
+        };
+        const LinkCall block = [](TTComXDlg &l) { return l.ISO15693_ReadSingleBlock(0, 0x00) > 0 && l.WaitAck(); };
+        const ReaderCall mode = [](TTComXDlg &l, qv5sim::ReaderDevice &reader) {
+            std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
+            return l.DousaModeSet_RX(m1, m2, m3)
+                && QList<int>{m1, m2, m3} == QList<int>{reader.operatingMode(), 0x00, reader.sysMode()};
+        };
+        const ReaderCall tagWrite = [](TTComXDlg &l, qv5sim::ReaderDevice &) {
+            const QByteArray text(40, 'W'); // more than the tag holds: its own answer is a NACK
+            return l.DataWriteCmd(std::uint16_t(text.size()), Bytes(text)) > 0 && !l.WaitAck();
+        };
+        QTest::newRow("mode read after a ROM version read") << rom << mode;
+        QTest::newRow("mode read after a port read") << port << mode;
+        QTest::newRow("mode read after a block read") << block << mode;
+        QTest::newRow("tag write after a block read") << block << tagWrite;
     }
-    void aRepeatedAnswerIsNoModeRead()
+    void aRepeatedAnswerIsNotAnUncheckedOnes()
     {
         QFETCH(LinkCall, earlier);
-        QFETCH(QByteArray, copy);
+        QFETCH(ReaderCall, next);
         qv5sim::ReaderOptions options = oneTagReader();
         options.startMode = 0x00;
         qv5sim::ReaderDevice reader(options);
         DeviceLink rig(&reader);
         QVERIFY(earlier(rig.link));
-        // The copy arrives after the mode read went out, ahead of the mode read's answer.
+        const QByteArray copy(reinterpret_cast<const char *>(rig.link.Answer().data()), qsizetype(rig.link.Answer().size()));
+        // The copy arrives after the next request went out, ahead of that request's answer.
         bool repeated = false;
         connect(&rig.link, &TTComXDlg::ExchangeRunningChanged, rig.pipe, [&](bool running) {
             if (running && !std::exchange(repeated, true))
                 rig.pipe->SendToLink(copy);
         });
-        std::uint8_t m1 = 0xEE, m2 = 0xEE, m3 = 0xEE;
-        QVERIFY(rig.link.DousaModeSet_RX(m1, m2, m3));
+        QVERIFY(next(rig.link, reader));
         QVERIFY(repeated);
-        QCOMPARE((QList<int>{m1, m2, m3}), (QList<int>{reader.operatingMode(), 0x00, reader.sysMode()}));
     }
 
     // A device whose mode read leads with the EEPROM mark instead of the echo: a mode

@@ -257,6 +257,10 @@ private Q_SLOTS:
                            send(20, "mode", 'O', "00"), frame(30, '0', "10 00 00 18", answer, "mode"),
                            send(40, "s6700", 'O', "09"), frame(50, '0', "19 02", answer, "s6700"),
                            send(60, "gate", 'G', "00"), frame(70, '0', "20 11", answer, "gate")};
+        QTest::newRow("an answered request's repeated ACK is no answer to a request without a sub-code")
+            << QList<Step>{send(0, "read", 'x', "20 00 00"), frame(10, '0', "20 41 42 43 44", answer, "read"),
+                           send(20, "write", 'J', "00 00 00 00 41"), frame(30, '0', "20 41 42 43 44", pushed),
+                           frame(40, '1', "05 10", answer, "write")};
         QTest::newRow("a write after a lost read")
             << QList<Step>{send(0, "read", 'x', "20 10 00"), send(2500, "write", 'x', "21 02 00 41 42 43 44"),
                            frame(2510, '0', "21", answer, "write"), frame(2520, '0', "20 00 41", pushed)};
