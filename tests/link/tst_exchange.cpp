@@ -361,6 +361,33 @@ private Q_SLOTS:
         QCOMPARE((QList<int>{m1, m2, m3}), (QList<int>{reader.operatingMode(), 0x00, reader.sysMode()}));
     }
 
+    // An inventory of sixteen slots is answered with one ACK per tag: each is the
+    // inventory's answer, shown as such, and the UID the reader found last is the
+    // current one, as the reader's own.
+    void eachTagOfAnInventoryIsItsAnswer()
+    {
+        qv5sim::ReaderOptions options;
+        options.tags.clear();
+        for (const char *tag : {"uid=E004010000000001,blocks=8,size=4", "uid=E004010000000002,blocks=8,size=4"})
+            options.tags.append(*qv5sim::parseTag(QString::fromLatin1(tag), int(options.tags.size()), nullptr));
+        qv5sim::ReaderDevice reader(options);
+        DeviceLink rig(&reader);
+        int acks = 0;
+        connect(&reader, &qv5sim::Device::transmit, this, [&](const QByteArray &bytes) {
+            for (const QByteArray &f : SplitFrames(bytes))
+                acks += f[2] == '0' ? 1 : 0;
+        });
+        QVERIFY(rig.link.ISO15693_Inventory(0x00) > 0);
+        QVERIFY(rig.link.WaitAck());
+        QTRY_COMPARE(rig.memo.Lines().filter(QStringLiteral("ISO15693_Inventory受信")).size(), 2);
+        QCOMPARE(acks, 2);
+        QVERIFY2(rig.memo.Lines().filter(QStringLiteral("要求していない応答")).isEmpty(), qPrintable(rig.memo.Lines().join('|')));
+        quint64 current = 0;
+        for (int i = 7; i >= 0; --i)
+            current = current << 8 | rig.host.fields.CurrentUID[size_t(i)];
+        QCOMPARE(current, reader.currentUid());
+    }
+
     // The answer to a request that timed out comes while the next request, of another
     // command, waits for the line to settle: it is still decoded as its own request's.
     void aLateAnswerDuringTheHoldIsDecodedAsItsOwn()
