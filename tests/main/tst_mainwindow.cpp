@@ -22,6 +22,7 @@
 #include "commands/OptionSettings.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/TickCount.h"
 
 #include "FrameBytes.h"
 #include "ReaderDevice.h"
@@ -549,6 +550,37 @@ private Q_SLOTS:
             const QFontMetrics metrics(label->font());
             QVERIFY2(label->contentsRect().width() >= metrics.horizontalAdvance(label->text()), qPrintable(label->objectName()));
         }
+    }
+
+    // After a time-out the next request is held until the line settles; the user closes
+    // the program meanwhile: the hold ends at once, the held request does not go out, and
+    // the window closes.
+    void closingDuringTheHoldEndsIt()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        const auto tickBack = qScopeGuard([] { platform::SetTickOffsetForTest(0); });
+        TTComXDlg &link = *rig.window->Link();
+        link.IDNo = 0x5A; // another reader's ID: no answer
+        QVERIFY(link.GetRomVerCmd() > 0);
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // past its wait, within the second
+        QVERIFY(!link.WaitAck());
+        QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
+        // The close comes with the hold; should the hold outlast it, the tick moves on.
+        bool closing = false;
+        QTimer outlasted;
+        connect(&outlasted, &QTimer::timeout, [] { platform::SetTickOffsetForTest(10000); });
+        connect(&link, &TTComXDlg::ExchangeRunningChanged, &outlasted, [&](bool running) {
+            if (running && !std::exchange(closing, true)) {
+                rig.window->close();
+                outlasted.start(0);
+            }
+        });
+        const qint64 before = rig.traffic->Sent();
+        link.GetRomVerCmd();
+        QVERIFY(closing);
+        QCOMPARE(rig.traffic->Sent() - before, qint64(0));
+        QTRY_COMPARE(ended.count(), 1);
     }
 
     void cancelInSettingsDialogEndsTheProgram()
