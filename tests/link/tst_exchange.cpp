@@ -309,7 +309,9 @@ private Q_SLOTS:
             const QByteArray text(40, 'W'); // more than the tag holds: its own answer is a NACK
             return l.DataWriteCmd(std::uint16_t(text.size()), Bytes(text)) > 0 && !l.WaitAck();
         };
+        const LinkCall storeMode = [](TTComXDlg &l) { return l.DousaModeSet(0x00, 0x00, 0x18, 5, true) > 0 && l.WaitAck(); };
         QTest::newRow("mode read after a ROM version read") << rom << mode;
+        QTest::newRow("mode read after a mode write to EEPROM") << storeMode << mode;
         QTest::newRow("mode read after a port read") << port << mode;
         QTest::newRow("mode read after a block read") << block << mode;
         QTest::newRow("tag write after a block read") << block << tagWrite;
