@@ -20,7 +20,7 @@ namespace {
 
 constexpr answers::Tick kWait = 2000;
 constexpr char kCodes[] = {'O', 'N', 'x', 'u', 'G', 'R', 'Q', 'J', 'B'};
-constexpr std::uint8_t kSubs[] = {0x00, 0x09, 0x10, 0x53, 0x60, 0x90, 0x9D, 0xF1, 0xF2, 0xF4, 0x20, 0x21};
+constexpr std::uint8_t kSubs[] = {0x00, 0x09, 0x10, 0x53, 0x60, 0x90, 0x9D, 0xF1, 0xF2, 0xF4, 0x20, 0x21, 0x01, 0xA5};
 constexpr std::uint8_t kStatuses[] = {'0', '1', 'D', 'd', 'G', 'I', 'L', 'i', 'Z'};
 constexpr answers::LineId kLines = 3;
 
@@ -148,11 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const auto it = sent.find(a.request);
             check(it != sent.end());
             Sent &s = it->second;
-            check(!s.answered && !s.forgotten && s.epoch == epoch);
+            // Only an inventory of sixteen slots takes more than one answer: an ACK a tag.
+            const bool furtherTag = s.answered && s.request.answeredPerTag && status == '0';
+            check((!s.answered || furtherTag) && !s.forgotten && s.epoch == epoch);
             check(s.lineEpoch == lineEpochs[s.sending.line]);
             check(start >= s.sending.received);
             const answers::Tick age = now - s.sending.at;
-            check(age < 2 * kWait);
+            check(age < (furtherTag ? 1 : 2) * kWait);
             check((a.verdict == answers::Verdict::Late) == (age >= kWait));
             check(s.request.shape != answers::Shape::None);
             check(status == '0' || status == '1'
@@ -160,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (status == '0' && s.request.echo == answers::Echo::SubCode)
                 check(!d.empty() && d[0] == *s.request.sub);
             if (status == '0' && s.request.echo == answers::Echo::Unchecked && !d.empty() && d[0] != s.request.sub
-                && d[0] != s.request.writeSub)
+                && (d[0] != s.request.writeSub || d.size() == 1))
                 check(!sentLately(subs, a.request, d[0], now));
             if (begunBefore)
                 check(a.request < *begunBefore);
@@ -169,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (status == '1')
                 check(!s.request.mayGoUnanswered);
             s.answered = true;
-            check(!matcher.IsOutstanding(a.request));
+            check(matcher.IsOutstanding(a.request) == (s.request.answeredPerTag && status == '0'));
             break;
         }
         case 7: // the last request could not be sent

@@ -64,6 +64,9 @@ public:
     bool IsPortOpen() const;
     // The close of the link object: settings saved, transport closed.
     void FormCloseQuery();
+    // The program is closing while an exchange runs: every wait and hold ends at once, and
+    // nothing more is sent.
+    void EndExchangesForClose();
     // Hands a request to the transport: the bytes sent, or 0 with a log line saying why.
     int SendData(const std::uint8_t *buf, int len);
 
@@ -457,6 +460,7 @@ private:
     std::unique_ptr<LinkTransport> transport_;
     bool transportGiven_ = false; // handed over by a test: kept across reopening
     bool usbChoicePending_ = false; // the USB device went away: the user chooses when idle
+    bool closing_ = false;          // the program is closing: nothing more is sent
     QString usbFailure_;            // why the USB device did not open
     std::uint32_t waitStartTick_ = 0;
     int waitDepth_ = 0;

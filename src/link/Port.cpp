@@ -137,6 +137,12 @@ void TTComXDlg::SetComParam()
     OpenPort();
 }
 
+void TTComXDlg::EndExchangesForClose()
+{
+    closing_ = true;
+    endExchanges();
+}
+
 void TTComXDlg::FormCloseQuery()
 {
     SaveIni();
@@ -248,6 +254,8 @@ int TTComXDlg::SendData(const std::uint8_t *buf, int len)
 // Why a request of len bytes cannot go out now; empty when it can.
 QString TTComXDlg::notSentReason(int len) const
 {
+    if (closing_)
+        return QStringLiteral("プログラムを終了します");
     if (len <= 0)
         return QStringLiteral("送るバイトがありません");
     if (LinkMode == lmTCPIP && !fConnected)

@@ -171,7 +171,9 @@ void TQV5AppForm::MnSetTCPIP1Click()
 void TQV5AppForm::closeEvent(QCloseEvent *event)
 {
     if (TComXDlg && TComXDlg->ExchangeRunning()) {
-        // A wait of the link is running further up the stack: close once it is over.
+        // A wait of the link is running further up the stack: it ends at once, and the
+        // window closes once the handler around it has returned.
+        TComXDlg->EndExchangesForClose();
         event->ignore();
         QTimer::singleShot(50, this, &QWidget::close);
         return;

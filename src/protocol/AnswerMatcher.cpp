@@ -28,6 +28,7 @@ constexpr std::uint8_t kInventoryLoop = 0xF1;
 constexpr std::uint8_t kReadLoop = 0xF2;
 constexpr std::uint8_t kPollingLoop = 0xF4;
 constexpr std::uint8_t kStopAtData = 0x01; // mode bit of the inventory and read loops
+constexpr std::uint8_t kOneSlot = 0x40;    // request flag: an inventory of one slot
 constexpr Tick kPollUnitMs = 10;
 constexpr std::size_t kCutKept = 64;
 
@@ -47,6 +48,26 @@ bool accepts(Shape shape, std::uint8_t status)
 bool passed(Tick since, Tick span, Tick now)
 {
     return static_cast<Tick>(now - since) >= span; // modulo 2^32
+}
+
+// The inventories: where their request flags stand; with sixteen slots each tag alone in
+// its slot answers with an ACK of its own.
+std::optional<std::size_t> inventoryFlagsAt(std::uint8_t sub)
+{
+    switch (sub) {
+    case 0x01: // inventory
+    case 0xA6: // TI inventory get system information
+        return 1;
+    case 0xA4: // TI inventory read
+        return 2;
+    case 0xA5: // TI inventory multiple read
+    case 0xA7: // TI inventory get security information
+    case 0xC0: // SLI inventory read
+    case 0xC1: // SLI fast inventory read
+        return 3;
+    default:
+        return std::nullopt;
+    }
 }
 
 bool hasSubCode(char code)
@@ -102,6 +123,8 @@ Request RequestFor(char code, std::span<const std::uint8_t> data)
         } else if (first == kPollingLoop && data.size() > 4) {
             r.loop = LoopEffect::Starts;
             r.loopRunsFor = static_cast<Tick>(data[3] | data[4] << 8) * kPollUnitMs;
+        } else if (const auto flags = first ? inventoryFlagsAt(*first) : std::nullopt; flags && data.size() > *flags) {
+            r.answeredPerTag = (data[*flags] & kOneSlot) == 0;
         }
         break;
     default:
@@ -178,7 +201,8 @@ bool AnswerMatcher::WasCut(RequestId id) const
 
 bool AnswerMatcher::pastWait(const Pending &p, Tick now) const
 {
-    return !p.request.mayGoUnanswered && passed(p.sending.at, waitMs_, now) && !passed(p.sending.at, 2 * waitMs_, now);
+    return !p.request.mayGoUnanswered && !p.answered && passed(p.sending.at, waitMs_, now)
+           && !passed(p.sending.at, 2 * waitMs_, now);
 }
 
 bool AnswerMatcher::Unsettled(Tick now) const
@@ -208,13 +232,19 @@ Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, co
     const std::optional<std::uint8_t> first = hasData ? std::optional(frame[4]) : std::nullopt;
     if (loopSent(status, first, now))
         return {Verdict::LoopNack, 0};
-    const std::optional<std::size_t> at = answered(status, first, now, arrival);
+    const std::optional<std::size_t> at = answered(status, {first, frame[3] > 1}, now, arrival);
     if (!at)
         return {};
-    const Pending p = outstanding_[*at];
+    Pending &taken = outstanding_[*at];
+    const bool further = taken.answered;
+    const bool staysOpen = taken.request.answeredPerTag && status == kAck; // for the other tags' ACKs
+    taken.answered = staysOpen;
+    const Pending p = taken;
+    if (further)
+        return {Verdict::Answer, p.id};
     std::erase_if(outstanding_, [&](const Pending &q) {
         // The earlier ones on its line were never answered: their answers were lost.
-        const bool ends = q.id == p.id || (q.id < p.id && q.sending.line == p.sending.line);
+        const bool ends = (q.id == p.id && !staysOpen) || (q.id < p.id && q.sending.line == p.sending.line);
         if (ends)
             end(q);
         return ends;
@@ -233,18 +263,23 @@ bool AnswerMatcher::sentLately(std::uint8_t sub, Tick now) const
 
 // An ACK is a request's own when it echoes its sub-code; one whose reader does not test
 // the echo takes none that carries another request's sub-code (answered or not: a device
-// may send an answer twice), but for its mode write's.
-bool AnswerMatcher::ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const
+// may send an answer twice), but for its mode write's when values follow it (the write's
+// own ACK is that code alone).
+bool AnswerMatcher::ownAck(const Pending &p, const Lead &lead, Tick now) const
 {
     const Request &r = p.request;
     if (r.echo == Echo::SubCode)
-        return first && first == r.sub;
-    return !first || first == r.sub || first == r.writeSub || !sentLately(*first, now);
+        return lead.first && lead.first == r.sub;
+    if (!lead.first || lead.first == r.sub)
+        return true;
+    if (lead.first == r.writeSub)
+        return lead.more;
+    return !sentLately(*lead.first, now);
 }
 
 // The oldest request the frame answers. A frame that began to arrive before a request
 // went out, or that came on another line, is not its answer.
-std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
+std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, const Lead &lead, Tick now,
                                                    const Arrival &arrival) const
 {
     const auto takes = [&](const Pending &p) {
@@ -252,10 +287,10 @@ std::optional<std::size_t> AnswerMatcher::answered(std::uint8_t status, std::opt
             return false;
         if (arrival.line && *arrival.line != p.sending.line)
             return false;
-        if (!accepts(p.request.shape, status))
+        if (!accepts(p.request.shape, status) || (p.answered && status != kAck))
             return false;
         if (status == kAck)
-            return ownAck(p, first, now);
+            return ownAck(p, lead, now);
         return status != kNack || !p.request.mayGoUnanswered;
     };
     const auto at = std::find_if(outstanding_.begin(), outstanding_.end(), takes);
@@ -292,7 +327,8 @@ void AnswerMatcher::startLoop(const Pending &p, Tick now)
 void AnswerMatcher::expire(Tick now)
 {
     std::erase_if(outstanding_, [&](const Pending &p) {
-        if (!passed(p.sending.at, 2 * waitMs_, now))
+        // One answered per tag takes further ACKs in its wait time only.
+        if (!passed(p.sending.at, (p.answered ? 1 : 2) * waitMs_, now))
             return false;
         end(p);
         return true;

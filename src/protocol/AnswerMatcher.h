@@ -50,6 +50,9 @@ struct Request {
     std::optional<std::uint8_t> writeSub;
     // The device may restart without answering: it settles nothing, and a NACK is not its.
     bool mayGoUnanswered = false;
+    // Answered by one ACK per tag (an inventory of sixteen slots): every ACK with its echo
+    // is its answer until its wait time is over.
+    bool answeredPerTag = false;
     LoopEffect loop = LoopEffect::None;
     bool loopStopsAtData = false;  // the loop ends with its first UID frame
     std::optional<Tick> loopRunsFor; // the loop ends by itself after this time
@@ -125,6 +128,7 @@ private:
         RequestId id;
         Request request;
         Sending sending;
+        bool answered = false; // (answered per tag) its first ACK came
     };
     struct Loop {
         bool running = false;
@@ -139,12 +143,17 @@ private:
         Tick at;
     };
 
+    // The first data byte of a frame, and whether more follow.
+    struct Lead {
+        std::optional<std::uint8_t> first;
+        bool more = false;
+    };
     void expire(Tick now);
     void end(const Pending &p);
     void cut(RequestId id);
-    bool ownAck(const Pending &p, std::optional<std::uint8_t> first, Tick now) const;
+    bool ownAck(const Pending &p, const Lead &lead, Tick now) const;
     bool sentLately(std::uint8_t sub, Tick now) const;
-    std::optional<std::size_t> answered(std::uint8_t status, std::optional<std::uint8_t> first, Tick now,
+    std::optional<std::size_t> answered(std::uint8_t status, const Lead &lead, Tick now,
                                         const Arrival &arrival) const;
     bool loopSent(std::uint8_t status, std::optional<std::uint8_t> first, Tick now);
     void startLoop(const Pending &p, Tick now);
