@@ -42,7 +42,7 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
         if (fDispTxInfo)
             DispLog(label); // without the frame: it does not go out
         DispLog(kNotSent + why);
-        exchange_.open = false;
+        noRequestOut();
         return 0;
     }
     if (fDispTxInfo) {
@@ -56,7 +56,7 @@ int TTComXDlg::SendRequestTo(std::uint8_t id, const QString &label, char code, s
 void TTComXDlg::refuseRequest(const QString &label, const QString &reason)
 {
     DispLog(label + QStringLiteral("送信しません: ") + reason);
-    exchange_.open = false; // nothing went out: no wait takes an earlier answer for this one
+    noRequestOut();
 }
 
 int TTComXDlg::QUIT_command(std::uint8_t arg)

@@ -438,8 +438,10 @@ private:
     void lineEnded(std::optional<std::uint64_t> line);
     // Waits for the answer to the request last sent; true once it came (in lastAnswer_).
     bool waitAnswer();
-    // The request could not be sent: nothing will answer it.
+    // The request registered could not be sent after all: nothing will answer it.
     void requestNotSent();
+    // No request went out: no wait takes an earlier request's answer for one.
+    void noRequestOut() { exchange_.open = false; }
     // The link closed or reopens: no answer to a request sent before can come.
     void endExchanges();
     std::span<const std::uint8_t> decoding_; // the ACK the decoders read

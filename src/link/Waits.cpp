@@ -90,7 +90,7 @@ void TTComXDlg::settleLine()
 void TTComXDlg::requestNotSent()
 {
     matcher_.Forget(exchange_.id);
-    exchange_.open = false;
+    noRequestOut();
 }
 
 void TTComXDlg::endExchanges()
@@ -120,6 +120,8 @@ void TTComXDlg::noteFrameOrigin(const answers::Arrival &arrival)
 
 answers::Arrival TTComXDlg::arrivalAt(answers::StreamPos start)
 {
+    if (start == answers::ArrivedNow)
+        return {}; // handed in directly, not through the ring
     while (!frameOrigins_.empty() && frameOrigins_.front().start < start)
         frameOrigins_.pop_front(); // a frame the receiver did not cut whole
     if (frameOrigins_.empty() || frameOrigins_.front().start != start)

@@ -148,7 +148,7 @@ RequestId AnswerMatcher::Sent(const Request &request, const Sending &sending)
         return id;
     }
     if (outstanding_.size() >= MaxOutstanding) {
-        end(outstanding_.front());
+        endLoopWith(outstanding_.front());
         outstanding_.pop_front();
     }
     outstanding_.push_back({id, request, sending});
@@ -175,7 +175,7 @@ void AnswerMatcher::EndLine(LineId line)
         if (p.sending.line != line)
             return false;
         cut(p.id);
-        end(p);
+        endLoopWith(p);
         return true;
     });
     if (loop_.running && loop_.line == line)
@@ -207,7 +207,7 @@ bool AnswerMatcher::pastWait(const Pending &p, Tick now) const
 
 bool AnswerMatcher::Unsettled(Tick now) const
 {
-    return std::any_of(outstanding_.begin(), outstanding_.end(), [&](const Pending &p) { return pastWait(p, now); });
+    return SettleTimeLeft(now).has_value();
 }
 
 std::optional<Tick> AnswerMatcher::SettleTimeLeft(Tick now) const
@@ -246,7 +246,7 @@ Assignment AnswerMatcher::Take(std::span<const std::uint8_t> frame, Tick now, co
         // The earlier ones on its line were never answered: their answers were lost.
         const bool ends = (q.id == p.id && !staysOpen) || (q.id < p.id && q.sending.line == p.sending.line);
         if (ends)
-            end(q);
+            endLoopWith(q);
         return ends;
     });
     if (p.request.loop == LoopEffect::Starts && status == kAck)
@@ -330,15 +330,15 @@ void AnswerMatcher::expire(Tick now)
         // One answered per tag takes further ACKs in its wait time only.
         if (!passed(p.sending.at, (p.answered ? 1 : 2) * waitMs_, now))
             return false;
-        end(p);
+        endLoopWith(p);
         return true;
     });
     while (!recentSubs_.empty() && passed(recentSubs_.front().at, RecentWaits * waitMs_, now))
         recentSubs_.pop_front();
 }
 
-// A request that ends the read loop ends it with its answer or its expiry.
-void AnswerMatcher::end(const Pending &p)
+// A request that ends the read loop ends it with its answer, its expiry or its cut.
+void AnswerMatcher::endLoopWith(const Pending &p)
 {
     if (p.request.loop == LoopEffect::Ends)
         loop_ = {};

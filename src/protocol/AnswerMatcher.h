@@ -149,7 +149,7 @@ private:
         bool more = false;
     };
     void expire(Tick now);
-    void end(const Pending &p);
+    void endLoopWith(const Pending &p);
     void cut(RequestId id);
     bool ownAck(const Pending &p, const Lead &lead, Tick now) const;
     bool sentLately(std::uint8_t sub, Tick now) const;
