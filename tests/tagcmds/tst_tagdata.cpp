@@ -25,6 +25,19 @@ struct ShownDialog {
     QString cell(int col, int row) const { return dlg->StringGrid1->Cell(col, row); }
 };
 
+// The next message box the dialog shows, taken with OK.
+struct MessageShown {
+    QString message;
+    qv5test::ModalDriver driver;
+    MessageShown()
+    {
+        driver.Next([this](qv5test::ModalDialog &d) {
+            message = d.MessageText();
+            d.PressOk();
+        });
+    }
+};
+
 QStringList readRequests(const QStringList &requests)
 {
     return requests.filter(QRegularExpression("^x (20|A0|2C) "));
@@ -209,16 +222,11 @@ private Q_SLOTS:
             rig.takeRequestTexts();
             rig.reader->cutReplies(0x01, 1); // the echoed code only
         }
-        QString message;
-        qv5test::ModalDriver driver;
-        driver.Next([&message](qv5test::ModalDialog &d) {
-            message = d.MessageText();
-            d.PressOk();
-        });
+        MessageShown said;
         ShownDialog shown(rig);
         QVERIFY(shown.read());
-        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
-        QCOMPARE(message, QStringLiteral("タグのデータが読み込めません!!"));
+        QVERIFY2(said.driver.WaitDone(), qPrintable(said.driver.Failure()));
+        QCOMPARE(said.message, QStringLiteral("タグのデータが読み込めません!!"));
         QCOMPARE(shown.dlg->EdUID->text(), QStringLiteral("00 00 00 00 00 00 00 00 "));
         QCOMPARE(shown.dlg->EdManufacturer->text(), QStringLiteral("Unknown"));
         QCOMPARE(shown.dlg->StringGrid1->RowCount(), 1);
@@ -328,16 +336,11 @@ private Q_SLOTS:
                 rig.reader->field().add(*qv5sim::parseTag("uid=E004010000000002,blocks=28,size=8,afi=11", 1, nullptr));
             }
         });
-        QString message;
-        qv5test::ModalDriver driver;
-        driver.Next([&message](qv5test::ModalDialog &d) {
-            message = d.MessageText();
-            d.PressOk();
-        });
+        MessageShown said;
         ShownDialog shown(rig);
         QVERIFY(shown.read());
-        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
-        QCOMPARE(message, QStringLiteral("別のタグ（UID: E0 04 01 00 00 00 00 02）が応答しました。このタグのデータは表示しません。"));
+        QVERIFY2(said.driver.WaitDone(), qPrintable(said.driver.Failure()));
+        QCOMPARE(said.message, QStringLiteral("別のタグ（UID: E0 04 01 00 00 00 00 02）が応答しました。このタグのデータは表示しません。"));
         QCOMPARE(shown.dlg->EdUID->text(), QStringLiteral("E0 04 01 00 00 00 00 01 "));
         QCOMPARE(shown.dlg->EdAFI->GetValue(), 0);
         QCOMPARE(shown.dlg->EdBlockNum->GetValue(), 0);
