@@ -1,6 +1,7 @@
 #include "eeprom/EepromDialogs.h"
 
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/FileNames.h"
 #include "dialogs/SendingControls.h"
 
 #include "controls/IntEdit.h"
@@ -344,7 +345,10 @@ std::optional<QString> TAllSetRom1Dlg::chooseSetFile(bool save)
     const std::optional<ChosenFile> chosen = ChooseFile(this, save, folder, kSetFileFilter);
     if (!chosen)
         return std::nullopt;
-    return chosen->firstFilter ? configfile::WithQvxExtension(chosen->name) : chosen->name;
+    const QString name = chosen->firstFilter ? configfile::WithQvxExtension(chosen->name) : chosen->name;
+    if (save && !MayReplaceUnchosen(this, chosen->name, name))
+        return std::nullopt;
+    return name;
 }
 
 void TAllSetRom1Dlg::BtLoadClick()

@@ -54,6 +54,38 @@ FileRead refused(FileReadStatus status, const QString &message)
 
 } // namespace
 
+FileNode ExamineNode(const QString &fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st {};
+    if (fileName.isEmpty() || ::lstat(name.constData(), &st) != 0)
+        return {NodeKind::Missing, fileName};
+    QString path = fileName;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(name.constData(), &st) != 0)
+            return {NodeKind::BrokenLink, fileName};
+        path = QFileInfo(fileName).canonicalFilePath();
+    }
+    const NodeKind kind = S_ISREG(st.st_mode) ? NodeKind::File : S_ISDIR(st.st_mode) ? NodeKind::Folder : NodeKind::Other;
+    return {kind, path};
+}
+
+QString NodeRefusal(NodeKind kind, const QString &fileName)
+{
+    switch (kind) {
+    case NodeKind::Folder:
+        return QStringLiteral("フォルダです（ファイルではありません）: %1").arg(fileText(fileName));
+    case NodeKind::BrokenLink:
+        return QStringLiteral("リンク先のファイルがありません: %1").arg(fileText(fileName));
+    case NodeKind::Missing:
+        return QStringLiteral("ファイルがありません: %1").arg(fileText(fileName));
+    case NodeKind::Other:
+    case NodeKind::File:
+        break;
+    }
+    return QStringLiteral("通常のファイルではありません（デバイスやパイプなど）: %1").arg(fileText(fileName));
+}
+
 bool MayWrite(const QString &fileName)
 {
     return bitAllows(fileName, S_IWUSR) && QFileInfo(fileName).isWritable();
@@ -66,25 +98,24 @@ bool MayRead(const QString &fileName)
 
 FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.exists())
-        return refused(FileReadStatus::Missing, QStringLiteral("ファイルがありません: %1").arg(fileText(fileName)));
-    if (info.isDir())
-        return refused(FileReadStatus::Folder, QStringLiteral("フォルダです（ファイルではありません）: %1").arg(fileText(fileName)));
+    const NodeKind kind = ExamineNode(fileName).kind;
+    if (kind == NodeKind::Missing || kind == NodeKind::BrokenLink)
+        return refused(FileReadStatus::Missing, NodeRefusal(NodeKind::Missing, fileName));
+    if (kind == NodeKind::Folder)
+        return refused(FileReadStatus::Folder, NodeRefusal(kind, fileName));
     if (!MayRead(fileName))
         return refused(FileReadStatus::Unreadable,
                        QStringLiteral("読み込みが許可されていないファイルです: %1").arg(fileText(fileName)));
     // A FIFO or a device would block the open or never end; the node is checked once open,
     // so one put in place meanwhile is refused too.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return refused(FileReadStatus::Unreadable,
                        QStringLiteral("ファイルを読み込めません（%1）: %2").arg(errnoText(), fileText(fileName)));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refused(FileReadStatus::NotAFile,
-                       QStringLiteral("通常のファイルではありません（デバイスやパイプなど）: %1").arg(fileText(fileName)));
+        return refused(FileReadStatus::NotAFile, NodeRefusal(NodeKind::Other, fileName));
     }
     if (st.st_size > maxBytes) {
         ::close(fd);

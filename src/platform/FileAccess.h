@@ -2,8 +2,20 @@
 #include <QByteArray>
 #include <QString>
 
-// Reading the program's small settings files, and what the permission bits allow.
+// Reading the program's small settings files, what a path names, and what the permission
+// bits allow.
 namespace platform {
+
+// What a path names, after following symbolic links.
+enum class NodeKind { Missing, File, Folder, Other, BrokenLink };
+struct FileNode {
+    NodeKind kind = NodeKind::Missing;
+    QString path; // the file itself: a symbolic link's final target, else the name given
+};
+FileNode ExamineNode(const QString &fileName);
+// Why a node that is no regular file (a folder, a device or pipe, a link to nothing) cannot
+// be read or written, naming fileName.
+QString NodeRefusal(NodeKind kind, const QString &fileName);
 
 // Largest settings file read (INI, reader configuration); real ones are a few kB.
 inline constexpr qint64 MaxSettingsFileBytes = 64 * 1024;

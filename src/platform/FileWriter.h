@@ -18,15 +18,25 @@ public:
 
 const FileWriter &DefaultFileWriter();
 
-// Replaces the file with bytes: they go to a new file beside it, which is renamed over the
-// old one only once all of them are on the disk, so a failure leaves the old file as it was.
-// A file whose permission bits forbid writing is refused and left alone.
-// Returns an empty text, or the message naming the file and the reason of the failure.
+// Every save and append of the program goes through the two functions below. A symbolic
+// link is followed to its file; a name that leads to no regular file (a device, a pipe, a
+// folder, a link to nothing) is refused before anything is written, and no open waits. A
+// file whose permission bits forbid writing is refused and left alone, also for root.
+// Both return an empty text, or the message naming the file and the reason of the failure.
+
+// Replaces the file's content with bytes, or makes the file. Where a twin of the file (same
+// owner, group and permissions) can be made beside it, the bytes go there and it is renamed
+// over the old one once all of them are on the disk. Otherwise (a folder that may not be
+// written, a file with other hard links) the file is written in place: its room is reserved
+// first and a failure puts its old bytes back. Either way a failure leaves the old file whole.
 QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
 
 // Appends bytes to the end of the file (made when missing) with one write, then puts them
 // onto the disk. A failed write is cut off again, so the file never ends in a part of bytes.
-// Returns an empty text, or the message naming the file and the reason of the failure.
 QString AppendToFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
+
+// Makes an empty file where nothing is (not through a symbolic link); false when there is
+// something or it cannot be made.
+bool CreateEmptyFile(const QString &fileName);
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "SaveTargets.h"
 #include "TestFiles.h"
 #include "platform/IniFile.h"
 #include "eeprom/ConfigFile.h"
@@ -112,7 +113,7 @@ private Q_SLOTS:
         // Saving what was loaded keeps the other section, the comment and the refused values.
         QVERIFY(configfile::SaveSetFile(path, area1, area2, loaded.loaded));
         const QByteArray text = readFile(path);
-        QVERIFY(text.startsWith("; made by hand\r\n[Other]\r\nX=1\r\n[qv5set]\r\nsetdata0=300\r\nSETDATA1=abc\r\n"));
+        QVERIFY(text.startsWith("; made by hand\n[Other]\nX=1\n[qv5set]\nsetdata0=300\nSETDATA1=abc\nSETDATA2=-1\nSETDATA3= 17 \n"));
         QVERIFY(text.contains("SETDATA240=5"));
         QVERIFY(!text.contains("SETDATA4="));
     }
@@ -270,6 +271,30 @@ private Q_SLOTS:
                                          FailingFileWriter(FailingFileWriter::Step(step))));
         QCOMPARE(readFile(path), original);
         QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
+    }
+
+    // A save on every kind of place: a device or pipe is refused, a full disk fails and
+    // keeps the file, a file in a folder that may not be written gets the keys.
+    void saveOnEveryPlace_data() { addSaveTargetRows(); }
+    void saveOnEveryPlace()
+    {
+        QFETCH(int, target);
+        SaveTargetFolder place{SaveTarget(target)};
+        const QByteArray old = "[QV5SET]\nSETDATA0=1\n";
+        if (const QString why = place.Make("reader.QVX", old); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        std::array<std::uint8_t, 40> area1{};
+        area1[0] = 7;
+        std::array<std::uint8_t, 20> area2{};
+        QString error;
+        place.Restrict();
+        const bool saved = configfile::SaveSetFile(place.FilePath("reader.QVX"), area1, area2, configfile::Area1(), &error);
+        place.Release();
+        QCOMPARE(saved, error.isEmpty());
+        const QString wrong = place.Outcome("reader.QVX", error, old);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        if (place.MustWrite())
+            QVERIFY(readFile(place.FilePath("reader.QVX")).startsWith("[QV5SET]\nSETDATA0=7\nSETDATA1=0\n"));
     }
 
     void extensionRule_data()

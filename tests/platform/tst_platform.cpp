@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "SaveTargets.h"
 #include "TestFiles.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
@@ -14,7 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A 64 KiB file system in memory on a temporary folder, gone at the end (mounting needs root).
 class SmallTmpfs {
@@ -144,7 +148,9 @@ private Q_SLOTS:
         ini.WriteString("S", "K", QString::fromUtf8("出口"));
         ini.WriteString("S", "New", QString::fromUtf8("入／出"));
         QVERIFY(ini.UpdateFile());
-        const QString expected = QString::fromUtf8("[S]\r\nK=出口\r\nNew=入／出\r\n");
+        // A file keeps its line ends; a new one gets CR LF.
+        const QString end = content.isNull() ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QString expected = QString::fromUtf8("[S]%1K=出口%1New=入／出%1").arg(end);
         QCOMPARE(readFile(path), cp932 ? platform::EncodeCp932(expected) : expected.toUtf8());
     }
 
@@ -294,8 +300,136 @@ private Q_SLOTS:
         ini.WriteInteger("S", "K", 2);
         QVERIFY(ini.UpdateFile());
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(readFile(target), QByteArray("[S]\r\nK=2\r\n"));
+        QCOMPARE(readFile(target), QByteArray("[S]\nK=2\n"));
         QCOMPARE(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), perms);
+    }
+
+    // A replace and an append on every kind of place: a device or a pipe (also behind a
+    // link) is refused and left as it is, a file in a folder that may not be written is
+    // written where it is, and a full disk fails and leaves the file as it was.
+    void replaceOnEveryPlace_data() { addSaveTargetRows(); }
+    void replaceOnEveryPlace()
+    {
+        QFETCH(int, target);
+        SaveTargetFolder place{SaveTarget(target)};
+        const QByteArray old = "[Option]\nComPort=3\n; " + QByteArray(100, 'x') + "\n"; // longer than the new bytes
+        if (const QString why = place.Make("x.ini", old); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        place.Restrict();
+        const QString error = platform::ReplaceFile(place.FilePath("x.ini"), "[Option]\nComPort=9\n");
+        place.Release();
+        const QString wrong = place.Outcome("x.ini", error, old);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        if (place.MustWrite())
+            QCOMPARE(readFile(place.FilePath("x.ini")), QByteArray("[Option]\nComPort=9\n"));
+    }
+
+    void appendOnEveryPlace_data() { addSaveTargetRows(); }
+    void appendOnEveryPlace()
+    {
+        QFETCH(int, target);
+        SaveTargetFolder place{SaveTarget(target)};
+        const QByteArray old = "a,b\r\n";
+        if (const QString why = place.Make("log.csv", old); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        place.Restrict();
+        const QString error = platform::AppendToFile(place.FilePath("log.csv"), QByteArray(5000, '1') + "\r\n");
+        place.Release();
+        const QString wrong = place.Outcome("log.csv", error, old);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        if (place.MustWrite())
+            QCOMPARE(readFile(place.FilePath("log.csv")), old + QByteArray(5000, '1') + "\r\n");
+    }
+
+    // Written in place, a write or flush that fails puts the old bytes back, whether the new
+    // content is shorter or longer.
+    void inPlaceWriteThatFailsPutsTheOldBytesBack_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("newSize");
+        QTest::newRow("write, shorter") << int(FailingFileWriter::Step::Write) << 10;
+        QTest::newRow("write, longer") << int(FailingFileWriter::Step::Write) << 9000;
+        QTest::newRow("flush, shorter") << int(FailingFileWriter::Step::Flush) << 10;
+        QTest::newRow("flush, longer") << int(FailingFileWriter::Step::Flush) << 9000;
+    }
+    void inPlaceWriteThatFailsPutsTheOldBytesBack()
+    {
+        QFETCH(int, step);
+        QFETCH(int, newSize);
+        SaveTargetFolder place{SaveTarget::FolderNotWritable};
+        const QByteArray old = "[Option]\nComPort=3\n" + QByteArray(200, ';') + "\n";
+        QVERIFY(place.Make("x.ini", old).isEmpty());
+        place.Restrict();
+        const QString error = platform::ReplaceFile(place.FilePath("x.ini"), QByteArray(newSize, 'n'),
+                                                    FailingFileWriter(FailingFileWriter::Step(step)));
+        place.Release();
+        QVERIFY2(error.contains("No space left on device") && error.contains(place.FilePath("x.ini")), qPrintable(error));
+        QCOMPARE(readFile(place.FilePath("x.ini")), old);
+        QVERIFY2(place.Changed().isEmpty(), qPrintable(place.Changed()));
+    }
+
+    // In place on a full disk: the room is reserved before a byte is written, so the file
+    // stays whole.
+    void inPlaceWriteOnAFullDiskLeavesTheFile()
+    {
+        SmallTmpfs disk;
+        if (!disk.Mounted())
+            QSKIP("no tmpfs can be mounted here");
+        const QString path = disk.FilePath("x.ini");
+        const QByteArray old = "[Option]\nComPort=3\n";
+        ::writeFile(path, old);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+        QVERIFY(disk.Fill());
+        QVERIFY(QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::Permissions(0x5555)));
+        ::setfsuid(65534); // root: its file accesses are checked as another user's
+        const QString error = platform::ReplaceFile(path, QByteArray(3 * 4096, 'n'));
+        ::setfsuid(0);
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error));
+        QCOMPARE(readFile(path), old);
+    }
+
+    // A file with another name (a hard link) is written in place, so both names see the new
+    // bytes; a file owned by another user keeps its owner.
+    void replaceKeepsHardLinksAndOwner()
+    {
+        const QString path = fileWith("linked.ini", "[S]\nK=1\n");
+        const QString other = dir.filePath("other-name.ini");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        QVERIFY(platform::ReplaceFile(path, "[S]\nK=2\n").isEmpty());
+        QCOMPARE(readFile(other), QByteArray("[S]\nK=2\n"));
+        if (::geteuid() != 0)
+            return;
+        const QString owned = fileWith("owned.ini", "[S]\nK=1\n");
+        QVERIFY(QFile::setPermissions(owned, QFileDevice::Permissions(0x6666)));
+        QVERIFY(::chown(QFile::encodeName(owned).constData(), 65534, 65534) == 0);
+        QVERIFY(platform::ReplaceFile(owned, "[S]\nK=2\n").isEmpty());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(owned).constData(), &st) == 0);
+        QCOMPARE(int(st.st_uid), 65534);
+        QCOMPARE(int(st.st_gid), 65534);
+        QCOMPARE(readFile(owned), QByteArray("[S]\nK=2\n"));
+    }
+
+    // A key changed in a Shift-JIS file with LF line ends, blanks around "=", characters of
+    // two spellings (ED 40 and FA 5C are the same character) and a key whose text reads as
+    // the integer written: only the changed value's bytes differ.
+    void unchangedLinesStayByteForByte()
+    {
+        const QByteArray before = "; \xED\x40 note\n[Option]\nComPort = 3 \nTagDataStr = \xED\x40\x82\xA0 \n"
+                                  "TCPPort=03335\nInOutTitle\t=\t\xED\x40\n[\xED\x40]\nK=1";
+        IniFile ini(fileWith("bytes.ini", before));
+        ini.WriteInteger("Option", "ComPort", 9);
+        ini.WriteString("Option", "TagDataStr", ini.ReadString("Option", "TagDataStr", ""));
+        ini.WriteInteger("Option", "TCPPort", 3335);
+        ini.WriteString("Option", "InOutTitle", ini.ReadString("Option", "InOutTitle", ""));
+        QVERIFY(ini.UpdateFile());
+        QByteArray after = before;
+        after.replace("ComPort = 3 ", "ComPort = 9 ");
+        QCOMPARE(readFile(ini.FileName()).toHex(' '), after.toHex(' '));
+        // A key added after a last line without a line end: that line gets one of the file's kind.
+        ini.WriteInteger(QString(QChar(0x7E8A)), "New", 2); // the section [ED 40]
+        QVERIFY(ini.UpdateFile());
+        QCOMPARE(readFile(ini.FileName()).toHex(' '), QByteArray(after + "\nNew=2\n").toHex(' '));
     }
 
     void updateOfUnwritablePathFails()
@@ -314,7 +448,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstLine");
         const QString mark(QChar(0xFEFF));
         QTest::newRow("mark at the start") << QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\n") << QStringList{"A"} << "[S]";
-        QTest::newRow("CR, then a mark") << QByteArray("\r\xEF\xBB\xBF=") << QStringList{} << QString(mark + "=");
+        QTest::newRow("CR, then a mark") << QByteArray("\r\xEF\xBB\xBF=") << QStringList{} << QString("\r" + mark + "=");
         QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFK=2\r\n[S]\r\nA=1\r\n") << QStringList{"A"}
                                    << QString(mark + "K=2");
     }
