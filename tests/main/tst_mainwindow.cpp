@@ -381,6 +381,27 @@ private Q_SLOTS:
         QCOMPARE(readFile(iniPath()).toHex(' '), expected.toHex(' '));
     }
 
+    // With the link open, both sections fail alike at close: one message box says so once.
+    void failedSaveAtCloseIsToldOnce()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        const QByteArray content = readFile(rig.window->IniPath);
+        const FailingFileWriter full{FailingFileWriter::Step::Flush};
+        rig.window->IniWriter = &full;
+        rig.window->Option.ComPort = 9;
+        rig.window->Link()->IDNo = 9;
+        QString first;
+        QString second;
+        qv5test::ModalDriver driver;
+        driver.NextMessage(&first);
+        driver.NextMessage(&second, true, 200);
+        rig.window->close();
+        QVERIFY2(first.count(rig.window->IniPath) == 1, qPrintable(first));
+        QVERIFY2(second.isEmpty(), qPrintable(second));
+        QCOMPARE(readFile(rig.window->IniPath), content);
+    }
+
     // The log closes with the window: the failure is also shown in a message box.
     void failedSaveAtCloseIsLoggedAndKeepsTheFile()
     {
