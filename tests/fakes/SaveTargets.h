@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -31,6 +32,38 @@ inline void addSaveTargetRows()
     QTest::newRow("folder not writable, file writable") << int(SaveTarget::FolderNotWritable);
     QTest::newRow("full disk") << int(SaveTarget::FullDisk);
 }
+
+// Records every open of a node (a device, a pipe, a file; through a link, its target) from
+// construction on. The kernel queues the event within the open, so Opened() holds as soon as
+// the call that opened it has returned.
+class NodeOpens {
+public:
+    explicit NodeOpens(const QString &path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    ~NodeOpens()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    NodeOpens(const NodeOpens &) = delete;
+    NodeOpens &operator=(const NodeOpens &) = delete;
+
+    bool Watching() const { return watching_; }
+    bool Opened()
+    {
+        alignas(struct inotify_event) char events[4096];
+        while (::read(fd_, events, sizeof events) > 0)
+            opened_ = true;
+        return opened_;
+    }
+
+private:
+    int fd_;
+    bool watching_ = false;
+    bool opened_ = false;
+};
 
 class SaveTargetFolder {
 public:

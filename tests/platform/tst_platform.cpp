@@ -52,6 +52,20 @@ private:
     bool mounted_;
 };
 
+// Runs swap before the bytes are written, as another program might meanwhile.
+class SwappingFileWriter : public platform::FileWriter {
+public:
+    explicit SwappingFileWriter(std::function<void()> swap) : swap_(std::move(swap)) {}
+    bool Write(QFileDevice &file, const QByteArray &bytes, QString &reason) const override
+    {
+        swap_();
+        return FileWriter::Write(file, bytes, reason);
+    }
+
+private:
+    std::function<void()> swap_;
+};
+
 class PlatformTest : public QObject {
     Q_OBJECT
 
@@ -339,6 +353,76 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         if (place.MustWrite())
             QCOMPARE(readFile(place.FilePath("log.csv")), old + QByteArray(5000, '1') + "\r\n");
+    }
+
+    // The save of a settings file named by a device or a pipe (also behind a link) never
+    // opens it, not even to read it first: a serial line would see its modem lines change,
+    // a writer waiting on the pipe would be let through.
+    void settingsSaveOpensNoDeviceOrPipe_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::newRow("character device") << int(SaveTarget::CharDevice);
+        QTest::newRow("named pipe") << int(SaveTarget::Pipe);
+        QTest::newRow("link to a character device") << int(SaveTarget::LinkToCharDevice);
+        QTest::newRow("link to a named pipe") << int(SaveTarget::LinkToPipe);
+    }
+    void settingsSaveOpensNoDeviceOrPipe()
+    {
+        QFETCH(int, target);
+        SaveTargetFolder place{SaveTarget(target)};
+        if (const QString why = place.Make("x.ini", {}); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        NodeOpens opens(place.FilePath("x.ini"));
+        QVERIFY(opens.Watching());
+        place.Restrict();
+        const QString error =
+            WriteIniKeys(place.FilePath("x.ini"), [](IniFile &ini) { ini.WriteInteger("Option", "ComPort", 9); });
+        place.Release();
+        QVERIFY2(error.contains(place.Reason()) && error.contains(place.FilePath("x.ini")), qPrintable(error));
+        QVERIFY2(!opens.Opened(), "the node was opened");
+        QVERIFY2(place.Changed().isEmpty(), qPrintable(place.Changed()));
+    }
+
+    // A pipe, or a link to one, put in the file's place while the new bytes are written is
+    // not replaced: the save fails and leaves it there.
+    void replaceLeavesANodePutInItsPlaceMeanwhile_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("named pipe") << false;
+        QTest::newRow("link to a named pipe") << true;
+    }
+    void replaceLeavesANodePutInItsPlaceMeanwhile()
+    {
+        QFETCH(bool, link);
+        const QTemporaryDir folder; // of its own: the pipe stays when the save is right
+        const QString path = folder.filePath("swapped.ini");
+        ::writeFile(path, "[S]\nK=1\n");
+        const QString pipe = folder.filePath("swapped.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const SwappingFileWriter writer([&] {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(link ? QFile::link(pipe, path) : QFile::rename(pipe, path));
+        });
+        const QString error = platform::ReplaceFile(path, "[S]\nK=2\n", writer);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(link ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode), qPrintable(QString::number(st.st_mode, 8)));
+        QVERIFY2(!error.isEmpty(), "reported as saved");
+    }
+
+    // A file mounted over its name (as a container mounts a settings file) cannot be renamed
+    // over, but it can be written: it is written where it is.
+    void replaceOfAMountedFileWritesItInPlace()
+    {
+        const QString path = fileWith("mounted.ini", "[S]\nK=1\n");
+        const QString source = fileWith("mounted-source.ini", "[S]\nK=1\n");
+        const QByteArray point = QFile::encodeName(path);
+        if (::mount(QFile::encodeName(source).constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("no file can be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(point.constData(), MNT_DETACH); });
+        const QString error = platform::ReplaceFile(path, "[S]\nK=2\n");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(readFile(source), QByteArray("[S]\nK=2\n"));
     }
 
     // Written in place, a write or flush that fails puts the old bytes back, whether the new
