@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,6 +20,16 @@ public:
 
 const FileWriter &DefaultFileWriter();
 
+// What a save or append finds at a name: the node (a symbolic link followed to its file),
+// and why it may not be written: a node that is no regular file and is there (a device, a
+// pipe, a folder, a link to nothing or a loop of links), or a file whose permission bits
+// forbid writing. The refusal is empty for a file that may be written and a missing name.
+struct WriteTarget {
+    FileNode node;
+    QString refusal;
+};
+WriteTarget ExamineWriteTarget(const QString &fileName);
+
 // Every save and append of the program goes through the two functions below. A symbolic
 // link is followed to its file; a name that leads to no regular file (a device, a pipe, a
 // folder, a link to nothing) is refused before anything is written, and no open waits. A
@@ -26,9 +38,11 @@ const FileWriter &DefaultFileWriter();
 
 // Replaces the file's content with bytes, or makes the file. Where a twin of the file (same
 // owner, group and permissions) can be made beside it, the bytes go there and it is renamed
-// over the old one once all of them are on the disk. Otherwise (a folder that may not be
-// written, a file with other hard links) the file is written in place: its room is reserved
-// first and a failure puts its old bytes back. Either way a failure leaves the old file whole.
+// over the old one once all of them are on the disk, unless something else has taken the
+// file's name meanwhile (the save then fails and leaves it). Otherwise (a folder that may not
+// be written, a file with other hard links, a file mounted over its name) the file is written
+// in place: its room is reserved first and a failure puts its old bytes back. Either way a
+// failure leaves the old file whole.
 QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
 
 // Appends bytes to the end of the file (made when missing) with one write, then puts them

@@ -275,18 +275,19 @@ bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) con
     return failure.isEmpty();
 }
 
-bool IniFileWritable(const QString &fileName)
+bool PrepareIniSave(const QString &fileName)
 {
-    const platform::FileNode node = platform::ExamineNode(fileName);
-    switch (node.kind) {
+    const platform::WriteTarget target = platform::ExamineWriteTarget(fileName);
+    switch (target.node.kind) {
     case platform::NodeKind::Missing:
         return platform::CreateEmptyFile(fileName);
     case platform::NodeKind::File:
-        return platform::MayWrite(node.path);
+        return target.refusal.isEmpty();
     case platform::NodeKind::BrokenLink:
         return false; // as a file that cannot be made
     case platform::NodeKind::Folder:
     case platform::NodeKind::Other:
+    case platform::NodeKind::LinkLoop:
         break;
     }
     return true;
@@ -295,7 +296,7 @@ bool IniFileWritable(const QString &fileName)
 QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,
                      const platform::FileWriter &writer)
 {
-    if (!IniFileWritable(fileName))
+    if (!PrepareIniSave(fileName))
         return {};
     IniFile ini(fileName);
     write(ini);

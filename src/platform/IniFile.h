@@ -81,10 +81,11 @@ private:
     std::vector<Section> sections_;
 };
 
-// Whether WriteIniKeys writes the file: its permission bits allow it (MayWrite), or it is
-// missing and can be created (it then exists, empty). A name that is no regular file is
-// written, so that the save says why it cannot be.
-bool IniFileWritable(const QString &fileName);
+// Makes a missing INI file (empty) and says whether WriteIniKeys goes on to write the file:
+// false when it leaves it alone without a word (a file whose permission bits forbid writing,
+// a missing one that cannot be made, a link to nothing); true otherwise, also for a name that
+// is no file, whose save then says why it is refused.
+bool PrepareIniSave(const QString &fileName);
 
 // Writes keys into the INI file the way the program saves its settings: a read-only file
 // or one that cannot be created is silently left alone, a missing one is

@@ -2,6 +2,7 @@
 #include "SaveTargets.h"
 #include "TestFiles.h"
 #include "platform/CodePage.h"
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLocale.h"
 #include "platform/TickCount.h"
@@ -383,31 +384,39 @@ private Q_SLOTS:
         QVERIFY2(place.Changed().isEmpty(), qPrintable(place.Changed()));
     }
 
-    // A pipe, or a link to one, put in the file's place while the new bytes are written is
-    // not replaced: the save fails and leaves it there.
+    // A pipe, a link to one or another file put in the file's place while the new bytes are
+    // written is not replaced: the save fails and leaves it there.
     void replaceLeavesANodePutInItsPlaceMeanwhile_data()
     {
-        QTest::addColumn<bool>("link");
-        QTest::newRow("named pipe") << false;
-        QTest::newRow("link to a named pipe") << true;
+        QTest::addColumn<int>("put"); // what takes the file's name
+        QTest::newRow("named pipe") << int(S_IFIFO);
+        QTest::newRow("link to a named pipe") << int(S_IFLNK);
+        QTest::newRow("another file") << int(S_IFREG);
     }
     void replaceLeavesANodePutInItsPlaceMeanwhile()
     {
-        QFETCH(bool, link);
+        QFETCH(int, put);
         const QTemporaryDir folder; // of its own: the pipe stays when the save is right
         const QString path = folder.filePath("swapped.ini");
         ::writeFile(path, "[S]\nK=1\n");
         const QString pipe = folder.filePath("swapped.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString other = folder.filePath("other.ini");
+        ::writeFile(other, "[S]\nK=3\n");
         const SwappingFileWriter writer([&] {
             QVERIFY(QFile::remove(path));
-            QVERIFY(link ? QFile::link(pipe, path) : QFile::rename(pipe, path));
+            QVERIFY(put == S_IFLNK ? QFile::link(pipe, path) : QFile::rename(put == S_IFIFO ? pipe : other, path));
         });
         const QString error = platform::ReplaceFile(path, "[S]\nK=2\n", writer);
         struct stat st {};
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
-        QVERIFY2(link ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode), qPrintable(QString::number(st.st_mode, 8)));
+        QVERIFY2(int(st.st_mode & S_IFMT) == put, qPrintable(QString::number(st.st_mode, 8)));
+        if (put == S_IFREG)
+            QCOMPARE(readFile(path), QByteArray("[S]\nK=3\n"));
         QVERIFY2(!error.isEmpty(), "reported as saved");
+        QVERIFY2(error.contains(path), qPrintable(error));
+        const QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(names.size(), put == S_IFLNK ? 3 : 2); // the new bytes' file is gone
     }
 
     // A file mounted over its name (as a container mounts a settings file) cannot be renamed
@@ -423,6 +432,37 @@ private Q_SLOTS:
         const QString error = platform::ReplaceFile(path, "[S]\nK=2\n");
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(readFile(source), QByteArray("[S]\nK=2\n"));
+    }
+
+    // A file whose name is as long as a name may be is still replaced by a new file beside
+    // it, not written in place.
+    void replaceOfALongNameMakesANewFile()
+    {
+        const QString path = fileWith(QString(251, QLatin1Char('n')) + ".ini", "[S]\nK=1\n");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        const QString error = platform::ReplaceFile(path, "[S]\nK=2\n");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(readFile(path), QByteArray("[S]\nK=2\n"));
+    }
+
+    // Links that lead round to each other are named as such by a save, an append and a read,
+    // and stay as they are.
+    void linkLoopIsNamedAsSuch()
+    {
+        const QTemporaryDir folder;
+        const QString a = folder.filePath("a.ini");
+        const QString b = folder.filePath("b.ini");
+        QVERIFY(QFile::link(b, a) && QFile::link(a, b));
+        const QString loop = QStringLiteral("シンボリックリンクが循環しています: %1").arg(a);
+        QCOMPARE(platform::ReplaceFile(a, "[S]\nK=2\n"), loop);
+        QCOMPARE(platform::AppendToFile(a, "1,2\r\n"), loop);
+        QCOMPARE(platform::ReadSettingsFile(a).message, loop);
+        QCOMPARE(QFile::symLinkTarget(a), b);
+        QCOMPARE(QFile::symLinkTarget(b), a);
     }
 
     // Written in place, a write or flush that fails puts the old bytes back, whether the new
