@@ -1,14 +1,15 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 class QWidget;
 
-// The name a save writes for the name chosen: its extension replaced by extension (".csv"),
-// or extension appended when it has none; an extension that already is this one, in any
-// case, stays as chosen.
+// The name chosen with extension (".csv"): its extension replaced by it, or it appended when
+// there is none; an extension that already is this one, in any case, stays as chosen, and so
+// does the whole name when extension is empty.
 QString WithExtension(const QString &name, const QString &extension);
 
-// Whether a save may write name, which the save made from the name the user chose: yes when
-// it is that name (the file dialog asked before replacing it) or no such file is there;
-// otherwise the user is asked whether to replace it.
-bool MayReplaceUnchosen(QWidget *owner, const QString &chosen, const QString &name);
+// The name a save writes for the name the user chose: WithExtension(chosen, extension). When
+// that is another name and a file of it is there, the user is asked first whether to replace
+// it (the file dialog asked only about the chosen name); nothing when the answer is no.
+std::optional<QString> NameToSave(QWidget *owner, const QString &chosen, const QString &extension);

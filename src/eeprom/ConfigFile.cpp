@@ -116,7 +116,7 @@ bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, s
 
 QString WithQvxExtension(const QString &fileName)
 {
-    return WithExtension(fileName, QStringLiteral(".QVX"));
+    return WithExtension(fileName, QvxExtension);
 }
 
 QString DumpFileName(const QString &programFolder)

@@ -46,7 +46,9 @@ bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, s
                  const ImageBytes &written, QString *error = nullptr,
                  const platform::FileWriter &writer = platform::DefaultFileWriter(), ImageBytes *removed = nullptr);
 
-// The chosen name with the extension ".QVX" (replacing another one; ".qvx" in any case stays).
+// The extension of the files, and the chosen name with it (replacing another one; ".qvx" in
+// any case stays).
+inline const QString QvxExtension = QStringLiteral(".QVX");
 QString WithQvxExtension(const QString &fileName);
 
 // The dump file of the R/W parameter dialog, in the program's folder.

@@ -345,10 +345,8 @@ std::optional<QString> TAllSetRom1Dlg::chooseSetFile(bool save)
     const std::optional<ChosenFile> chosen = ChooseFile(this, save, folder, kSetFileFilter);
     if (!chosen)
         return std::nullopt;
-    const QString name = chosen->firstFilter ? configfile::WithQvxExtension(chosen->name) : chosen->name;
-    if (save && !MayReplaceUnchosen(this, chosen->name, name))
-        return std::nullopt;
-    return name;
+    const QString extension = chosen->firstFilter ? configfile::QvxExtension : QString();
+    return save ? NameToSave(this, chosen->name, extension) : WithExtension(chosen->name, extension);
 }
 
 void TAllSetRom1Dlg::BtLoadClick()

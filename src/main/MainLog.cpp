@@ -87,8 +87,8 @@ void TQV5AppForm::MnFileSave1Click()
 
 bool TQV5AppForm::SaveGridCsv(const QString &chosen, QString *error)
 {
-    const QString name = WithExtension(chosen, QStringLiteral(".csv"));
-    if (!MayReplaceUnchosen(this, chosen, name))
+    const std::optional<QString> name = NameToSave(this, chosen, QStringLiteral(".csv"));
+    if (!name)
         return false;
     platform::Cp932Encoder encoder;
     QByteArray bytes;
@@ -101,7 +101,7 @@ bool TQV5AppForm::SaveGridCsv(const QString &chosen, QString *error)
         }
         bytes += fields.join(',') + "\r\n";
     }
-    const QString problem = platform::ReplaceFile(name, bytes);
+    const QString problem = platform::ReplaceFile(*name, bytes);
     if (problem.isEmpty())
         return true;
     if (error)
