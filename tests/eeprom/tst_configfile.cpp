@@ -278,23 +278,18 @@ private Q_SLOTS:
     void saveOnEveryPlace_data() { addSaveTargetRows(); }
     void saveOnEveryPlace()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
-        const QByteArray old = "[QV5SET]\nSETDATA0=1\n";
-        if (const QString why = place.Make("reader.QVX", old); !why.isEmpty())
-            QSKIP(qPrintable(why));
         std::array<std::uint8_t, 40> area1{};
         area1[0] = 7;
         std::array<std::uint8_t, 20> area2{};
-        QString error;
-        place.Restrict();
-        const bool saved = configfile::SaveSetFile(place.FilePath("reader.QVX"), area1, area2, configfile::Area1(), &error);
-        place.Release();
-        QCOMPARE(saved, error.isEmpty());
-        const QString wrong = place.Outcome("reader.QVX", error, old);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (place.MustWrite())
-            QVERIFY(readFile(place.FilePath("reader.QVX")).startsWith("[QV5SET]\nSETDATA0=7\nSETDATA1=0\n"));
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "reader.QVX", "[QV5SET]\nSETDATA0=1\n",
+            [&](SaveTargetFolder &place, const QString &path) {
+                QString error;
+                const bool saved = place.Restricted(
+                    [&] { return configfile::SaveSetFile(path, area1, area2, configfile::Area1(), &error); });
+                return SaveReport(saved, error);
+            },
+            [](const QByteArray &bytes) { return bytes.startsWith("[QV5SET]\nSETDATA0=7\nSETDATA1=0\n"); }}));
     }
 
     void extensionRule_data()

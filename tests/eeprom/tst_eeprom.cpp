@@ -895,24 +895,19 @@ void EepromTest::dumpOnEveryPlace_data()
 // the file, a file in a folder that may not be written gets the image.
 void EepromTest::dumpOnEveryPlace()
 {
-    QFETCH(int, target);
-    SaveTargetFolder place{SaveTarget(target)};
-    const QByteArray old = "[QV5SET]\r\nSETDATA0=1\r\n";
-    if (const QString why = place.Make(QStringLiteral("QV5RWConf.QVX"), old); !why.isEmpty())
-        QSKIP(qPrintable(why));
     EepromRig rig;
     QVERIFY(rig.open(""));
     rig.seed(edgeArea1(), kEdgeArea2);
-    QStringList notes;
-    QString error;
-    place.Restrict();
-    const bool saved = eeprom::DumpReaderImage(*rig.window->Link(), true, true, place.Path(), notes, &error);
-    place.Release();
-    QCOMPARE(saved, error.isEmpty());
-    const QString wrong = place.Outcome(QStringLiteral("QV5RWConf.QVX"), error, old);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-    if (place.MustWrite())
-        QCOMPARE(IniFile(place.FilePath(QStringLiteral("QV5RWConf.QVX"))).SectionKeys(QStringLiteral("QV5SET")).size(), 60);
+    VERIFY_SAVE_ON_PLACE((SaveTrial{
+        QStringLiteral("QV5RWConf.QVX"), "[QV5SET]\r\nSETDATA0=1\r\n",
+        [&](SaveTargetFolder &place, const QString &) {
+            QStringList notes;
+            QString error;
+            const bool saved = place.Restricted(
+                [&] { return eeprom::DumpReaderImage(*rig.window->Link(), true, true, place.Path(), notes, &error); });
+            return SaveReport(saved, error);
+        },
+        [](const QByteArray &bytes) { return IniFile::FromBytes(bytes).SectionKeys(QStringLiteral("QV5SET")).size() == 60; }}));
 }
 
 void EepromTest::saveUnderAnotherNameAsksFirst_data()

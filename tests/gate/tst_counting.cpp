@@ -390,36 +390,31 @@ private Q_SLOTS:
     void saveRowOnEveryPlace_data() { addSaveTargetRows(); }
     void saveRowOnEveryPlace()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
         // One whole page of the file system, so that a row needs room that a full disk lacks.
         QByteArray old = platform::EncodeCp932(QString::fromUtf8(kTwoGateHeader));
         old += QByteArray(4096 - old.size() - 2, ',') + "\r\n";
-        if (const QString why = place.Make("counts.csv", old); !why.isEmpty())
-            QSKIP(qPrintable(why));
         GateRig rig;
         QVERIFY(rig.startGate());
-        rig.window->Option.K390LogFile = place.FilePath("counts.csv");
-        QString told;
         QString shown;
-        QVERIFY(rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
-            chooseMode(d, 1); // no polls from here on
-            shown = d.Text("STG1Count1");
-            qv5test::ModalDriver message;
-            message.NextMessage(&told);
-            place.Restrict();
-            d.Press("OKBtn");
-            place.Release();
-            QVERIFY(d.Widget()->isVisible());
-            d.PressCancel();
-        }}));
-        QCOMPARE(told.isEmpty(), place.MustWrite());
-        const QString wrong = place.Outcome("counts.csv", told, old);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (place.MustWrite()) {
-            const QByteArray log = fileBytes(place.FilePath("counts.csv"));
-            QVERIFY2(log.startsWith(old) && log.endsWith("," + shown.toLatin1() + ",0,0,0\r\n") && log.count('\n') == 3, log.constData());
-        }
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "counts.csv", old,
+            [&](SaveTargetFolder &place, const QString &path) {
+                rig.window->Option.K390LogFile = path;
+                QString told;
+                const bool ran = rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
+                    chooseMode(d, 1); // no polls from here on
+                    shown = d.Text("STG1Count1");
+                    qv5test::ModalDriver message;
+                    message.NextMessage(&told);
+                    place.Restricted([&] { d.Press("OKBtn"); });
+                    QVERIFY(d.Widget()->isVisible());
+                    d.PressCancel();
+                }});
+                return ran ? SaveReport(told) : SaveReport(false, QStringLiteral("the count window did not run"));
+            },
+            [&](const QByteArray &log) {
+                return log.startsWith(old) && log.endsWith("," + shown.toLatin1() + ",0,0,0\r\n") && log.count('\n') == 3;
+            }}));
     }
 
     // A silent gate: a tick that comes while the poll waits returns at once, and Cancel

@@ -334,24 +334,18 @@ private Q_SLOTS:
     void iniSaveAtCloseOnEveryPlace_data() { addSaveTargetRows(); }
     void iniSaveAtCloseOnEveryPlace()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
-        const QByteArray old = "[Option]\nComPort=3\n";
-        if (const QString why = place.Make("qv5monitor.ini", old); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        auto w = std::make_unique<TQV5AppForm>(place.FilePath("qv5monitor"));
-        w->Option.ComPort = 9;
-        QString shown;
-        qv5test::ModalDriver driver;
-        driver.NextMessage(&shown);
-        place.Restrict();
-        w->close();
-        place.Release();
-        QCOMPARE(shown.isEmpty(), place.MustWrite());
-        const QString wrong = place.Outcome("qv5monitor.ini", shown, old);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (place.MustWrite())
-            QCOMPARE(IniFile(place.FilePath("qv5monitor.ini")).ReadInteger("Option", "ComPort", 0), 9);
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "qv5monitor.ini", "[Option]\nComPort=3\n",
+            [](SaveTargetFolder &place, const QString &) {
+                auto w = std::make_unique<TQV5AppForm>(place.FilePath("qv5monitor"));
+                w->Option.ComPort = 9;
+                QString shown;
+                qv5test::ModalDriver driver;
+                driver.NextMessage(&shown);
+                place.Restricted([&] { w->close(); });
+                return SaveReport(shown);
+            },
+            [](const QByteArray &bytes) { return IniFile::FromBytes(bytes).ReadInteger("Option", "ComPort", 0) == 9; }}));
     }
 
     // Saved at close after one key changed, an INI file in Shift-JIS with characters of two
@@ -594,22 +588,16 @@ private Q_SLOTS:
     void csvExportOnEveryPlace_data() { addSaveTargetRows(); }
     void csvExportOnEveryPlace()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
-        const QByteArray old = "old list\r\n" + QByteArray(300, ',') + "\r\n";
-        if (const QString why = place.Make("list.csv", old); !why.isEmpty())
-            QSKIP(qPrintable(why));
         auto w = makeWindow("[Option]\nfUseInOutFormat=0\n");
         w->SetCell(2, 1, "A");
-        place.Restrict();
-        QString error;
-        const bool saved = w->SaveGridCsv(place.FilePath("list.csv"), &error);
-        place.Release();
-        QCOMPARE(saved, error.isEmpty());
-        const QString wrong = place.Outcome("list.csv", error, old);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (place.MustWrite())
-            QCOMPARE(readFile(place.FilePath("list.csv")), ",,A,\r\n" + QByteArray(",,,\r\n").repeated(18));
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "list.csv", "old list\r\n" + QByteArray(300, ',') + "\r\n",
+            [&](SaveTargetFolder &place, const QString &path) {
+                QString error;
+                const bool saved = place.Restricted([&] { return w->SaveGridCsv(path, &error); });
+                return SaveReport(saved, error);
+            },
+            [](const QByteArray &bytes) { return bytes == ",,A,\r\n" + QByteArray(",,,\r\n").repeated(18); }}));
     }
 
     // The name written is the chosen one with ".csv"; when that is another name and a file

@@ -21,38 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A 64 KiB file system in memory on a temporary folder, gone at the end (mounting needs root).
-class SmallTmpfs {
-public:
-    SmallTmpfs()
-        : point_(QFile::encodeName(folder_.path())),
-          mounted_(::mount("tmpfs", point_.constData(), "tmpfs", 0, "size=64k") == 0)
-    {
-    }
-    ~SmallTmpfs()
-    {
-        if (mounted_)
-            ::umount2(point_.constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    QString FilePath(const QString &name) const { return folder_.filePath(name); }
-    // Fills it with a file of whole pages, leaving room bytes (whole pages) free.
-    bool Fill(qint64 room = 0)
-    {
-        QFile filler(FilePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        while (filler.write(QByteArray(4096, 'x')) > 0) {
-        }
-        return filler.resize(filler.size() - room);
-    }
-
-private:
-    QTemporaryDir folder_;
-    QByteArray point_;
-    bool mounted_;
-};
-
 // Runs swap before the bytes are written, as another program might meanwhile.
 class SwappingFileWriter : public platform::FileWriter {
 public:
@@ -325,63 +293,37 @@ private Q_SLOTS:
     void replaceOnEveryPlace_data() { addSaveTargetRows(); }
     void replaceOnEveryPlace()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
-        const QByteArray old = "[Option]\nComPort=3\n; " + QByteArray(100, 'x') + "\n"; // longer than the new bytes
-        if (const QString why = place.Make("x.ini", old); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        place.Restrict();
-        const QString error = platform::ReplaceFile(place.FilePath("x.ini"), "[Option]\nComPort=9\n");
-        place.Release();
-        const QString wrong = place.Outcome("x.ini", error, old);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (place.MustWrite())
-            QCOMPARE(readFile(place.FilePath("x.ini")), QByteArray("[Option]\nComPort=9\n"));
+        const QByteArray bytes = "[Option]\nComPort=9\n";
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "x.ini", "[Option]\nComPort=3\n; " + QByteArray(100, 'x') + "\n", // longer than the new bytes
+            [&](SaveTargetFolder &place, const QString &path) {
+                return place.Restricted([&] { return platform::ReplaceFile(path, bytes); });
+            },
+            [&](const QByteArray &now) { return now == bytes; }}));
     }
 
     void appendOnEveryPlace_data() { addSaveTargetRows(); }
     void appendOnEveryPlace()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
-        const QByteArray old = "a,b\r\n";
-        if (const QString why = place.Make("log.csv", old); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        place.Restrict();
-        const QString error = platform::AppendToFile(place.FilePath("log.csv"), QByteArray(5000, '1') + "\r\n");
-        place.Release();
-        const QString wrong = place.Outcome("log.csv", error, old);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        if (place.MustWrite())
-            QCOMPARE(readFile(place.FilePath("log.csv")), old + QByteArray(5000, '1') + "\r\n");
+        const QByteArray row = QByteArray(5000, '1') + "\r\n";
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "log.csv", "a,b\r\n",
+            [&](SaveTargetFolder &place, const QString &path) {
+                return place.Restricted([&] { return platform::AppendToFile(path, row); });
+            },
+            [&](const QByteArray &now) { return now == "a,b\r\n" + row; }}));
     }
 
     // The save of a settings file named by a device or a pipe (also behind a link) never
     // opens it, not even to read it first: a serial line would see its modem lines change,
     // a writer waiting on the pipe would be let through.
-    void settingsSaveOpensNoDeviceOrPipe_data()
-    {
-        QTest::addColumn<int>("target");
-        QTest::newRow("character device") << int(SaveTarget::CharDevice);
-        QTest::newRow("named pipe") << int(SaveTarget::Pipe);
-        QTest::newRow("link to a character device") << int(SaveTarget::LinkToCharDevice);
-        QTest::newRow("link to a named pipe") << int(SaveTarget::LinkToPipe);
-    }
+    void settingsSaveOpensNoDeviceOrPipe_data() { addNoFileTargetRows(); }
     void settingsSaveOpensNoDeviceOrPipe()
     {
-        QFETCH(int, target);
-        SaveTargetFolder place{SaveTarget(target)};
-        if (const QString why = place.Make("x.ini", {}); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        NodeOpens opens(place.FilePath("x.ini"));
-        QVERIFY(opens.Watching());
-        place.Restrict();
-        const QString error =
-            WriteIniKeys(place.FilePath("x.ini"), [](IniFile &ini) { ini.WriteInteger("Option", "ComPort", 9); });
-        place.Release();
-        QVERIFY2(error.contains(place.Reason()) && error.contains(place.FilePath("x.ini")), qPrintable(error));
-        QVERIFY2(!opens.Opened(), "the node was opened");
-        QVERIFY2(place.Changed().isEmpty(), qPrintable(place.Changed()));
+        VERIFY_SAVE_ON_PLACE((SaveTrial{"x.ini", {}, [](SaveTargetFolder &place, const QString &path) {
+            return place.Restricted(
+                [&] { return WriteIniKeys(path, [](IniFile &ini) { ini.WriteInteger("Option", "ComPort", 9); }); });
+        }}));
     }
 
     // A pipe, a link to one or another file put in the file's place while the new bytes are
@@ -483,13 +425,14 @@ private Q_SLOTS:
         SaveTargetFolder place{SaveTarget::FolderNotWritable};
         const QByteArray old = "[Option]\nComPort=3\n" + QByteArray(200, ';') + "\n";
         QVERIFY(place.Make("x.ini", old).isEmpty());
-        place.Restrict();
-        const QString error = platform::ReplaceFile(place.FilePath("x.ini"), QByteArray(newSize, 'n'),
-                                                    FailingFileWriter(FailingFileWriter::Step(step)));
-        place.Release();
+        const QString error = place.Restricted([&] {
+            return platform::ReplaceFile(place.FilePath("x.ini"), QByteArray(newSize, 'n'),
+                                         FailingFileWriter(FailingFileWriter::Step(step)));
+        });
         QVERIFY2(error.contains("No space left on device") && error.contains(place.FilePath("x.ini")), qPrintable(error));
         QCOMPARE(readFile(place.FilePath("x.ini")), old);
-        QVERIFY2(place.Changed().isEmpty(), qPrintable(place.Changed()));
+        const QString changed = place.Changed();
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
     }
 
     // In place on a full disk: the room is reserved before a byte is written, so the file
