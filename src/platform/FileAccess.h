@@ -31,8 +31,8 @@ struct FileRead {
     QByteArray bytes;
     QString message; // why it was not read, naming the file; empty when it was
 };
-// Reads a whole settings file; one larger than maxBytes, or a node that is no regular file
-// (a FIFO, a device), is refused before it is read.
+// Reads a whole settings file; one larger than maxBytes is refused before it is read, a
+// node that is no regular file (a FIFO, a device) before it is opened.
 FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes = MaxSettingsFileBytes);
 
 // Whether the permission bits let this process write an examined file: the owner's bit

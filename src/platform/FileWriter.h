@@ -30,11 +30,11 @@ struct WriteTarget {
 };
 WriteTarget ExamineWriteTarget(const QString &fileName);
 
-// Every save and append of the program goes through the two functions below. A symbolic
-// link is followed to its file; a name that leads to no regular file (a device, a pipe, a
-// folder, a link to nothing) is refused before anything is written, and no open waits. A
-// file whose permission bits forbid writing is refused and left alone, also for root.
-// Both return an empty text, or the message naming the file and the reason of the failure.
+// Every save and append of the program goes through the two functions below. What they
+// may write is decided by ExamineWriteTarget: what it refuses is neither opened nor written,
+// and no open waits; a file whose permission bits forbid writing is left alone, also for
+// root. Both return an empty text, or the message naming the file and the reason of the
+// failure.
 
 // Replaces the file's content with bytes, or makes the file. Where a twin of the file (same
 // owner, group and permissions) can be made beside it, the bytes go there and it is renamed
