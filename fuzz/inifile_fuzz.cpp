@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes as an INI file: every look-up and write must hold, and writing the
-// store out and reading it back must give the same text.
+// Feeds arbitrary bytes as an INI file: unchanged, the store is written back as the same
+// bytes; every look-up and write must hold, and writing the store out and reading it back
+// must give the same text.
 #include "platform/IniFile.h"
 
 #include <cstddef>
@@ -10,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     IniFile ini = IniFile::FromBytes(bytes);
+    // Nothing changed: written back byte for byte.
+    if (ini.ToBytes() != bytes)
+        std::abort();
     for (const char *section : {"Option", "ComDebug", "QV5SET", ""})
         for (const char *key : {"TCPPort", "SETDATA0", "SETDATA240", "Port", "x"}) {
             ini.ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), 7);

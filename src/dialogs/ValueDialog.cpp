@@ -154,6 +154,13 @@ void ShowMessage(QWidget *owner, const QString &text, const QString &title, QMes
     box.exec();
 }
 
+bool AskYesNo(QWidget *owner, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
 TValueDialog::TValueDialog(QWidget *owner)
     : QDialog(owner)
 {

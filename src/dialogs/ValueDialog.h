@@ -87,3 +87,5 @@ QComboBox *NewComboBox(const QString &name, const QStringList &items, QWidget *p
 // empty) and wide enough to show its whole title.
 void ShowMessage(QWidget *owner, const QString &text, const QString &title = QString(),
                  QMessageBox::Icon icon = QMessageBox::NoIcon);
+// A modal question with Yes and No, titled with the application's name; true for Yes.
+bool AskYesNo(QWidget *owner, const QString &question);

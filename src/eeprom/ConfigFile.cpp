@@ -10,7 +10,6 @@ namespace configfile {
 namespace {
 
 const QString kSection = QStringLiteral("QV5SET");
-const QString kExtension = QStringLiteral("QVX");
 
 // Key k of the image: "SETDATA" + k for area 1, "SETDATA2" + k (k from 40) for area 2.
 QString keyName(int k)
@@ -100,22 +99,24 @@ QStringList LoadNotes(const QString &fileName, const LoadResult &result)
 }
 
 bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,
-                 const ImageBytes &written, QString *error, const platform::FileWriter &writer)
+                 const ImageBytes &written, QString *error, const platform::FileWriter &writer,
+                 ImageBytes *removed)
 {
     IniFile ini(fileName);
     for (int k = 0; k < Area1Bytes + Area2Bytes; ++k) {
         const std::uint8_t *byte = byteOf(k, area1, area2);
-        if (byte && written.test(static_cast<size_t>(k)))
+        const auto bit = static_cast<size_t>(k);
+        if (byte && written.test(bit))
             ini.WriteInteger(kSection, keyName(k), *byte);
+        else if (removed && removed->test(bit))
+            removed->set(bit, ini.DeleteKey(kSection, keyName(k)));
     }
     return ini.UpdateFile(error, writer);
 }
 
 QString WithQvxExtension(const QString &fileName)
 {
-    if (QFileInfo(fileName).suffix().compare(kExtension, Qt::CaseInsensitive) == 0)
-        return fileName;
-    return WithExtension(fileName, QLatin1Char('.') + kExtension);
+    return WithExtension(fileName, QvxExtension);
 }
 
 QString DumpFileName(const QString &programFolder)

@@ -38,14 +38,17 @@ LoadResult LoadSetFile(const QString &fileName, std::span<std::uint8_t> area1, s
 // The log lines naming what a load of fileName left as it was.
 QStringList LoadNotes(const QString &fileName, const LoadResult &result);
 
-// Writes the keys of the bytes in written, keeping every other section and key of an
-// existing file. False, with a message naming the file and the reason in error, when the
-// file could not be written (also a file the user may not write); the old file then stays.
+// Writes the keys of the bytes in written, keeping every other section and key of an existing
+// file as it is; the keys of the bytes in *removed are taken out, and *removed is left with
+// those the file had. False, with a message naming the file and the reason in error, when
+// the file could not be written (also a file the user may not write); the old file then stays.
 bool SaveSetFile(const QString &fileName, std::span<const std::uint8_t> area1, std::span<const std::uint8_t> area2,
                  const ImageBytes &written, QString *error = nullptr,
-                 const platform::FileWriter &writer = platform::DefaultFileWriter());
+                 const platform::FileWriter &writer = platform::DefaultFileWriter(), ImageBytes *removed = nullptr);
 
-// The chosen name with the extension ".QVX" (replacing another one; ".qvx" in any case stays).
+// The extension of the files, and the chosen name with it (replacing another one; ".qvx" in
+// any case stays).
+inline const QString QvxExtension = QStringLiteral(".QVX");
 QString WithQvxExtension(const QString &fileName);
 
 // The dump file of the R/W parameter dialog, in the program's folder.

@@ -58,7 +58,14 @@ bool DumpReaderImage(TTComXDlg &link, bool readerHasArea2, bool ver121, const QS
         readInto({true, 1, Area2Words}, area2, configfile::Area2(), "EEPROM エリア2 (SETDATA240-SETDATA259)");
     if (read.none())
         return true;
-    return configfile::SaveSetFile(fileName, area1, area2, read, error);
+    // Area-2 keys of another reader (an earlier dump) must not pass for this reader's.
+    configfile::ImageBytes removed = configfile::Area2() & ~read;
+    if (!configfile::SaveSetFile(fileName, area1, area2, read, error, platform::DefaultFileWriter(), &removed))
+        return false;
+    if (removed.any())
+        notes.append(QStringLiteral("このリーダーから読んでいない EEPROM エリア2 (SETDATA240-SETDATA259) をファイルから除きました: %1")
+                         .arg(fileName));
+    return true;
 }
 
 } // namespace eeprom

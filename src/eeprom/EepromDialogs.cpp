@@ -1,6 +1,7 @@
 #include "eeprom/EepromDialogs.h"
 
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/FileNames.h"
 #include "dialogs/SendingControls.h"
 
 #include "controls/IntEdit.h"
@@ -344,7 +345,8 @@ std::optional<QString> TAllSetRom1Dlg::chooseSetFile(bool save)
     const std::optional<ChosenFile> chosen = ChooseFile(this, save, folder, kSetFileFilter);
     if (!chosen)
         return std::nullopt;
-    return chosen->firstFilter ? configfile::WithQvxExtension(chosen->name) : chosen->name;
+    const QString extension = chosen->firstFilter ? configfile::QvxExtension : QString();
+    return save ? NameToSave(this, chosen->name, extension) : WithExtension(chosen->name, extension);
 }
 
 void TAllSetRom1Dlg::BtLoadClick()

@@ -45,8 +45,10 @@ std::uint8_t TagPresetMode(std::uint8_t mode, bool fujitsu);
 
 // The Ctrl-click dump of the R/W parameter dialog: reads area 1 and, for a reader with
 // area 2 when ver121 is set, area 2, and saves what was read to the dump file in
-// programFolder; the keys of a read that failed stay as the file had them, and a line for
-// it is added to notes. False, with the reason in error, when the file could not be written.
+// programFolder. A failed read adds a line to notes; the area-1 keys of a failed read stay as
+// the file had them, while area-2 keys not read from this reader (none, not asked for, or a
+// failed read) are removed, with a line in notes. With nothing read the file is left alone.
+// False, with the reason in error, when the file could not be written.
 bool DumpReaderImage(TTComXDlg &link, bool readerHasArea2, bool ver121, const QString &programFolder,
                      QStringList &notes, QString *error = nullptr);
 

@@ -102,7 +102,7 @@ void TTComXDlg::LoadIni()
     MAX_REC_NO = std::clamp(read("MAX_REC_NO", 200), 0, MaxTagRecords);
 }
 
-void TTComXDlg::SaveIni()
+QString TTComXDlg::SaveIni()
 {
     const QString error = WriteIniKeys(Host.IniFileName(), [this](IniFile &ini) {
         auto write = [&ini](const char *key, int value) { ini.WriteInteger(kSection, QString::fromLatin1(key), value); };
@@ -121,6 +121,7 @@ void TTComXDlg::SaveIni()
     }, Host.IniFileWriter());
     if (!error.isEmpty())
         DispLog(error);
+    return error;
 }
 
 void TTComXDlg::DispLog(const QString &text)

@@ -50,7 +50,8 @@ public:
 
     // Settings, section "ComDebug".
     void LoadIni();
-    void SaveIni();
+    // The message of a failed save (also logged), else an empty text.
+    QString SaveIni();
 
     // Opening and closing the link. OpenLink is the last step of bringing the link up,
     // run by its owner right after construction.
@@ -62,8 +63,8 @@ public:
     void SetComParam();
     // TCP/IP: a peer is connected; USB: the device is open; COM: the port is open.
     bool IsPortOpen() const;
-    // The close of the link object: settings saved, transport closed.
-    void FormCloseQuery();
+    // The close of the link object: settings saved, transport closed. Returns SaveIni's message.
+    QString FormCloseQuery();
     // The program is closing while an exchange runs: every wait and hold ends at once, and
     // nothing more is sent.
     void EndExchangesForClose();

@@ -143,11 +143,12 @@ void TTComXDlg::EndExchangesForClose()
     endExchanges();
 }
 
-void TTComXDlg::FormCloseQuery()
+QString TTComXDlg::FormCloseQuery()
 {
-    SaveIni();
+    const QString error = SaveIni();
     closeTransport();
     fConnected = 0;
+    return error;
 }
 
 // The one place where the link mode picks the transport.

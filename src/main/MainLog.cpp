@@ -81,12 +81,15 @@ void TQV5AppForm::MnFileSave1Click()
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!SaveGridCsv(chosen, &error))
+    if (!SaveGridCsv(chosen, &error) && !error.isEmpty())
         QMessageBox::warning(this, windowTitle(), error);
 }
 
-bool TQV5AppForm::SaveGridCsv(const QString &name, QString *error)
+bool TQV5AppForm::SaveGridCsv(const QString &chosen, QString *error)
 {
+    const std::optional<QString> name = NameToSave(this, chosen, QStringLiteral(".csv"));
+    if (!name)
+        return false;
     platform::Cp932Encoder encoder;
     QByteArray bytes;
     for (int row = 1; row < StringGrid1->RowCount(); ++row) {
@@ -98,7 +101,7 @@ bool TQV5AppForm::SaveGridCsv(const QString &name, QString *error)
         }
         bytes += fields.join(',') + "\r\n";
     }
-    const QString problem = platform::ReplaceFile(WithExtension(name, QStringLiteral(".csv")), bytes);
+    const QString problem = platform::ReplaceFile(*name, bytes);
     if (problem.isEmpty())
         return true;
     if (error)

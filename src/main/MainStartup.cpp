@@ -7,6 +7,7 @@
 #include "link/LinkTransport.h"
 #include "dialogs/ConnectionDialogs.h"
 #include "dialogs/Guage1Dlg.h"
+#include "dialogs/ValueDialog.h"
 #include "commands/MenuSet.h"
 
 #include <QAction>
@@ -188,10 +189,16 @@ void TQV5AppForm::FormClose()
 {
     closed_ = true;
     Timer1->stop();
-    SaveIni();
+    QStringList failed{SaveIni()};
     if (TComXDlg) {
-        TComXDlg->FormCloseQuery();
+        failed.append(TComXDlg->FormCloseQuery());
         TComXDlg.reset();
     }
+    // The log closes with the window: a settings file that was not written is told here.
+    failed.removeAll(QString());
+    failed.removeDuplicates();
+    if (!failed.isEmpty())
+        ::ShowMessage(this, QStringLiteral("設定を保存できませんでした。\n") + failed.join(QLatin1Char('\n')), windowTitle(),
+                      QMessageBox::Warning);
     Q_EMIT ProgramEnded();
 }

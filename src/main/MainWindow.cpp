@@ -411,12 +411,13 @@ void TQV5AppForm::LoadIni()
     LoadOptionSettings(ini, Option, MainFields);
 }
 
-void TQV5AppForm::SaveIni()
+QString TQV5AppForm::SaveIni()
 {
     const QString error =
         WriteIniKeys(IniPath, [this](IniFile &ini) { SaveOptionSettings(ini, Option, MainFields); }, IniFileWriter());
     if (!error.isEmpty())
         AddLog(error);
+    return error;
 }
 
 void TQV5AppForm::SetStatusText(int panel, const QString &text)

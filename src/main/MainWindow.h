@@ -73,9 +73,10 @@ public:
     void SetRowCount(int rows) override;
     void Repaint() override;
 
-    // Settings of section "Option".
+    // Settings of section "Option". SaveIni returns the message of a failed save (also
+    // logged), else an empty text.
     void LoadIni();
-    void SaveIni();
+    QString SaveIni();
 
     // Start-up: TCP/IP settings, link, connect wait. Runs once, when first shown.
     void FormShow();
@@ -96,8 +97,10 @@ public:
     void MnGridClrClick();
     void Copy1Click();
     void MnFileSave1Click();
-    // Writes the grid as CSV under name with the extension ".csv"; false on failure.
-    bool SaveGridCsv(const QString &name, QString *error = nullptr);
+    // Writes the grid as CSV under the chosen name with the extension ".csv"; a file of that
+    // name other than the one chosen is replaced only when the user says so. False when
+    // nothing was written, with the reason in error (empty when the user said no).
+    bool SaveGridCsv(const QString &chosen, QString *error = nullptr);
 
     // The serial side of the connection set-up (MainSerial.cpp).
     void GetComPortList(QStringList &list);

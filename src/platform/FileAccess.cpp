@@ -28,23 +28,15 @@ bool inGroup(gid_t group)
 }
 
 // The permission bit of the class this process falls in; ownerBit is S_IRUSR or S_IWUSR.
-bool bitAllows(const QString &fileName, mode_t ownerBit)
+bool bitAllows(const struct stat &status, mode_t ownerBit)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return false;
-    const mode_t shift = st.st_uid == ::geteuid() ? 0 : inGroup(st.st_gid) ? 3 : 6;
-    return (st.st_mode & (ownerBit >> shift)) != 0;
+    const mode_t shift = status.st_uid == ::geteuid() ? 0 : inGroup(status.st_gid) ? 3 : 6;
+    return (status.st_mode & (ownerBit >> shift)) != 0;
 }
 
 QString fileText(const QString &fileName)
 {
     return QFileInfo(fileName).absoluteFilePath();
-}
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 FileRead refused(FileReadStatus status, const QString &message)
@@ -54,37 +46,85 @@ FileRead refused(FileReadStatus status, const QString &message)
 
 } // namespace
 
-bool MayWrite(const QString &fileName)
+FileNode ExamineNode(const QString &fileName)
 {
-    return bitAllows(fileName, S_IWUSR) && QFileInfo(fileName).isWritable();
+    const QByteArray name = QFile::encodeName(fileName);
+    FileNode node{NodeKind::Missing, fileName, {}};
+    if (fileName.isEmpty() || ::lstat(name.constData(), &node.status) != 0)
+        return {NodeKind::Missing, fileName, {}};
+    if (S_ISLNK(node.status.st_mode)) {
+        if (::stat(name.constData(), &node.status) != 0)
+            return {errno == ELOOP ? NodeKind::LinkLoop : NodeKind::BrokenLink, fileName, {}};
+        node.path = QFileInfo(fileName).canonicalFilePath();
+    }
+    const mode_t mode = node.status.st_mode;
+    node.kind = S_ISREG(mode) ? NodeKind::File : S_ISDIR(mode) ? NodeKind::Folder : NodeKind::Other;
+    return node;
 }
 
-bool MayRead(const QString &fileName)
+QString NodeRefusal(NodeKind kind, const QString &fileName)
 {
-    return bitAllows(fileName, S_IRUSR) && QFileInfo(fileName).isReadable();
+    switch (kind) {
+    case NodeKind::File:
+        return {};
+    case NodeKind::Folder:
+        return QStringLiteral("フォルダです（ファイルではありません）: %1").arg(fileText(fileName));
+    case NodeKind::BrokenLink:
+        return QStringLiteral("リンク先のファイルがありません: %1").arg(fileText(fileName));
+    case NodeKind::LinkLoop:
+        return QStringLiteral("シンボリックリンクが循環しています: %1").arg(fileText(fileName));
+    case NodeKind::Missing:
+        return QStringLiteral("ファイルがありません: %1").arg(fileText(fileName));
+    case NodeKind::Other:
+        break;
+    }
+    return QStringLiteral("通常のファイルではありません（デバイスやパイプなど）: %1").arg(fileText(fileName));
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool MayWrite(const FileNode &file)
+{
+    return bitAllows(file.status, S_IWUSR) && QFileInfo(file.path).isWritable();
+}
+
+bool MayRead(const FileNode &file)
+{
+    return bitAllows(file.status, S_IRUSR) && QFileInfo(file.path).isReadable();
 }
 
 FileRead ReadSettingsFile(const QString &fileName, qint64 maxBytes)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.exists())
-        return refused(FileReadStatus::Missing, QStringLiteral("ファイルがありません: %1").arg(fileText(fileName)));
-    if (info.isDir())
-        return refused(FileReadStatus::Folder, QStringLiteral("フォルダです（ファイルではありません）: %1").arg(fileText(fileName)));
-    if (!MayRead(fileName))
+    const FileNode node = ExamineNode(fileName);
+    switch (node.kind) {
+    case NodeKind::Missing:
+    case NodeKind::BrokenLink:
+        return refused(FileReadStatus::Missing, NodeRefusal(NodeKind::Missing, fileName));
+    case NodeKind::Folder:
+        return refused(FileReadStatus::Folder, NodeRefusal(node.kind, fileName));
+    case NodeKind::Other: // a FIFO or a device: not even opened
+        return refused(FileReadStatus::NotAFile, NodeRefusal(node.kind, fileName));
+    case NodeKind::LinkLoop:
+        return refused(FileReadStatus::Unreadable, NodeRefusal(node.kind, fileName));
+    case NodeKind::File:
+        break;
+    }
+    if (!MayRead(node))
         return refused(FileReadStatus::Unreadable,
                        QStringLiteral("読み込みが許可されていないファイルです: %1").arg(fileText(fileName)));
-    // A FIFO or a device would block the open or never end; the node is checked once open,
-    // so one put in place meanwhile is refused too.
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO or a device put in place since it was examined would block the open or never
+    // end: what was opened is checked too.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return refused(FileReadStatus::Unreadable,
-                       QStringLiteral("ファイルを読み込めません（%1）: %2").arg(errnoText(), fileText(fileName)));
+                       QStringLiteral("ファイルを読み込めません（%1）: %2").arg(ErrorText(errno), fileText(fileName)));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refused(FileReadStatus::NotAFile,
-                       QStringLiteral("通常のファイルではありません（デバイスやパイプなど）: %1").arg(fileText(fileName)));
+        return refused(FileReadStatus::NotAFile, NodeRefusal(NodeKind::Other, fileName));
     }
     if (st.st_size > maxBytes) {
         ::close(fd);

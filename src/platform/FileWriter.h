@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FileAccess.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,15 +20,37 @@ public:
 
 const FileWriter &DefaultFileWriter();
 
-// Replaces the file with bytes: they go to a new file beside it, which is renamed over the
-// old one only once all of them are on the disk, so a failure leaves the old file as it was.
-// A file whose permission bits forbid writing is refused and left alone.
-// Returns an empty text, or the message naming the file and the reason of the failure.
+// What a save or append finds at a name: the node (a symbolic link followed to its file),
+// and why it may not be written: a node that is no regular file and is there (a device, a
+// pipe, a folder, a link to nothing or a loop of links), or a file whose permission bits
+// forbid writing. The refusal is empty for a file that may be written and a missing name.
+struct WriteTarget {
+    FileNode node;
+    QString refusal;
+};
+WriteTarget ExamineWriteTarget(const QString &fileName);
+
+// Every save and append of the program goes through the two functions below. What they
+// may write is decided by ExamineWriteTarget: what it refuses is neither opened nor written,
+// and no open waits; a file whose permission bits forbid writing is left alone, also for
+// root. Both return an empty text, or the message naming the file and the reason of the
+// failure.
+
+// Replaces the file's content with bytes, or makes the file. Where a twin of the file (same
+// owner, group and permissions) can be made beside it, the bytes go there and it is renamed
+// over the old one once all of them are on the disk, unless something else has taken the
+// file's name meanwhile (the save then fails and leaves it). Otherwise (a folder that may not
+// be written, a file with other hard links, a file mounted over its name) the file is written
+// in place: its room is reserved first and a failure puts its old bytes back. Either way a
+// failure leaves the old file whole.
 QString ReplaceFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
 
 // Appends bytes to the end of the file (made when missing) with one write, then puts them
 // onto the disk. A failed write is cut off again, so the file never ends in a part of bytes.
-// Returns an empty text, or the message naming the file and the reason of the failure.
 QString AppendToFile(const QString &fileName, const QByteArray &bytes, const FileWriter &writer = DefaultFileWriter());
+
+// Makes an empty file where nothing is (not through a symbolic link); false when there is
+// something or it cannot be made.
+bool CreateEmptyFile(const QString &fileName);
 
 } // namespace platform

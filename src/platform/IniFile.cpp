@@ -7,11 +7,17 @@
 #include <QStringDecoder>
 
 namespace {
-constexpr QChar kByteOrderMark(0xFEFF);
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A blank byte around a value; in code page 932 no byte below 0x40 is part of a character.
+bool isBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 } // namespace
 
@@ -33,43 +39,92 @@ IniFile IniFile::FromBytes(const QByteArray &content)
     return ini;
 }
 
+QString IniFile::decode(QByteArrayView bytes) const
+{
+    if (encoding_ == platform::TextEncoding::Cp932)
+        return platform::DecodeText(bytes.toByteArray(), encoding_);
+    // A mark stays a character of the text.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
 void IniFile::read(const QByteArray &content)
 {
     encoding_ = platform::DetectUtf8OrCp932(content);
-    if (encoding_ == platform::TextEncoding::Utf8) {
-        // Every mark stays in the text, so that parse takes the one at the start only.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        parse(utf8.decode(content));
-    } else {
-        parse(platform::DecodeText(content, encoding_));
+    QByteArrayView body(content);
+    // A mark only at the start is one; anywhere else it is a character of the text.
+    byteOrderMark_ = encoding_ == platform::TextEncoding::Utf8 && body.startsWith(kByteOrderMark);
+    if (byteOrderMark_)
+        body = body.sliced(kByteOrderMark.size());
+    // '\n' and '\r' are no part of a character in either encoding.
+    for (qsizetype from = 0; from < body.size();) {
+        const qsizetype newline = body.indexOf('\n', from);
+        Line line;
+        if (newline < 0) {
+            line.bytes = body.sliced(from).toByteArray();
+            from = body.size();
+        } else {
+            line.bytes = body.sliced(from, newline - from).toByteArray();
+            line.end = "\n";
+            if (line.bytes.endsWith('\r')) {
+                line.bytes.chop(1);
+                line.end = "\r\n";
+            }
+            from = newline + 1;
+        }
+        addLine(std::move(line));
     }
 }
 
-void IniFile::parse(const QString &text)
+void IniFile::addLine(Line line)
 {
-    // A mark only at the start is one; anywhere else it is a character of the text.
-    byteOrderMark_ = text.startsWith(kByteOrderMark);
-    const QString body = byteOrderMark_ ? text.mid(1) : text;
-    const QStringList rawLines = body.split(QChar('\n'));
-    for (qsizetype i = 0; i < rawLines.size(); ++i) {
-        QString raw = rawLines[i];
-        if (raw.endsWith(QChar('\r')))
-            raw.chop(1);
-        if (i == rawLines.size() - 1 && raw.isEmpty())
-            break; // the newline ending the last line
-        const QString trimmed = raw.trimmed();
-        if (trimmed.startsWith(QChar('[')) && trimmed.endsWith(QChar(']'))) {
-            sections_.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), {}, raw});
-            continue;
-        }
-        std::vector<Line> &target = sections_.empty() ? preamble_ : sections_.back().lines;
-        const qsizetype eq = raw.indexOf(QChar('='));
-        const bool comment = trimmed.startsWith(QChar(';')) || trimmed.startsWith(QChar('#'));
-        if (eq > 0 && !comment && !raw.left(eq).trimmed().isEmpty())
-            target.push_back({raw.left(eq).trimmed(), raw.mid(eq + 1).trimmed()});
-        else
-            target.push_back({QString(), raw});
+    const QString trimmed = decode(line.bytes).trimmed();
+    if (trimmed.startsWith(QChar('[')) && trimmed.endsWith(QChar(']'))) {
+        sections_.push_back({trimmed.mid(1, trimmed.size() - 2).trimmed(), std::move(line), {}});
+        return;
     }
+    std::vector<Line> &target = sections_.empty() ? preamble_ : sections_.back().lines;
+    const bool comment = trimmed.startsWith(QChar(';')) || trimmed.startsWith(QChar('#'));
+    // '=' is no part of a character either: the first '=' byte is the first '='.
+    const qsizetype eq = line.bytes.indexOf('=');
+    const QString key = eq > 0 && !comment ? decode(QByteArrayView(line.bytes).first(eq)).trimmed() : QString();
+    if (!key.isEmpty()) {
+        qsizetype from = eq + 1;
+        qsizetype to = line.bytes.size();
+        while (from < to && isBlank(line.bytes[from]))
+            ++from;
+        while (to > from && isBlank(line.bytes[to - 1]))
+            --to;
+        line.key = key;
+        line.value = decode(QByteArrayView(line.bytes).sliced(from, to - from)).trimmed();
+        line.valueFrom = from;
+        line.valueTo = to;
+    }
+    target.push_back(std::move(line));
+}
+
+// The line end of the file's first line that has one; CR LF for a new file.
+QByteArray IniFile::lineEnd() const
+{
+    for (const Line &l : preamble_)
+        if (!l.end.isEmpty())
+            return l.end;
+    for (const Section &s : sections_) {
+        if (!s.header.end.isEmpty())
+            return s.header.end;
+        for (const Line &l : s.lines)
+            if (!l.end.isEmpty())
+                return l.end;
+    }
+    return "\r\n";
+}
+
+IniFile::Line IniFile::newLine(const QString &text) const
+{
+    Line line;
+    line.bytes = platform::EncodeText(text, encoding_);
+    line.end = lineEnd();
+    return line;
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
@@ -145,47 +200,71 @@ std::optional<int> IniFile::ReadIntegerIf(const QString &section, const QString 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     if (Line *l = findLine(section, key)) {
+        if (l->value == value)
+            return;
+        const QByteArray bytes = platform::EncodeText(value, encoding_);
+        l->bytes = l->bytes.left(l->valueFrom) + bytes + l->bytes.mid(l->valueTo);
+        l->valueTo = l->valueFrom + bytes.size();
         l->value = value;
         return;
     }
     Section *s = findSection(section);
     if (!s) {
-        sections_.push_back({section, {}});
+        sections_.push_back({section, newLine(QChar('[') + section + QChar(']')), {}});
         s = &sections_.back();
     }
     // New keys go after the last key of the section, in front of trailing blank lines.
     auto pos = s->lines.end();
-    while (pos != s->lines.begin() && (pos - 1)->key.isEmpty() && (pos - 1)->value.trimmed().isEmpty())
+    while (pos != s->lines.begin() && (pos - 1)->key.isEmpty() && decode((pos - 1)->bytes).trimmed().isEmpty())
         --pos;
-    s->lines.insert(pos, Line{key, value});
+    Line line = newLine(key + QChar('=') + value);
+    line.key = key;
+    line.value = value;
+    line.valueFrom = line.bytes.size() - platform::EncodeText(value, encoding_).size();
+    line.valueTo = line.bytes.size();
+    s->lines.insert(pos, std::move(line));
 }
 
 void IniFile::WriteInteger(const QString &section, const QString &key, int value)
 {
-    WriteString(section, key, QString::number(value));
+    if (ReadIntegerIf(section, key) != value)
+        WriteString(section, key, QString::number(value));
 }
 
-QString IniFile::ToText() const
+bool IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    QString text;
-    auto writeLines = [&text](const std::vector<Line> &lines) {
-        for (const Line &l : lines)
-            text += (l.key.isEmpty() ? l.value : l.key + QChar('=') + l.value) + QStringLiteral("\r\n");
-    };
-    writeLines(preamble_);
-    for (const Section &s : sections_) {
-        text += (s.header.isEmpty() ? QChar('[') + s.name + QChar(']') : s.header) + QStringLiteral("\r\n");
-        writeLines(s.lines);
-    }
-    // A text that starts with the character would lose it to the mark when read again.
-    if (byteOrderMark_ || text.startsWith(kByteOrderMark))
-        text.prepend(kByteOrderMark);
-    return text;
+    Section *s = findSection(section);
+    if (!s)
+        return false;
+    return std::erase_if(s->lines, [&key](const Line &l) { return !l.key.isEmpty() && sameName(l.key, key); }) > 0;
 }
 
 QByteArray IniFile::ToBytes() const
 {
-    return platform::EncodeText(ToText(), encoding_);
+    std::vector<const Line *> lines;
+    for (const Line &l : preamble_)
+        lines.push_back(&l);
+    for (const Section &s : sections_) {
+        lines.push_back(&s.header);
+        for (const Line &l : s.lines)
+            lines.push_back(&l);
+    }
+    QByteArray bytes;
+    const QByteArray end = lineEnd();
+    for (const Line *l : lines) {
+        bytes += l->bytes;
+        // A last line without an end gets one when lines were added after it.
+        bytes += l->end.isEmpty() && l != lines.back() ? end : l->end;
+    }
+    // A text that starts with the character would lose it to the mark when read again.
+    if (byteOrderMark_ || (encoding_ == platform::TextEncoding::Utf8 && bytes.startsWith(kByteOrderMark)))
+        bytes.prepend(kByteOrderMark);
+    return bytes;
+}
+
+QString IniFile::ToText() const
+{
+    return decode(ToBytes());
 }
 
 bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) const
@@ -196,18 +275,28 @@ bool IniFile::UpdateFile(QString *error, const platform::FileWriter &writer) con
     return failure.isEmpty();
 }
 
-bool IniFileWritable(const QString &fileName)
+bool PrepareIniSave(const QString &fileName)
 {
-    if (QFileInfo::exists(fileName))
-        return platform::MayWrite(fileName);
-    QFile create(fileName);
-    return create.open(QIODevice::WriteOnly);
+    const platform::WriteTarget target = platform::ExamineWriteTarget(fileName);
+    switch (target.node.kind) {
+    case platform::NodeKind::Missing:
+        return platform::CreateEmptyFile(fileName);
+    case platform::NodeKind::File:
+        return target.refusal.isEmpty();
+    case platform::NodeKind::BrokenLink:
+        return false; // as a file that cannot be made
+    case platform::NodeKind::Folder:
+    case platform::NodeKind::Other:
+    case platform::NodeKind::LinkLoop:
+        break;
+    }
+    return true;
 }
 
 QString WriteIniKeys(const QString &fileName, const std::function<void(IniFile &)> &write,
                      const platform::FileWriter &writer)
 {
-    if (!IniFileWritable(fileName))
+    if (!PrepareIniSave(fileName))
         return {};
     IniFile ini(fileName);
     write(ini);

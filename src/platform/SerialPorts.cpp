@@ -201,7 +201,7 @@ void SerialPortMap::store(const std::map<int, QString> &entries, const QStringLi
     if (IniPath.isEmpty() || entries.empty())
         return;
     QString why = QStringLiteral("the file cannot be written");
-    if (IniFileWritable(IniPath)) {
+    if (PrepareIniSave(IniPath)) {
         why = WriteIniKeys(IniPath, [&](IniFile &ini) {
             const QString section = QLatin1String(SerialPortSection);
             for (const auto &[n, device] : entries)

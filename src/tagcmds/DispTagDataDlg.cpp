@@ -133,8 +133,12 @@ void TDispTagDataDlg::showEvent(QShowEvent *event)
 
 void TDispTagDataDlg::done(int result)
 {
-    if (!iniPath_.isEmpty())
-        WriteIniKeys(iniPath_, [this](IniFile &ini) { ini.WriteInteger(kSection, kDispDirKey, fDispDir); });
+    if (!iniPath_.isEmpty()) {
+        const QString error =
+            WriteIniKeys(iniPath_, [this](IniFile &ini) { ini.WriteInteger(kSection, kDispDirKey, fDispDir); });
+        if (!error.isEmpty())
+            ShowMessage(this, error);
+    }
     TValueDialog::done(result);
 }
 

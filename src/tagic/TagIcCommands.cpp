@@ -10,9 +10,7 @@
 #include "link/ComXDlg.h"
 #include "tagic/WritePwdDlg.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <algorithm>
 
 namespace {
@@ -344,9 +342,7 @@ std::uint8_t TagIcCommands::flagsFor(const Item &item, const Values &v) const
 
 bool TagIcCommands::confirm(const QString &question) const
 {
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
-                    QMessageBox::Yes | QMessageBox::No, Owner());
-    return box.exec() == QMessageBox::Yes;
+    return AskYesNo(Owner(), question);
 }
 
 // The password (and with withData the block and data) of the TI password commands;

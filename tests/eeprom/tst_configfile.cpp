@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "SaveTargets.h"
 #include "TestFiles.h"
 #include "platform/IniFile.h"
 #include "eeprom/ConfigFile.h"
@@ -112,7 +113,7 @@ private Q_SLOTS:
         // Saving what was loaded keeps the other section, the comment and the refused values.
         QVERIFY(configfile::SaveSetFile(path, area1, area2, loaded.loaded));
         const QByteArray text = readFile(path);
-        QVERIFY(text.startsWith("; made by hand\r\n[Other]\r\nX=1\r\n[qv5set]\r\nsetdata0=300\r\nSETDATA1=abc\r\n"));
+        QVERIFY(text.startsWith("; made by hand\n[Other]\nX=1\n[qv5set]\nsetdata0=300\nSETDATA1=abc\nSETDATA2=-1\nSETDATA3= 17 \n"));
         QVERIFY(text.contains("SETDATA240=5"));
         QVERIFY(!text.contains("SETDATA4="));
     }
@@ -270,6 +271,25 @@ private Q_SLOTS:
                                          FailingFileWriter(FailingFileWriter::Step(step))));
         QCOMPARE(readFile(path), original);
         QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
+    }
+
+    // A save on every kind of place: a device or pipe is refused, a full disk fails and
+    // keeps the file, a file in a folder that may not be written gets the keys.
+    void saveOnEveryPlace_data() { addSaveTargetRows(); }
+    void saveOnEveryPlace()
+    {
+        std::array<std::uint8_t, 40> area1{};
+        area1[0] = 7;
+        std::array<std::uint8_t, 20> area2{};
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "reader.QVX", "[QV5SET]\nSETDATA0=1\n",
+            [&](SaveTargetFolder &place, const QString &path) {
+                QString error;
+                const bool saved = place.Restricted(
+                    [&] { return configfile::SaveSetFile(path, area1, area2, configfile::Area1(), &error); });
+                return SaveReport(saved, error);
+            },
+            [](const QByteArray &bytes) { return bytes.startsWith("[QV5SET]\nSETDATA0=7\nSETDATA1=0\n"); }}));
     }
 
     void extensionRule_data()

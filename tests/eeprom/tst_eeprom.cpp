@@ -1,5 +1,6 @@
 // The EEPROM parameter image against the simulated reader: the whole-image editor with
 // its files and comparison, the ROM/EEPROM settings dialog and the dump file.
+#include "SaveTargets.h"
 #include "StartedWindow.h"
 
 #include "controls/IntEdit.h"
@@ -245,9 +246,14 @@ private Q_SLOTS:
     void romDialogNeedsEveryRead();
     void dumpWritesReaderImage_data();
     void dumpWritesReaderImage();
-    void dumpAfterFailedReadsKeepsTheirKeys_data();
-    void dumpAfterFailedReadsKeepsTheirKeys();
+    void dumpAfterFailedReads_data();
+    void dumpAfterFailedReads();
     void saveWithUnreadArea2ThenLoad();
+    void dumpWithoutArea2AfterOneWithIt();
+    void dumpOnEveryPlace_data();
+    void dumpOnEveryPlace();
+    void saveUnderAnotherNameAsksFirst_data();
+    void saveUnderAnotherNameAsksFirst();
 };
 
 void EepromTest::okWritesBackWhatWasRead_data()
@@ -775,19 +781,21 @@ void EepromTest::dumpWritesReaderImage()
     QCOMPARE(asBytes(a2), ver121 && readerHasArea2 ? kEdgeArea2 : QByteArray(20, char(0xEE)));
 }
 
-void EepromTest::dumpAfterFailedReadsKeepsTheirKeys_data()
+void EepromTest::dumpAfterFailedReads_data()
 {
     QTest::addColumn<quint8>("lostFrom");      // the area whose read gets no answer first
     QTest::addColumn<QStringList>("failed");   // the key ranges named as not written
     QTest::addColumn<bool>("area1Written");
     QTest::newRow("no answer from area 1 on") << kArea1 << QStringList{"SETDATA0-SETDATA39", "SETDATA240-SETDATA259"}
                                               << false;
-    QTest::newRow("no answer to area 2") << kArea2 << QStringList{"SETDATA240-SETDATA259"} << true;
+    // The area-2 keys in the file are not this reader's: they go, and a second line says so.
+    QTest::newRow("no answer to area 2") << kArea2 << QStringList{"SETDATA240-SETDATA259", "SETDATA240-SETDATA259"}
+                                         << true;
 }
 
-// A read that failed leaves its keys in the dump file as they were, and a log line says
-// which; with both failed the file is byte for byte the one before.
-void EepromTest::dumpAfterFailedReadsKeepsTheirKeys()
+// A read that failed is named in a log line; with both failed the file is byte for byte the
+// one before, with area 1 read the area-2 keys of an earlier dump are removed.
+void EepromTest::dumpAfterFailedReads()
 {
     QFETCH(quint8, lostFrom);
     QFETCH(QStringList, failed);
@@ -821,7 +829,8 @@ void EepromTest::dumpAfterFailedReadsKeepsTheirKeys()
     std::array<std::uint8_t, 20> a2{};
     QVERIFY(configfile::LoadSetFile(dump, a1, a2, true).isSetFile());
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(a1.data()), 40), edgeArea1());
-    QCOMPARE(after.mid(after.indexOf("SETDATA240")), before.mid(before.indexOf("SETDATA240")));
+    for (int k = 40; k < 60; ++k)
+        QVERIFY2(!after.contains("SETDATA2" + QByteArray::number(k) + "="), after.constData());
 }
 
 // With area 2 not read (fC101), a save leaves the area-2 keys out; loading that file on a
@@ -850,6 +859,97 @@ void EepromTest::saveWithUnreadArea2ThenLoad()
     rig.runMenu();
     QVERIFY(hasRequest(rig.takeRequests(), kWrite, kArea2, 1, 10));
     QCOMPARE(rig.area2().toHex(' '), kEdgeArea2.toHex(' '));
+}
+
+// The dump of a reader without area 2 after the dump of one with it: the file holds the
+// second reader's area 1 and none of the first reader's area-2 keys, and the log says so.
+void EepromTest::dumpWithoutArea2AfterOneWithIt()
+{
+    EepromRig rig;
+    QVERIFY(rig.open(""));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    QStringList notes;
+    QVERIFY(eeprom::DumpReaderImage(*rig.window->Link(), true, true, rig.dir.path(), notes));
+    QVERIFY(notes.isEmpty());
+    const QString dump = rig.file(QStringLiteral("QV5RWConf.QVX"));
+    QVERIFY(readFile(dump).contains("SETDATA259="));
+
+    QByteArray second = edgeArea1();
+    second[0] = char(0x42);
+    rig.seed(second, QByteArray(20, char(0x77)));
+    QVERIFY(eeprom::DumpReaderImage(*rig.window->Link(), false, true, rig.dir.path(), notes));
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].contains("SETDATA240-SETDATA259") && notes[0].endsWith(dump), qPrintable(notes[0]));
+    QByteArray expected = "[QV5SET]\r\n";
+    for (int k = 0; k < 40; ++k)
+        expected += "SETDATA" + QByteArray::number(k) + "=" + QByteArray::number(quint8(second[k])) + "\r\n";
+    QCOMPARE(readFile(dump), expected);
+}
+
+void EepromTest::dumpOnEveryPlace_data()
+{
+    addSaveTargetRows();
+}
+
+// The dump on every kind of place: a device or pipe is refused, a full disk fails and keeps
+// the file, a file in a folder that may not be written gets the image.
+void EepromTest::dumpOnEveryPlace()
+{
+    EepromRig rig;
+    QVERIFY(rig.open(""));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    VERIFY_SAVE_ON_PLACE((SaveTrial{
+        QStringLiteral("QV5RWConf.QVX"), "[QV5SET]\r\nSETDATA0=1\r\n",
+        [&](SaveTargetFolder &place, const QString &) {
+            QStringList notes;
+            QString error;
+            const bool saved = place.Restricted(
+                [&] { return eeprom::DumpReaderImage(*rig.window->Link(), true, true, place.Path(), notes, &error); });
+            return SaveReport(saved, error);
+        },
+        [](const QByteArray &bytes) { return IniFile::FromBytes(bytes).SectionKeys(QStringLiteral("QV5SET")).size() == 60; }}));
+}
+
+void EepromTest::saveUnderAnotherNameAsksFirst_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("other extension, file there, no") << "reader.txt" << "" << true << false;
+    QTest::newRow("other extension, file there, yes") << "reader.txt" << "reader.QVX" << true << true;
+    QTest::newRow("lower-case extension stays") << "reader.qvx" << "reader.qvx" << false << false;
+    QTest::newRow("no file of that name") << "other.txt" << "other.QVX" << false << false;
+}
+
+// The editor's Save writes the chosen name with ".QVX"; when that is another name and a file
+// of it is there, the user is asked before it is replaced.
+void EepromTest::saveUnderAnotherNameAsksFirst()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(bool, asked);
+    QFETCH(bool, yes);
+    EepromRig rig;
+    QVERIFY(rig.open("fAllEEPROMSet=1"));
+    rig.seed(edgeArea1(), kEdgeArea2);
+    const QByteArray kept = "[QV5SET]\r\nSETDATA0=1\r\n";
+    writeFile(rig.file(QStringLiteral("reader.QVX")), kept);
+    QString question;
+    rig.dialogs.Next([&](qv5test::ModalDialog &d) {
+        answerFileDialogs(*editorOf(d), rig.file(chosen));
+        qv5test::ModalDriver questions;
+        questions.NextMessage(&question, yes);
+        d.Press(QStringLiteral("BtSave"));
+        d.PressCancel();
+    });
+    rig.runMenu();
+    QCOMPARE(!question.isEmpty(), asked);
+    if (asked)
+        QVERIFY2(question.contains("reader.QVX"), qPrintable(question));
+    QCOMPARE(readFile(rig.file(QStringLiteral("reader.QVX"))) == kept, written != "reader.QVX");
+    if (!written.isEmpty())
+        QVERIFY(IniFile(rig.file(written)).SectionKeys(QStringLiteral("QV5SET")).size() >= 40);
 }
 
 QTEST_MAIN(EepromTest)

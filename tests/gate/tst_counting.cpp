@@ -1,6 +1,7 @@
 // People counting against the simulated gate: the count windows (polls, pushed records,
 // CSV logs), the count settings and values, and the K714 and pass-through items.
 #include "GateRig.h"
+#include "SaveTargets.h"
 #include "Frame.h"
 
 #include "controls/RadioGroup.h"
@@ -415,6 +416,39 @@ private Q_SLOTS:
         }}));
         QCOMPARE(rig.gateRequests, (QStringList{"G 07", "G 07"}));
         QVERIFY(rig.takeHandlerLog().filter(QStringLiteral("前のコマンドの応答")).isEmpty());
+    }
+
+    // "保存(&S)" on every kind of place: a device or pipe is refused at once with a message,
+    // a full disk says so and leaves the log as it was, and a log in a folder that may not be
+    // written gets its row.
+    void saveRowOnEveryPlace_data() { addSaveTargetRows(); }
+    void saveRowOnEveryPlace()
+    {
+        // One whole page of the file system, so that a row needs room that a full disk lacks.
+        QByteArray old = platform::EncodeCp932(QString::fromUtf8(kTwoGateHeader));
+        old += QByteArray(4096 - old.size() - 2, ',') + "\r\n";
+        GateRig rig;
+        QVERIFY(rig.startGate());
+        QString shown;
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "counts.csv", old,
+            [&](SaveTargetFolder &place, const QString &path) {
+                rig.window->Option.K390LogFile = path;
+                QString told;
+                const bool ran = rig.run("MnDispCountDlg", {[&](qv5test::ModalDialog &d) {
+                    chooseMode(d, 1); // no polls from here on
+                    shown = d.Text("STG1Count1");
+                    qv5test::ModalDriver message;
+                    message.NextMessage(&told);
+                    place.Restricted([&] { d.Press("OKBtn"); });
+                    QVERIFY(d.Widget()->isVisible());
+                    d.PressCancel();
+                }});
+                return ran ? SaveReport(told) : SaveReport(false, QStringLiteral("the count window did not run"));
+            },
+            [&](const QByteArray &log) {
+                return log.startsWith(old) && log.endsWith("," + shown.toLatin1() + ",0,0,0\r\n") && log.count('\n') == 3;
+            }}));
     }
 
     // A silent gate: a tick that comes while the poll waits returns at once, and Cancel

@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "SaveTargets.h"
 #include "TestFiles.h"
 // The main window under the offscreen platform: settings, menus, log, grid, CSV, and the
 // start-up against the reader simulator in both TCP roles.
@@ -329,6 +330,74 @@ private Q_SLOTS:
     {
         addFailingStepRows();
     }
+    // The settings saved at close on every kind of place: what cannot be written is told
+    // in a message box; a writable file in a folder that may not be written is saved.
+    void iniSaveAtCloseOnEveryPlace_data() { addSaveTargetRows(); }
+    void iniSaveAtCloseOnEveryPlace()
+    {
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "qv5monitor.ini", "[Option]\nComPort=3\n",
+            [](SaveTargetFolder &place, const QString &) {
+                auto w = std::make_unique<TQV5AppForm>(place.FilePath("qv5monitor"));
+                w->Option.ComPort = 9;
+                QString shown;
+                qv5test::ModalDriver driver;
+                driver.NextMessage(&shown);
+                place.Restricted([&] { w->close(); });
+                return SaveReport(shown);
+            },
+            [](const QByteArray &bytes) { return IniFile::FromBytes(bytes).ReadInteger("Option", "ComPort", 0) == 9; }}));
+    }
+
+    // Saved at close after one key changed, an INI file in Shift-JIS with characters of two
+    // spellings (ED 40 and FA 5C are one character), LF line ends and blanks around "=" is
+    // the same in every other byte.
+    void iniSaveAtCloseChangesOnlyTheChangedBytes()
+    {
+        const QByteArray before = "; \xED\x40\n[Option]\nComPort = 3 \nTagDataStr = \xED\x40\x82\xA0 \nTCPPort=03335\r\n"
+                                  "InOutTitle\t=\t\xED\x40\n[Other]\nK = \xED\x40\n";
+        auto w = makeWindow(before);
+        QCOMPARE(w->Option.TagDataStr, QString::fromUtf8("纊あ"));
+        w->close();
+        // The keys the file lacked follow its last key, with the line end of its first line.
+        const QByteArray saved = readFile(iniPath());
+        const qsizetype other = before.indexOf("[Other]");
+        QCOMPARE(saved.left(other).toHex(' '), before.left(other).toHex(' '));
+        QVERIFY(saved.endsWith(before.mid(other)));
+        QVERIFY(saved.mid(other).startsWith("ComSpeed=0\nUseUSB=2\n"));
+        QCOMPARE(saved.count('\r'), 1);
+
+        // One key changed: only its value's bytes differ.
+        auto again = std::make_unique<TQV5AppForm>(programPath);
+        again->Option.ComPort = 9;
+        again->close();
+        QByteArray expected = saved;
+        expected.replace("ComPort = 3 ", "ComPort = 9 ");
+        QCOMPARE(readFile(iniPath()).toHex(' '), expected.toHex(' '));
+    }
+
+    // With the link open, both sections fail alike at close: one message box says so once.
+    void failedSaveAtCloseIsToldOnce()
+    {
+        StartedWindow rig;
+        QVERIFY(rig.start(QByteArray(), {}));
+        const QByteArray content = readFile(rig.window->IniPath);
+        const FailingFileWriter full{FailingFileWriter::Step::Flush};
+        rig.window->IniWriter = &full;
+        rig.window->Option.ComPort = 9;
+        rig.window->Link()->IDNo = 9;
+        QString first;
+        QString second;
+        qv5test::ModalDriver driver;
+        driver.NextMessage(&first);
+        driver.NextMessage(&second, true, 200);
+        rig.window->close();
+        QVERIFY2(first.count(rig.window->IniPath) == 1, qPrintable(first));
+        QVERIFY2(second.isEmpty(), qPrintable(second));
+        QCOMPARE(readFile(rig.window->IniPath), content);
+    }
+
+    // The log closes with the window: the failure is also shown in a message box.
     void failedSaveAtCloseIsLoggedAndKeepsTheFile()
     {
         QFETCH(int, step);
@@ -337,7 +406,12 @@ private Q_SLOTS:
         const FailingFileWriter full{FailingFileWriter::Step(step)};
         w->IniWriter = &full;
         w->Option.ComPort = 9;
+        QString shown;
+        qv5test::ModalDriver driver;
+        driver.NextMessage(&shown);
         w->close();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QVERIFY2(shown.contains(iniPath()) && shown.contains("No space left on device"), qPrintable(shown));
         QCOMPARE(readFile(iniPath()), content);
         const QString log = w->Memo1->Lines().join('\n');
         QVERIFY2(log.contains(iniPath()), qPrintable(log));
@@ -508,6 +582,59 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files).filter("kept"), QStringList{"kept.csv"});
         QVERIFY(w->SaveGridCsv(path, &error)); // with room again the list is written
         QVERIFY(readFile(path).startsWith(",," + QByteArray(100, 'A')));
+    }
+
+    // The grid's CSV on every kind of place; a file in a folder that may not be written is
+    // replaced where it is.
+    void csvExportOnEveryPlace_data() { addSaveTargetRows(); }
+    void csvExportOnEveryPlace()
+    {
+        auto w = makeWindow("[Option]\nfUseInOutFormat=0\n");
+        w->SetCell(2, 1, "A");
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "list.csv", "old list\r\n" + QByteArray(300, ',') + "\r\n",
+            [&](SaveTargetFolder &place, const QString &path) {
+                QString error;
+                const bool saved = place.Restricted([&] { return w->SaveGridCsv(path, &error); });
+                return SaveReport(saved, error);
+            },
+            [](const QByteArray &bytes) { return bytes == ",,A,\r\n" + QByteArray(",,,\r\n").repeated(18); }}));
+    }
+
+    // The name written is the chosen one with ".csv"; when that is another name and a file
+    // of it is there, the user is asked before it is replaced.
+    void csvUnderAnotherNameAsksFirst_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("other extension, file there, no") << "data.txt" << "" << true << false;
+        QTest::newRow("other extension, file there, yes") << "data.txt" << "data.csv" << true << true;
+        QTest::newRow("upper-case extension stays") << "data.CSV" << "data.CSV" << false << false;
+        QTest::newRow("no file of that name") << "list.txt" << "list.csv" << false << false;
+    }
+    void csvUnderAnotherNameAsksFirst()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QFETCH(bool, asked);
+        QFETCH(bool, yes);
+        auto w = makeWindow("[Option]\nfUseInOutFormat=0\n");
+        const QString folder = QFileInfo(programPath).absolutePath();
+        writeFile(folder + "/data.csv", "kept\r\n");
+        QString question;
+        qv5test::ModalDriver driver;
+        driver.NextMessage(&question, yes);
+        QString error;
+        QCOMPARE(w->SaveGridCsv(folder + "/" + chosen, &error), !written.isEmpty());
+        QVERIFY(error.isEmpty());
+        QCOMPARE(!question.isEmpty(), asked);
+        if (asked)
+            QVERIFY2(question.contains("data.csv"), qPrintable(question));
+        QCOMPARE(readFile(folder + "/data.csv"), written == "data.csv" ? QByteArray(",,,\r\n").repeated(19) : "kept\r\n");
+        if (!written.isEmpty())
+            QCOMPARE(readFile(folder + "/" + written), QByteArray(",,,\r\n").repeated(19));
     }
 
     // A tag holding Shift-JIS and stray bytes, read from the simulator: shown decoded in

@@ -1,6 +1,8 @@
 #include "FailingFileWriter.h"
+#include "SaveTargets.h"
 #include "TestFiles.h"
 #include "platform/CodePage.h"
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 #include "platform/SystemLocale.h"
 #include "platform/TickCount.h"
@@ -14,38 +16,23 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// A 64 KiB file system in memory on a temporary folder, gone at the end (mounting needs root).
-class SmallTmpfs {
+// Runs swap before the bytes are written, as another program might meanwhile.
+class SwappingFileWriter : public platform::FileWriter {
 public:
-    SmallTmpfs()
-        : point_(QFile::encodeName(folder_.path())),
-          mounted_(::mount("tmpfs", point_.constData(), "tmpfs", 0, "size=64k") == 0)
+    explicit SwappingFileWriter(std::function<void()> swap) : swap_(std::move(swap)) {}
+    bool Write(QFileDevice &file, const QByteArray &bytes, QString &reason) const override
     {
-    }
-    ~SmallTmpfs()
-    {
-        if (mounted_)
-            ::umount2(point_.constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    QString FilePath(const QString &name) const { return folder_.filePath(name); }
-    // Fills it with a file of whole pages, leaving room bytes (whole pages) free.
-    bool Fill(qint64 room = 0)
-    {
-        QFile filler(FilePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        while (filler.write(QByteArray(4096, 'x')) > 0) {
-        }
-        return filler.resize(filler.size() - room);
+        swap_();
+        return FileWriter::Write(file, bytes, reason);
     }
 
 private:
-    QTemporaryDir folder_;
-    QByteArray point_;
-    bool mounted_;
+    std::function<void()> swap_;
 };
 
 class PlatformTest : public QObject {
@@ -144,7 +131,9 @@ private Q_SLOTS:
         ini.WriteString("S", "K", QString::fromUtf8("出口"));
         ini.WriteString("S", "New", QString::fromUtf8("入／出"));
         QVERIFY(ini.UpdateFile());
-        const QString expected = QString::fromUtf8("[S]\r\nK=出口\r\nNew=入／出\r\n");
+        // A file keeps its line ends; a new one gets CR LF.
+        const QString end = content.isNull() ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        const QString expected = QString::fromUtf8("[S]%1K=出口%1New=入／出%1").arg(end);
         QCOMPARE(readFile(path), cp932 ? platform::EncodeCp932(expected) : expected.toUtf8());
     }
 
@@ -294,8 +283,220 @@ private Q_SLOTS:
         ini.WriteInteger("S", "K", 2);
         QVERIFY(ini.UpdateFile());
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(readFile(target), QByteArray("[S]\r\nK=2\r\n"));
+        QCOMPARE(readFile(target), QByteArray("[S]\nK=2\n"));
         QCOMPARE(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), perms);
+    }
+
+    // A replace and an append on every kind of place: a device or a pipe (also behind a
+    // link) is refused and left as it is, a file in a folder that may not be written is
+    // written where it is, and a full disk fails and leaves the file as it was.
+    void replaceOnEveryPlace_data() { addSaveTargetRows(); }
+    void replaceOnEveryPlace()
+    {
+        const QByteArray bytes = "[Option]\nComPort=9\n";
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "x.ini", "[Option]\nComPort=3\n; " + QByteArray(100, 'x') + "\n", // longer than the new bytes
+            [&](SaveTargetFolder &place, const QString &path) {
+                return place.Restricted([&] { return platform::ReplaceFile(path, bytes); });
+            },
+            [&](const QByteArray &now) { return now == bytes; }}));
+    }
+
+    void appendOnEveryPlace_data() { addSaveTargetRows(); }
+    void appendOnEveryPlace()
+    {
+        const QByteArray row = QByteArray(5000, '1') + "\r\n";
+        VERIFY_SAVE_ON_PLACE((SaveTrial{
+            "log.csv", "a,b\r\n",
+            [&](SaveTargetFolder &place, const QString &path) {
+                return place.Restricted([&] { return platform::AppendToFile(path, row); });
+            },
+            [&](const QByteArray &now) { return now == "a,b\r\n" + row; }}));
+    }
+
+    // The save of a settings file named by a device or a pipe (also behind a link) never
+    // opens it, not even to read it first: a serial line would see its modem lines change,
+    // a writer waiting on the pipe would be let through.
+    void settingsSaveOpensNoDeviceOrPipe_data() { addNoFileTargetRows(); }
+    void settingsSaveOpensNoDeviceOrPipe()
+    {
+        VERIFY_SAVE_ON_PLACE((SaveTrial{"x.ini", {}, [](SaveTargetFolder &place, const QString &path) {
+            return place.Restricted(
+                [&] { return WriteIniKeys(path, [](IniFile &ini) { ini.WriteInteger("Option", "ComPort", 9); }); });
+        }}));
+    }
+
+    // A pipe, a link to one or another file put in the file's place while the new bytes are
+    // written is not replaced: the save fails and leaves it there.
+    void replaceLeavesANodePutInItsPlaceMeanwhile_data()
+    {
+        QTest::addColumn<int>("put"); // what takes the file's name
+        QTest::newRow("named pipe") << int(S_IFIFO);
+        QTest::newRow("link to a named pipe") << int(S_IFLNK);
+        QTest::newRow("another file") << int(S_IFREG);
+    }
+    void replaceLeavesANodePutInItsPlaceMeanwhile()
+    {
+        QFETCH(int, put);
+        const QTemporaryDir folder; // of its own: the pipe stays when the save is right
+        const QString path = folder.filePath("swapped.ini");
+        ::writeFile(path, "[S]\nK=1\n");
+        const QString pipe = folder.filePath("swapped.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString other = folder.filePath("other.ini");
+        ::writeFile(other, "[S]\nK=3\n");
+        const SwappingFileWriter writer([&] {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(put == S_IFLNK ? QFile::link(pipe, path) : QFile::rename(put == S_IFIFO ? pipe : other, path));
+        });
+        const QString error = platform::ReplaceFile(path, "[S]\nK=2\n", writer);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(int(st.st_mode & S_IFMT) == put, qPrintable(QString::number(st.st_mode, 8)));
+        if (put == S_IFREG)
+            QCOMPARE(readFile(path), QByteArray("[S]\nK=3\n"));
+        QVERIFY2(!error.isEmpty(), "reported as saved");
+        QVERIFY2(error.contains(path), qPrintable(error));
+        const QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(names.size(), put == S_IFLNK ? 3 : 2); // the new bytes' file is gone
+    }
+
+    // A file mounted over its name (as a container mounts a settings file) cannot be renamed
+    // over, but it can be written: it is written where it is.
+    void replaceOfAMountedFileWritesItInPlace()
+    {
+        const QString path = fileWith("mounted.ini", "[S]\nK=1\n");
+        const QString source = fileWith("mounted-source.ini", "[S]\nK=1\n");
+        const QByteArray point = QFile::encodeName(path);
+        if (::mount(QFile::encodeName(source).constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("no file can be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(point.constData(), MNT_DETACH); });
+        const QString error = platform::ReplaceFile(path, "[S]\nK=2\n");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(readFile(source), QByteArray("[S]\nK=2\n"));
+    }
+
+    // A file whose name is as long as a name may be is still replaced by a new file beside
+    // it, not written in place.
+    void replaceOfALongNameMakesANewFile()
+    {
+        const QString path = fileWith(QString(251, QLatin1Char('n')) + ".ini", "[S]\nK=1\n");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        const QString error = platform::ReplaceFile(path, "[S]\nK=2\n");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(readFile(path), QByteArray("[S]\nK=2\n"));
+    }
+
+    // Links that lead round to each other are named as such by a save, an append and a read,
+    // and stay as they are.
+    void linkLoopIsNamedAsSuch()
+    {
+        const QTemporaryDir folder;
+        const QString a = folder.filePath("a.ini");
+        const QString b = folder.filePath("b.ini");
+        QVERIFY(QFile::link(b, a) && QFile::link(a, b));
+        const QString loop = QStringLiteral("シンボリックリンクが循環しています: %1").arg(a);
+        QCOMPARE(platform::ReplaceFile(a, "[S]\nK=2\n"), loop);
+        QCOMPARE(platform::AppendToFile(a, "1,2\r\n"), loop);
+        QCOMPARE(platform::ReadSettingsFile(a).message, loop);
+        QCOMPARE(QFile::symLinkTarget(a), b);
+        QCOMPARE(QFile::symLinkTarget(b), a);
+    }
+
+    // Written in place, a write or flush that fails puts the old bytes back, whether the new
+    // content is shorter or longer.
+    void inPlaceWriteThatFailsPutsTheOldBytesBack_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("newSize");
+        QTest::newRow("write, shorter") << int(FailingFileWriter::Step::Write) << 10;
+        QTest::newRow("write, longer") << int(FailingFileWriter::Step::Write) << 9000;
+        QTest::newRow("flush, shorter") << int(FailingFileWriter::Step::Flush) << 10;
+        QTest::newRow("flush, longer") << int(FailingFileWriter::Step::Flush) << 9000;
+    }
+    void inPlaceWriteThatFailsPutsTheOldBytesBack()
+    {
+        QFETCH(int, step);
+        QFETCH(int, newSize);
+        SaveTargetFolder place{SaveTarget::FolderNotWritable};
+        const QByteArray old = "[Option]\nComPort=3\n" + QByteArray(200, ';') + "\n";
+        QVERIFY(place.Make("x.ini", old).isEmpty());
+        const QString error = place.Restricted([&] {
+            return platform::ReplaceFile(place.FilePath("x.ini"), QByteArray(newSize, 'n'),
+                                         FailingFileWriter(FailingFileWriter::Step(step)));
+        });
+        QVERIFY2(error.contains("No space left on device") && error.contains(place.FilePath("x.ini")), qPrintable(error));
+        QCOMPARE(readFile(place.FilePath("x.ini")), old);
+        const QString changed = place.Changed();
+        QVERIFY2(changed.isEmpty(), qPrintable(changed));
+    }
+
+    // In place on a full disk: the room is reserved before a byte is written, so the file
+    // stays whole.
+    void inPlaceWriteOnAFullDiskLeavesTheFile()
+    {
+        SmallTmpfs disk;
+        if (!disk.Mounted())
+            QSKIP("no tmpfs can be mounted here");
+        const QString path = disk.FilePath("x.ini");
+        const QByteArray old = "[Option]\nComPort=3\n";
+        ::writeFile(path, old);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+        QVERIFY(disk.Fill());
+        QVERIFY(QFile::setPermissions(QFileInfo(path).absolutePath(), QFileDevice::Permissions(0x5555)));
+        ::setfsuid(65534); // root: its file accesses are checked as another user's
+        const QString error = platform::ReplaceFile(path, QByteArray(3 * 4096, 'n'));
+        ::setfsuid(0);
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error));
+        QCOMPARE(readFile(path), old);
+    }
+
+    // A file with another name (a hard link) is written in place, so both names see the new
+    // bytes; a file owned by another user keeps its owner.
+    void replaceKeepsHardLinksAndOwner()
+    {
+        const QString path = fileWith("linked.ini", "[S]\nK=1\n");
+        const QString other = dir.filePath("other-name.ini");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        QVERIFY(platform::ReplaceFile(path, "[S]\nK=2\n").isEmpty());
+        QCOMPARE(readFile(other), QByteArray("[S]\nK=2\n"));
+        if (::geteuid() != 0)
+            return;
+        const QString owned = fileWith("owned.ini", "[S]\nK=1\n");
+        QVERIFY(QFile::setPermissions(owned, QFileDevice::Permissions(0x6666)));
+        QVERIFY(::chown(QFile::encodeName(owned).constData(), 65534, 65534) == 0);
+        QVERIFY(platform::ReplaceFile(owned, "[S]\nK=2\n").isEmpty());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(owned).constData(), &st) == 0);
+        QCOMPARE(int(st.st_uid), 65534);
+        QCOMPARE(int(st.st_gid), 65534);
+        QCOMPARE(readFile(owned), QByteArray("[S]\nK=2\n"));
+    }
+
+    // A key changed in a Shift-JIS file with LF line ends, blanks around "=", characters of
+    // two spellings (ED 40 and FA 5C are the same character) and a key whose text reads as
+    // the integer written: only the changed value's bytes differ.
+    void unchangedLinesStayByteForByte()
+    {
+        const QByteArray before = "; \xED\x40 note\n[Option]\nComPort = 3 \nTagDataStr = \xED\x40\x82\xA0 \n"
+                                  "TCPPort=03335\nInOutTitle\t=\t\xED\x40\n[\xED\x40]\nK=1";
+        IniFile ini(fileWith("bytes.ini", before));
+        ini.WriteInteger("Option", "ComPort", 9);
+        ini.WriteString("Option", "TagDataStr", ini.ReadString("Option", "TagDataStr", ""));
+        ini.WriteInteger("Option", "TCPPort", 3335);
+        ini.WriteString("Option", "InOutTitle", ini.ReadString("Option", "InOutTitle", ""));
+        QVERIFY(ini.UpdateFile());
+        QByteArray after = before;
+        after.replace("ComPort = 3 ", "ComPort = 9 ");
+        QCOMPARE(readFile(ini.FileName()).toHex(' '), after.toHex(' '));
+        // A key added after a last line without a line end: that line gets one of the file's kind.
+        ini.WriteInteger(QString(QChar(0x7E8A)), "New", 2); // the section [ED 40]
+        QVERIFY(ini.UpdateFile());
+        QCOMPARE(readFile(ini.FileName()).toHex(' '), QByteArray(after + "\nNew=2\n").toHex(' '));
     }
 
     void updateOfUnwritablePathFails()
@@ -314,7 +515,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstLine");
         const QString mark(QChar(0xFEFF));
         QTest::newRow("mark at the start") << QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\n") << QStringList{"A"} << "[S]";
-        QTest::newRow("CR, then a mark") << QByteArray("\r\xEF\xBB\xBF=") << QStringList{} << QString(mark + "=");
+        QTest::newRow("CR, then a mark") << QByteArray("\r\xEF\xBB\xBF=") << QStringList{} << QString("\r" + mark + "=");
         QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFK=2\r\n[S]\r\nA=1\r\n") << QStringList{"A"}
                                    << QString(mark + "K=2");
     }

@@ -227,6 +227,16 @@ void ModalDriver::Next(Step step, int timeoutMs)
     timer_->start();
 }
 
+void ModalDriver::NextMessage(QString *text, bool accept, int timeoutMs)
+{
+    Next(
+        [text, accept](ModalDialog &d) {
+            *text = d.MessageText();
+            accept ? d.PressOk() : d.PressCancel();
+        },
+        timeoutMs);
+}
+
 void ModalDriver::NextMenu(MenuStep step, int timeoutMs)
 {
     pending_.push_back(Pending{{}, std::move(step), timeoutMs, {}});

@@ -91,6 +91,9 @@ public:
 
     // Runs step on the next modal widget that shows and is active within timeoutMs.
     void Next(Step step, int timeoutMs = 5000);
+    // Runs on the next message box: keeps its text in *text and presses its OK or Yes button
+    // (its No or Cancel button when accept is false).
+    void NextMessage(QString *text, bool accept = true, int timeoutMs = 5000);
     // Runs step on the next pop-up menu that shows and is active within timeoutMs.
     void NextMenu(MenuStep step, int timeoutMs = 5000);
     // Waits until every queued step ran; false on a time-out (see Failure()).

@@ -1,5 +1,7 @@
 // "Tag Data...": the tag data display against simulated tags of several makers.
 #include "MainWindowRig.h"
+#include "ModalDriver.h"
+#include "TestFiles.h"
 #include "controls/IntEdit.h"
 #include "controls/StringGrid.h"
 #include "platform/IniFile.h"
@@ -8,6 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -197,6 +202,33 @@ private Q_SLOTS:
         QCOMPARE(shown.cell(1, 1), block0);
         shown.dlg->OKBtn->click();
         QCOMPARE(IniFile(rig.window->IniPath).ReadInteger("DispTagData", "dispdir", -1), dispdir);
+    }
+
+    // The display order saved when the dialog closes: a settings file that cannot be written
+    // (here a named pipe) is told in a message box, and nothing is written into the pipe.
+    void dispdirSaveThatFailsSaysSo()
+    {
+        MainWindowRig rig;
+        QVERIFY(rig.StartedWindow::start(QByteArray(), {"uid=E002000000000001,blocks=16,data=11223344"}));
+        const QString ini = rig.window->IniPath;
+        const QByteArray settings = readFile(ini);
+        QVERIFY(QFile::remove(ini));
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        const int reader = ::open(QFile::encodeName(ini).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        ShownDialog shown(rig);
+        QVERIFY(shown.read());
+        QString told;
+        qv5test::ModalDriver driver;
+        driver.NextMessage(&told);
+        shown.dlg->OKBtn->click();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QVERIFY2(told.contains(ini) && told.contains(QStringLiteral("通常のファイルではありません")), qPrintable(told));
+        char byte = 0;
+        QVERIFY(::read(reader, &byte, 1) <= 0);
+        ::close(reader);
+        QVERIFY(QFile::remove(ini)); // the window saves its settings at the end
+        writeFile(ini, settings);
     }
 
     // No tag: an empty field, or an inventory answered without a UID after a tag was read
