@@ -27,8 +27,13 @@ void KeepTitleInView(QWidget *dialog, QLayout *layout);
 
 // The controls of a dialog that Tab reaches, in the order of its focus chain.
 QList<QWidget *> TabStops(QWidget *dialog);
-// For a dialog that opens: gives its focused control, or else the first of stops that is
-// shown and enabled, the focus; a field's text is selected, so that typing replaces it.
+// Makes Tab reach the dialog's controls in reading order: as its layouts place them, a
+// grid's cells row by row and a box's items in turn, a group or column read as one where
+// it stands. Gives the controls in that order.
+QList<QWidget *> SetTabOrderToReadingOrder(QWidget *dialog);
+// For a dialog that opens: gives its focused control, or else the first field of stops (a
+// control shown and enabled, not a page's tab), the focus; a field's text is selected, so
+// that typing replaces it.
 void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops);
 
 // Base of the value prompts: a fixed-size dialog captioned "ダイアログ", centred on the
