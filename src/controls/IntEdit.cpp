@@ -125,8 +125,10 @@ void TIntEdit::ForgetReadText()
 
 void TIntEdit::MarkReadText(bool on)
 {
+    // Red while the field is enabled; disabled, it greys as any other.
     QPalette p = Editor()->palette();
-    p.setColor(QPalette::Text, on ? QColor(Qt::red) : palette().color(QPalette::Text));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Text, on ? QColor(Qt::red) : palette().color(group, QPalette::Text));
     Editor()->setPalette(p);
     if (on) {
         plainTip_ = toolTip();
