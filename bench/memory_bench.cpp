@@ -7,7 +7,9 @@
 //    may cost at most 30 MB over the window shown and connected before any frame;
 //  - 100,000 distinct lines of 3,000 random Shift-JIS characters go through a shown log
 //    view, cleared every 1,000 lines as the main log is.
-// Prints the growth of the resident set against its goal.
+// Prints the growth of the resident set against its goal. A case that fails, does not finish
+// in time or cannot start ends the bench with its name and message and exit code 1.
+// Without a display: QT_QPA_PLATFORM=offscreen memory_bench
 #include "TagFlood.h"
 #include "controls/Memo.h"
 #include "controls/PageControl.h"
@@ -48,9 +50,19 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {{"start"}, {"maximised", 1920, 1200}, {"scale2", 3840, 2160, "2"}};
 
+// The longest a case may run, its floods and their settling included.
+constexpr int kCaseLimitSeconds = 15 * 60;
+
 const char *verdict(double growth, double goal)
 {
     return growth <= goal ? "met" : "MISSED";
+}
+
+// A case that cannot go on: its reason on standard error, for the bench to name.
+int caseFailed(const char *reason)
+{
+    std::fprintf(stderr, "%s\n", reason);
+    return 1;
 }
 
 // The peer: connects as the network board does, waits for a line on its standard input,
@@ -91,10 +103,8 @@ int runFlood(const char *self, int page)
     bench::SettingsConfirmer confirm;
     TQV5AppForm window(dir.filePath(QStringLiteral("qv5monitor")));
     window.show();
-    if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected; }, 10000)) {
-        std::printf("the window did not start\n");
-        return 1;
-    }
+    if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected; }, 10000))
+        return caseFailed("the window did not start");
     window.PageControl1->setCurrentIndex(page);
     QTest::qWait(1000);
     const double start = bench::rssMB();
@@ -153,10 +163,8 @@ int runRates(const char *self, int page, bool maximised)
     else
         window.show();
     if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected && window.Timer1->isActive(); },
-                         10000)) {
-        std::printf("the window did not start\n");
-        return 1;
-    }
+                         10000))
+        return caseFailed("the window did not start");
     window.PageControl1->setCurrentIndex(page);
     QTest::qWait(1000);
     const double empty = bench::rssMB();
@@ -211,26 +219,46 @@ bool offscreenOn(const Screen &screen, QTemporaryFile &config, QProcessEnvironme
     return true;
 }
 
-// A case in a process of its own, from a fresh heap.
-void runCase(const char *self, const QStringList &arguments, const QProcessEnvironment &environment)
+// A case in a process of its own, from a fresh heap, its figures shown as they come. When it
+// cannot start, fails or does not finish in time: a line naming it with what went wrong
+// (its own messages included), and false.
+bool runCase(const char *self, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     run.setProcessEnvironment(environment);
     run.start(QString::fromLocal8Bit(self), arguments);
-    run.waitForFinished(-1);
+    QString failure;
+    if (!run.waitForStarted()) {
+        failure = QStringLiteral("did not start: ") + run.errorString();
+    } else if (!run.waitForFinished(kCaseLimitSeconds * 1000)) {
+        run.kill();
+        run.waitForFinished();
+        failure = QStringLiteral("did not finish within %1 s").arg(kCaseLimitSeconds);
+    } else if (run.exitStatus() != QProcess::NormalExit) {
+        failure = QStringLiteral("crashed");
+    } else if (run.exitCode() != 0) {
+        failure = QStringLiteral("ended with exit code %1").arg(run.exitCode());
+    }
+    if (failure.isEmpty())
+        return true;
+    const QString messages = QString::fromLocal8Bit(run.readAllStandardError()).trimmed();
+    std::fflush(stdout);
+    std::fprintf(stderr, "memory_bench: case \"%s\" %s%s%s\n", qPrintable(arguments.join(u' ')), qPrintable(failure),
+                 messages.isEmpty() ? "" : ":\n", qPrintable(messages));
+    return false;
 }
 
 int runLines()
 {
     const QString pool = kanji();
     if (pool.isEmpty())
-        return 1;
+        return caseFailed("no Shift-JIS kanji decoded");
     TMemo memo;
     memo.resize(900, 600);
     memo.show();
     if (!QTest::qWaitForWindowExposed(&memo))
-        return 1;
+        return caseFailed("the log view was not shown");
     double atThousand = 0, highest = 0;
     for (int i = 1; i <= kLines; ++i) {
         if (memo.LineCount() >= kMemoCap)
@@ -277,19 +305,22 @@ int main(int argc, char **argv)
     }
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     for (const char *page : {"log", "grid"})
-        runCase(argv[0], {QString::fromLatin1(page)}, inherited);
+        if (!runCase(argv[0], {QString::fromLatin1(page)}, inherited))
+            return 1;
     std::printf("tag frames at each rate for %d s; the views' bound: %.0f MB over the window before any frame\n",
                 bench::kFloodSeconds, kViewsBoundMB);
     std::fflush(stdout);
     for (const Screen &screen : kScreens) {
         QProcessEnvironment environment = inherited;
         QTemporaryFile config;
-        if (screen.width > 0 && !offscreenOn(screen, config, environment))
+        if (screen.width > 0 && !offscreenOn(screen, config, environment)) {
+            std::fprintf(stderr, "memory_bench: no screen configuration for case \"%s\"\n", screen.name);
             return 1;
+        }
         for (const char *page : {"log", "grid"})
-            runCase(argv[0], {QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
-                    environment);
+            if (!runCase(argv[0], {QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
+                         environment))
+                return 1;
     }
-    runCase(argv[0], {QStringLiteral("lines")}, inherited);
-    return 0;
+    return runCase(argv[0], {QStringLiteral("lines")}, inherited) ? 0 : 1;
 }
