@@ -260,18 +260,23 @@ QFrame *TValueDialog::AddPanel(const QString &name, QGridLayout **grid)
     return panel;
 }
 
+void SetOneWidth(std::span<TIntEdit *const> fields, int atLeast)
+{
+    int width = atLeast;
+    for (QWidget *field : fields)
+        width = std::max(width, field->sizeHint().width());
+    for (QWidget *field : fields)
+        field->setFixedWidth(width);
+}
+
 void AddByteRow(QGridLayout *grid, int row, int firstColumn, std::span<TIntEdit *const> upperFirst, QLabel *upper,
                 QLabel *lower)
 {
     const auto halfOf = [](const QLabel *label) { return (label->sizeHint().width() + 1) / 2; };
-    int width = std::max(halfOf(upper), halfOf(lower));
-    for (QWidget *field : upperFirst)
-        width = std::max(width, field->sizeHint().width());
+    SetOneWidth(upperFirst, std::max(halfOf(upper), halfOf(lower)));
     const int count = static_cast<int>(upperFirst.size());
-    for (int i = 0; i < count; ++i) {
-        upperFirst[static_cast<size_t>(i)]->setFixedWidth(width);
+    for (int i = 0; i < count; ++i)
         grid->addWidget(upperFirst[static_cast<size_t>(i)], row, firstColumn + i);
-    }
     grid->addWidget(upper, row - 1, firstColumn, 1, 2, Qt::AlignLeft);
     grid->addWidget(lower, row - 1, firstColumn + count - 2, 1, 2, Qt::AlignRight);
 }

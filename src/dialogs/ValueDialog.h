@@ -78,6 +78,8 @@ QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 TIntEdit *NewIntEdit(const QString &name, QWidget *parent);
 // Sets an integer field's radix, range and value (saturated to the range).
 void SetIntField(TIntEdit *field, int radix, std::int32_t min, std::int32_t max, std::int32_t value);
+// Gives fields one fixed width: the widest any of them asks for, and at least atLeast.
+void SetOneWidth(std::span<TIntEdit *const> fields, int atLeast = 0);
 // Byte fields side by side in a grid row from firstColumn on, upper byte first, all of one
 // width; the row above holds the labels of the upper and the lower byte, each over the two
 // bytes at its end.
