@@ -50,6 +50,8 @@ QString NameOf(const QWidget *w)
 // The controls Tab reaches from the focused one, in the order it reaches them, once round.
 QList<QWidget *> TabCycle()
 {
+    if (!QApplication::focusWidget())
+        return {};
     QList<QWidget *> cycle{ControlOf(QApplication::focusWidget())};
     for (;;) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -161,6 +163,7 @@ private Q_SLOTS:
         const std::unique_ptr<QWidget> dialog = OpenRowsDialog(rig);
         QVERIFY(dialog);
         const QList<QWidget *> ring = TabCycle();
+        QVERIFY2(!ring.isEmpty(), "opens without focus");
         QStringList order, back;
         qsizetype first = 0; // in reading order
         for (qsizetype i = 0; i < ring.size(); ++i) {
