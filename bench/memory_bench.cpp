@@ -318,7 +318,8 @@ int main(int argc, char **argv)
             return 1;
         }
         for (const char *page : {"log", "grid"})
-            if (!runCase(argv[0], {QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
+            if (!runCase(argv[0],
+                         {QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
                          environment))
                 return 1;
     }

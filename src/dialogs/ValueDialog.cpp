@@ -151,7 +151,8 @@ QList<QWidget *> SetTabOrderToReadingOrder(QWidget *dialog)
         return reading.size();
     };
     QList<QWidget *> stops = TabStops(dialog);
-    std::stable_sort(stops.begin(), stops.end(), [&placeOf](QWidget *a, QWidget *b) { return placeOf(a) < placeOf(b); });
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&placeOf](QWidget *a, QWidget *b) { return placeOf(a) < placeOf(b); });
     for (qsizetype i = 0; i + 1 < stops.size(); ++i)
         QWidget::setTabOrder(stops[i], stops[i + 1]);
     return stops;

@@ -468,7 +468,9 @@ private Q_SLOTS:
         Configure(&edit, 10, 1, 255);
         const QLineEdit *field = edit.findChild<QLineEdit *>();
         QVERIFY(field);
-        const auto shown = [field](QPalette::ColorGroup group) { return field->palette().color(group, QPalette::Text); };
+        const auto shown = [field](QPalette::ColorGroup group) {
+            return field->palette().color(group, QPalette::Text);
+        };
 
         edit.ShowReadValue(0);
         QCOMPARE(shown(QPalette::Active), red);

@@ -178,7 +178,8 @@ private Q_SLOTS:
         qsizetype field = first;
         while (IsPageTab(ring[field]) && (field + 1) % ring.size() != first)
             field = (field + 1) % ring.size();
-        QVERIFY2(field == 0, qPrintable("opens on " + order.first() + ", not on " + order[field] + " in " + order.join(' ')));
+        QVERIFY2(field == 0,
+                 qPrintable("opens on " + order.first() + ", not on " + order[field] + " in " + order.join(' ')));
     }
 };
 
