@@ -486,6 +486,28 @@ private Q_SLOTS:
         QCOMPARE(shown(QPalette::Disabled), grey);
     }
 
+    // A field once marked and then given a value within the range takes the colours of a
+    // palette changed later (a desktop theme switched while the program runs) as any field.
+    void unmarkedFieldFollowsALaterPalette()
+    {
+        TIntEdit marked, plain;
+        for (TIntEdit *edit : {&marked, &plain})
+            Configure(edit, 10, 1, 255);
+        marked.ShowReadValue(0);
+        marked.ShowReadValue(7);
+        const QColor themed(0x20, 0x40, 0xE0);
+        for (TIntEdit *edit : {&marked, &plain}) {
+            QPalette colours = edit->palette();
+            colours.setColor(QPalette::Text, themed);
+            edit->setPalette(colours);
+        }
+        const QLineEdit *field = marked.findChild<QLineEdit *>();
+        QVERIFY(field);
+        QCOMPARE(plain.findChild<QLineEdit *>()->palette().color(QPalette::Active, QPalette::Text), themed);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            QCOMPARE(field->palette().color(group, QPalette::Text), themed);
+    }
+
     void leavingKeepsPastedTextInRange_data()
     {
         QTest::addColumn<int>("radix");
