@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A memo on the second page of a tab widget, the way the main window holds its log.
@@ -73,14 +76,60 @@ struct MemoPage {
 // The bytes a view may keep in pictures, whatever its size.
 constexpr qsizetype kPictureBound = 8 << 20;
 
-// Pixels of the image in that colour.
-int pixelsOf(const QImage &image, QColor colour)
+// Where a pixel lies against the blends of a colour over the background: how far along the
+// blend towards the colour, and how far off it.
+struct Blend {
+    double along = 0;
+    double off = 0;
+};
+Blend blendOf(QRgb pixel, QColor colour, QColor background)
+{
+    const double toColour[] = {double(colour.red() - background.red()), double(colour.green() - background.green()),
+                               double(colour.blue() - background.blue())};
+    const double toPixel[] = {double(qRed(pixel) - background.red()), double(qGreen(pixel) - background.green()),
+                              double(qBlue(pixel) - background.blue())};
+    double dot = 0, length = 0;
+    for (int i = 0; i < 3; ++i) {
+        dot += toPixel[i] * toColour[i];
+        length += toColour[i] * toColour[i];
+    }
+    Blend blend;
+    blend.along = std::clamp(dot / length, 0.0, 1.0);
+    for (int i = 0; i < 3; ++i)
+        blend.off += std::pow(toPixel[i] - blend.along * toColour[i], 2);
+    return blend;
+}
+
+// Pixels of the image painted mostly in the colour over the background: at least half way
+// along its blend, and nearer to it than to the blend of any other colour painted, so that an
+// edge the font smooths counts with its colour.
+int pixelsOf(const QImage &image, QColor colour, QColor background, const QList<QColor> &painted)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y).rgb() == colour.rgb();
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const Blend mine = blendOf(pixel, colour, background);
+            count += mine.along >= 0.5 && std::all_of(painted.begin(), painted.end(), [&](QColor other) {
+                         return other == colour || mine.off < blendOf(pixel, other, background).off;
+                     });
+        }
     return count;
+}
+
+// A line of more characters than the wide one yet narrower in the font, though not by much:
+// narrow letters, each followed by a zero-width space where the font gives every letter one
+// width.
+QString narrowerLine(const QFontMetricsF &metrics, const QString &wide)
+{
+    const qreal wideWidth = metrics.horizontalAdvance(wide);
+    for (const QString &unit : {QStringLiteral("i"), QStringLiteral("i\u200B")}) {
+        const int units = static_cast<int>(std::ceil(wideWidth / metrics.horizontalAdvance(unit))) - 2;
+        const QString line = unit.repeated(std::max(0, units));
+        if (line.size() > wide.size())
+            return line;
+    }
+    return {};
 }
 
 } // namespace
@@ -347,10 +396,11 @@ private Q_SLOTS:
     // the window is enabled, and so does a later line of the same text.
     void lineFirstPaintedDisabledShowsNormallyOnceEnabled()
     {
-        const QColor normal(200, 0, 0), grey(0xBE, 0xBE, 0xBE);
+        const QColor normal(200, 0, 0), grey(0xBE, 0xBE, 0xBE), base(Qt::white);
+        const QList<QColor> painted{normal, grey};
         QWidget window;
         QPalette colours = window.palette();
-        colours.setColor(QPalette::Base, Qt::white);
+        colours.setColor(QPalette::Base, base);
         colours.setColor(QPalette::Text, normal);
         colours.setColor(QPalette::Disabled, QPalette::Text, grey);
         auto *memo = new TMemo(&window);
@@ -363,15 +413,20 @@ private Q_SLOTS:
         memo->AppendLine(QStringLiteral("SUM EEROR"));
         memo->Flush();
         const QImage disabled = memo->viewport()->grab().toImage();
-        QVERIFY(pixelsOf(disabled, grey) > 0);
-        QCOMPARE(pixelsOf(disabled, normal), 0);
+        QVERIFY(pixelsOf(disabled, grey, base, painted) > 0);
+        QCOMPARE(pixelsOf(disabled, normal, base, painted), 0);
 
         window.setEnabled(true);
         memo->AppendLine(QStringLiteral("SUM EEROR"));
         memo->Flush();
         const QImage enabled = memo->viewport()->grab().toImage();
-        QCOMPARE(pixelsOf(enabled, grey), 0);
-        QVERIFY(pixelsOf(enabled, normal) >= 2 * pixelsOf(disabled, grey) * 9 / 10);
+        QCOMPARE(pixelsOf(enabled, grey, base, painted), 0);
+        // the first line in the normal colours, the second as the first
+        const qreal ratio = enabled.devicePixelRatio();
+        const int margin = 4, lineHeight = memo->fontMetrics().height();
+        const QRect first(0, qRound(margin * ratio), enabled.width(), qRound(lineHeight * ratio));
+        QVERIFY(pixelsOf(enabled.copy(first), normal, base, painted) > 0);
+        QCOMPARE(enabled.copy(first.translated(0, first.height())), enabled.copy(first));
     }
 
     // Pictures of lines are kept no wider than the view and within their bound in bytes,
@@ -392,7 +447,7 @@ private Q_SLOTS:
         const qsizetype pixels = qsizetype(viewport->width() * ratio) * qsizetype(lineHeight * ratio) * 4;
         const qsizetype text = qsizetype(QString::number(999).size() + kLineChars) * qsizetype(sizeof(QChar));
         const int linesInView = viewport->height() / lineHeight + 1;
-        QVERIFY2(page.memo->KeptPictures().Count() >= linesInView - 1, "a picture of every line in view");
+        QVERIFY2(page.memo->KeptPictures().Count() >= page.bar()->pageStep(), "a picture of every line in view");
         QVERIFY2(page.memo->KeptPictures().Bytes() <= linesInView * (pixels + text),
                  qPrintable(QStringLiteral("%1 bytes in %2 pictures, each no wider than the view")
                                 .arg(page.memo->KeptPictures().Bytes())
@@ -430,7 +485,7 @@ private Q_SLOTS:
         MemoPage page;
         QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
         QScrollBar *horizontal = page.memo->horizontalScrollBar();
-        const QString narrow(300, u'i');
+        const QString narrow = narrowerLine(QFontMetricsF(page.memo->font()), wide);
         page.memo->AppendLine(narrow);
         page.memo->Flush();
         QTRY_VERIFY(horizontal->isVisible() && horizontal->maximum() > 0);
