@@ -1,7 +1,13 @@
 // The memory bench runs each case in a process of its own; a case that fails ends the bench
 // with a failure that names the case and gives its message.
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class MemoryBenchTest : public QObject {
     Q_OBJECT
@@ -23,17 +29,25 @@ private Q_SLOTS:
                  qPrintable(errors));
     }
 
-    // A flood case whose peer cannot start (the bench called under a name that is no program,
-    // so that starting itself as the peer fails) fails with a message instead of waiting for
-    // a connection that never comes or reporting a flood that never ran.
+    // A flood case whose peer cannot start fails with a message instead of waiting for a
+    // connection that never comes or reporting a flood that never ran. The bench runs from a
+    // program file removed once started (as a rebuild replaces it), so that it cannot start
+    // itself again as the peer.
     void floodCaseWithoutItsPeerFails()
     {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("memory_bench"));
+        QVERIFY(QFile::copy(QStringLiteral(MEMORY_BENCH_PATH), copy));
+        const int program = ::open(QFile::encodeName(copy).constData(), O_RDONLY); // the bench inherits it
+        QVERIFY(program >= 0);
+        const auto closeProgram = qScopeGuard([program] { ::close(program); });
+        QVERIFY(QFile::remove(copy));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess bench;
         bench.setProcessEnvironment(environment);
-        bench.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral(R"(exec -a no-such-program "$0" log)"),
-                                             QStringLiteral(MEMORY_BENCH_PATH)});
+        bench.start(QStringLiteral("/proc/self/fd/%1").arg(program), {QStringLiteral("log")});
+        QVERIFY2(bench.waitForStarted(), qPrintable(bench.errorString()));
         const bool finished = bench.waitForFinished(60000);
         if (!finished) {
             bench.kill();
@@ -43,7 +57,7 @@ private Q_SLOTS:
         QVERIFY2(finished, "still waiting for its peer after a minute");
         QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
         QCOMPARE(bench.exitCode(), 1);
-        QVERIFY2(!errors.trimmed().isEmpty(), "no message");
+        QVERIFY2(errors.contains(QStringLiteral("peer")), qPrintable(errors));
     }
 };
 
