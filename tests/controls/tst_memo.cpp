@@ -117,15 +117,13 @@ int pixelsOf(const QImage &image, QColor colour, QColor background, const QList<
     return count;
 }
 
-// A line of more characters than the wide one yet narrower in the font, though not by much:
-// narrow letters, each followed by a zero-width space where the font gives every letter one
-// width.
+// A line of more characters than the wide one, two thirds as wide in the font: narrow letters,
+// each followed by a zero-width space where the font gives every letter one width.
 QString narrowerLine(const QFontMetricsF &metrics, const QString &wide)
 {
-    const qreal wideWidth = metrics.horizontalAdvance(wide);
+    const qreal width = metrics.horizontalAdvance(wide) * 2 / 3;
     for (const QString &unit : {QStringLiteral("i"), QStringLiteral("i\u200B")}) {
-        const int units = static_cast<int>(std::ceil(wideWidth / metrics.horizontalAdvance(unit))) - 2;
-        const QString line = unit.repeated(std::max(0, units));
+        const QString line = unit.repeated(static_cast<int>(width / metrics.horizontalAdvance(unit)));
         if (line.size() > wide.size())
             return line;
     }
