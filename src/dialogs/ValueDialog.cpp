@@ -158,13 +158,17 @@ QList<QWidget *> SetTabOrderToReadingOrder(QWidget *dialog)
     return stops;
 }
 
+bool IsPageTab(const QWidget *w)
+{
+    return qobject_cast<const QTabBar *>(w) || qobject_cast<const QTabBar *>(w->parentWidget());
+}
+
 void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops)
 {
     QWidget *field = dialog->focusWidget();
     if (!field) {
         const auto first = std::find_if(stops.begin(), stops.end(), [dialog](QWidget *w) {
-            const bool pageTab = qobject_cast<QTabBar *>(w) || qobject_cast<QTabBar *>(w->parentWidget());
-            return w->isEnabled() && w->isVisibleTo(dialog) && !pageTab;
+            return w->isEnabled() && w->isVisibleTo(dialog) && !IsPageTab(w);
         });
         if (first == stops.end())
             return;
@@ -175,6 +179,11 @@ void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops)
         edit->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
         spin->selectAll();
+}
+
+void ArrangeFocusInReadingOrder(QWidget *dialog)
+{
+    FocusFirstField(dialog, SetTabOrderToReadingOrder(dialog));
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
@@ -302,16 +311,10 @@ void TValueDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ArrangeFocus();
-    CenterOnScreen(this);
-}
-
-void TValueDialog::ArrangeFocus()
-{
     // The buttons were made before the fields, and derived dialogs add fields above those of
-    // their base: Tab follows the layout, and the first field has the focus when the dialog
-    // opens.
-    FocusFirstField(this, SetTabOrderToReadingOrder(this));
+    // their base: Tab follows the layout.
+    ArrangeFocusInReadingOrder(this);
+    CenterOnScreen(this);
 }
 
 void TValueDialog::OKBtnClick()

@@ -31,10 +31,14 @@ QList<QWidget *> TabStops(QWidget *dialog);
 // grid's cells row by row and a box's items in turn, a group or column read as one where
 // it stands. Gives the controls in that order.
 QList<QWidget *> SetTabOrderToReadingOrder(QWidget *dialog);
+// A page control's tab bar or a part of it: a stop, but no field.
+bool IsPageTab(const QWidget *w);
 // For a dialog that opens: gives its focused control, or else the first field of stops (a
 // control shown and enabled, not a page's tab), the focus; a field's text is selected, so
 // that typing replaces it.
 void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops);
+// For a dialog that opens: Tab in reading order, and the focus on its first field.
+void ArrangeFocusInReadingOrder(QWidget *dialog);
 
 // Base of the value prompts: a fixed-size dialog captioned "ダイアログ", centred on the
 // screen, with the caller's controls above "OK" (default button, result 1) and "キャンセル"
@@ -67,7 +71,6 @@ protected:
 private:
     void OKBtnClick();
     bool FieldsPassed();
-    void ArrangeFocus();
 
     QVBoxLayout *content_;
 };

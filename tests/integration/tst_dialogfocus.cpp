@@ -2,6 +2,7 @@
 // its whole text selected, so that typing replaces it. Tab runs through a dialog's controls
 // in reading order, and the dialog opens on the first of them.
 #include "EveryDialog.h"
+#include "dialogs/ValueDialog.h"
 
 #include <optional>
 #include <utility>
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
-#include <QTabBar>
 
 namespace {
 
@@ -34,12 +34,6 @@ QWidget *ControlOf(QWidget *focused)
     if (qobject_cast<QAbstractSpinBox *>(parent) || qobject_cast<QComboBox *>(parent))
         return parent;
     return focused;
-}
-
-// A page control's tab bar or a part of it.
-bool IsPageTab(const QWidget *w)
-{
-    return qobject_cast<const QTabBar *>(w) || qobject_cast<const QTabBar *>(w->parentWidget());
 }
 
 QString NameOf(const QWidget *w)
