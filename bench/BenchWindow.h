@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -43,6 +45,37 @@ inline int connectWhenListening(quint16 port)
         const timespec retry{0, 20 * 1000 * 1000};
         nanosleep(&retry, nullptr);
     }
+}
+
+// Starts this program again as the peer in that role, to connect to the port; false when it
+// cannot start (peer.errorString() says why).
+inline bool startPeer(QProcess &peer, const char *role, quint16 port)
+{
+    peer.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(role), QString::number(port)});
+    return peer.waitForStarted();
+}
+
+// What went wrong with a peer that has ended: how it ended and its messages.
+inline QString peerEnd(QProcess &peer)
+{
+    const QString messages = QString::fromLocal8Bit(peer.readAllStandardError()).trimmed();
+    const QString end = peer.exitStatus() == QProcess::NormalExit
+                            ? QStringLiteral("ended with exit code %1").arg(peer.exitCode())
+                            : QStringLiteral("crashed");
+    return messages.isEmpty() ? end : end + QStringLiteral(": ") + messages;
+}
+
+// Waits for the shown window to be ready, at most ten seconds. A peer that ends first closes
+// the window, whose start-up would wait for the peer's connection without end.
+template <typename Ready>
+bool waitUntilReady(QWidget &window, QProcess &peer, Ready ready)
+{
+    const QMetaObject::Connection ended = QObject::connect(&peer, &QProcess::finished, &window, &QWidget::close);
+    if (peer.state() == QProcess::NotRunning)
+        window.close();
+    const bool settled = QTest::qWaitFor([&] { return ready() || peer.state() == QProcess::NotRunning; }, 10000);
+    QObject::disconnect(ended);
+    return settled && ready();
 }
 
 // The program's INI file in folder: TCP server on port.

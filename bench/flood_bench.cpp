@@ -87,12 +87,16 @@ int main(int argc, char **argv)
     const quint16 port = bench::freePort();
     bench::writeServerIni(dir.path(), port);
     QProcess peer;
-    peer.start(QString::fromLocal8Bit(argv[0]), {"--peer", QString::number(port)});
+    if (!bench::startPeer(peer, "--peer", port)) {
+        std::fprintf(stderr, "the peer did not start: %s\n", qPrintable(peer.errorString()));
+        return 1;
+    }
     bench::SettingsConfirmer confirm;
     FloodWindow window(dir.filePath(QStringLiteral("qv5monitor")));
     window.show();
-    if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected && window.Timer1->isActive(); },
-                         10000)) {
+    if (!bench::waitUntilReady(window, peer, [&] {
+            return window.Link() && window.Link()->fConnected && window.Timer1->isActive();
+        })) {
         std::printf("the window did not start\n");
         return 1;
     }

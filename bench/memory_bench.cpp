@@ -7,7 +7,11 @@
 //    may cost at most 30 MB over the window shown and connected before any frame;
 //  - 100,000 distinct lines of 3,000 random Shift-JIS characters go through a shown log
 //    view, cleared every 1,000 lines as the main log is.
-// Prints the growth of the resident set against its goal.
+// Prints the growth of the resident set against its goal. A case that fails (its window or
+// its peer does not start, its peer fails, sends nothing or not all its frames are handled),
+// does not finish in time or cannot start ends the bench with its name and message and exit
+// code 1.
+// Without a display: QT_QPA_PLATFORM=offscreen memory_bench
 #include "TagFlood.h"
 #include "controls/Memo.h"
 #include "controls/PageControl.h"
@@ -48,9 +52,40 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {{"start"}, {"maximised", 1920, 1200}, {"scale2", 3840, 2160, "2"}};
 
+// The longest a case may run, its floods and their settling included.
+constexpr int kCaseLimitSeconds = 15 * 60;
+
 const char *verdict(double growth, double goal)
 {
     return growth <= goal ? "met" : "MISSED";
+}
+
+// A case that cannot go on: its reason on standard error, for the bench to name.
+int caseFailed(const QString &reason)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(reason));
+    return 1;
+}
+
+// A window that did not get ready, with how its peer ended if it did.
+int windowFailed(QProcess &peer)
+{
+    return caseFailed(peer.state() == QProcess::NotRunning
+                          ? QStringLiteral("the window did not start: its peer ") + bench::peerEnd(peer)
+                          : QStringLiteral("the window did not start"));
+}
+
+// A peer that has finished its work: it ends within the time, with exit code 0.
+QString peerFailure(QProcess &peer, int seconds)
+{
+    if (!QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, seconds * 1000)) {
+        peer.kill();
+        peer.waitForFinished();
+        return QStringLiteral("the peer did not finish within %1 s").arg(seconds);
+    }
+    if (peer.exitStatus() != QProcess::NormalExit || peer.exitCode() != 0)
+        return QStringLiteral("the peer ") + bench::peerEnd(peer);
+    return {};
 }
 
 // The peer: connects as the network board does, waits for a line on its standard input,
@@ -81,28 +116,30 @@ int runPeer(quint16 port)
 }
 
 // The main window as a server with the page shown, flooded by the peer.
-int runFlood(const char *self, int page)
+int runFlood(int page)
 {
     QTemporaryDir dir;
     const quint16 port = bench::freePort();
     bench::writeServerIni(dir.path(), port);
     QProcess peer;
-    peer.start(QString::fromLocal8Bit(self), {"--peer", QString::number(port)});
+    if (!bench::startPeer(peer, "--peer", port))
+        return caseFailed(QStringLiteral("the peer did not start: ") + peer.errorString());
     bench::SettingsConfirmer confirm;
     TQV5AppForm window(dir.filePath(QStringLiteral("qv5monitor")));
     window.show();
-    if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected; }, 10000)) {
-        std::printf("the window did not start\n");
-        return 1;
-    }
+    if (!bench::waitUntilReady(window, peer, [&] { return window.Link() && window.Link()->fConnected; }))
+        return windowFailed(peer);
     window.PageControl1->setCurrentIndex(page);
     QTest::qWait(1000);
     const double start = bench::rssMB();
     peer.write("go\n");
-    if (!QTest::qWaitFor([&] { return peer.state() == QProcess::NotRunning; }, (kFloodSeconds + 10) * 1000))
-        std::printf("the peer did not finish\n");
+    if (const QString failure = peerFailure(peer, kFloodSeconds + 10); !failure.isEmpty())
+        return caseFailed(failure);
     const double flooded = bench::rssMB();
-    const double sentMB = peer.readAllStandardOutput().trimmed().toDouble() / 1e6;
+    const long long sent = peer.readAllStandardOutput().trimmed().toLongLong();
+    if (sent <= 0)
+        return caseFailed(QStringLiteral("the peer sent nothing"));
+    const double sentMB = double(sent) / 1e6;
     QTest::qWait(2000);
     const double closed = bench::rssMB();
     const double growth = std::max(flooded, closed) - start;
@@ -138,25 +175,25 @@ QString randomLine(const QString &pool)
 
 // The main window on the screen with the page shown, flooded with tag frames at each rate in
 // turn, then the other page shown and this one again.
-int runRates(const char *self, int page, bool maximised)
+int runRates(int page, bool maximised)
 {
     QTemporaryDir dir;
     const quint16 port = bench::freePort();
     bench::writeServerIni(dir.path(), port);
     QProcess peer;
     peer.setStandardOutputFile(QProcess::nullDevice());
-    peer.start(QString::fromLocal8Bit(self), {"--tag-peer", QString::number(port)});
+    if (!bench::startPeer(peer, "--tag-peer", port))
+        return caseFailed(QStringLiteral("the peer did not start: ") + peer.errorString());
     bench::SettingsConfirmer confirm;
     bench::FloodWindow window(dir.filePath(QStringLiteral("qv5monitor")));
     if (maximised)
         window.showMaximized();
     else
         window.show();
-    if (!QTest::qWaitFor([&] { return window.Link() && window.Link()->fConnected && window.Timer1->isActive(); },
-                         10000)) {
-        std::printf("the window did not start\n");
-        return 1;
-    }
+    if (!bench::waitUntilReady(window, peer, [&] {
+            return window.Link() && window.Link()->fConnected && window.Timer1->isActive();
+        }))
+        return windowFailed(peer);
     window.PageControl1->setCurrentIndex(page);
     QTest::qWait(1000);
     const double empty = bench::rssMB();
@@ -178,10 +215,12 @@ int runRates(const char *self, int page, bool maximised)
         window.floodAt(peer, rate);
         QTest::qWait(500);
         highest = std::max(highest, bench::rssMB());
-        report(QStringLiteral("%1 frames/s (%2 of %3 handled)")
-                   .arg(rate)
-                   .arg(window.handledNs.size())
-                   .arg(rate * bench::kFloodSeconds));
+        const QString handled = QStringLiteral("%1 of %2 handled").arg(window.handledNs.size()).arg(window.expected);
+        report(QStringLiteral("%1 frames/s (%2)").arg(rate).arg(handled));
+        if (static_cast<int>(window.handledNs.size()) < window.expected)
+            return caseFailed(QStringLiteral("at %1 frames/s only %2").arg(rate).arg(handled) +
+                              (peer.state() == QProcess::NotRunning ? QStringLiteral("; the peer ") + bench::peerEnd(peer)
+                                                                    : QString()));
     }
     window.PageControl1->setCurrentIndex(page == kLogPage ? kGridPage : kLogPage);
     QTest::qWait(500);
@@ -190,7 +229,8 @@ int runRates(const char *self, int page, bool maximised)
     highest = std::max(highest, bench::rssMB());
     report(QStringLiteral("then both pages shown"));
     peer.write("0\n");
-    peer.waitForFinished(3000);
+    if (const QString failure = peerFailure(peer, 3); !failure.isEmpty())
+        return caseFailed(failure);
     window.close();
     return 0;
 }
@@ -211,26 +251,46 @@ bool offscreenOn(const Screen &screen, QTemporaryFile &config, QProcessEnvironme
     return true;
 }
 
-// A case in a process of its own, from a fresh heap.
-void runCase(const char *self, const QStringList &arguments, const QProcessEnvironment &environment)
+// A case in a process of its own, from a fresh heap, its figures shown as they come. When it
+// cannot start, fails or does not finish in time: a line naming it with what went wrong
+// (its own messages included), and false.
+bool runCase(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     run.setProcessEnvironment(environment);
-    run.start(QString::fromLocal8Bit(self), arguments);
-    run.waitForFinished(-1);
+    run.start(QCoreApplication::applicationFilePath(), arguments);
+    QString failure;
+    if (!run.waitForStarted()) {
+        failure = QStringLiteral("did not start: ") + run.errorString();
+    } else if (!run.waitForFinished(kCaseLimitSeconds * 1000)) {
+        run.kill();
+        run.waitForFinished();
+        failure = QStringLiteral("did not finish within %1 s").arg(kCaseLimitSeconds);
+    } else if (run.exitStatus() != QProcess::NormalExit) {
+        failure = QStringLiteral("crashed");
+    } else if (run.exitCode() != 0) {
+        failure = QStringLiteral("ended with exit code %1").arg(run.exitCode());
+    }
+    if (failure.isEmpty())
+        return true;
+    const QString messages = run.isOpen() ? QString::fromLocal8Bit(run.readAllStandardError()).trimmed() : QString();
+    std::fflush(stdout);
+    std::fprintf(stderr, "memory_bench: case \"%s\" %s%s%s\n", qPrintable(arguments.join(u' ')), qPrintable(failure),
+                 messages.isEmpty() ? "" : ":\n", qPrintable(messages));
+    return false;
 }
 
 int runLines()
 {
     const QString pool = kanji();
     if (pool.isEmpty())
-        return 1;
+        return caseFailed("no Shift-JIS kanji decoded");
     TMemo memo;
     memo.resize(900, 600);
     memo.show();
     if (!QTest::qWaitForWindowExposed(&memo))
-        return 1;
+        return caseFailed("the log view was not shown");
     double atThousand = 0, highest = 0;
     for (int i = 1; i <= kLines; ++i) {
         if (memo.LineCount() >= kMemoCap)
@@ -265,31 +325,35 @@ int main(int argc, char **argv)
     const QByteArray which = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
     if (argc == 4 && which == "rates") {
         QApplication app(argc, argv);
-        return runRates(argv[0], QByteArray(argv[2]) == "log" ? kLogPage : kGridPage, QByteArray(argv[3]) != "start");
+        return runRates(QByteArray(argv[2]) == "log" ? kLogPage : kGridPage, QByteArray(argv[3]) != "start");
     }
     if (argc == 2 && (which == "log" || which == "grid" || which == "lines")) {
         QApplication app(argc, argv);
-        return which == "lines" ? runLines() : runFlood(argv[0], which == "log" ? kLogPage : kGridPage);
+        return which == "lines" ? runLines() : runFlood(which == "log" ? kLogPage : kGridPage);
     }
     if (argc != 1) {
         std::printf("usage: memory_bench [log|grid|lines|rates log|grid start|maximised|scale2]\n");
         return 2;
     }
+    QCoreApplication app(argc, argv);
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     for (const char *page : {"log", "grid"})
-        runCase(argv[0], {QString::fromLatin1(page)}, inherited);
+        if (!runCase({QString::fromLatin1(page)}, inherited))
+            return 1;
     std::printf("tag frames at each rate for %d s; the views' bound: %.0f MB over the window before any frame\n",
                 bench::kFloodSeconds, kViewsBoundMB);
     std::fflush(stdout);
     for (const Screen &screen : kScreens) {
         QProcessEnvironment environment = inherited;
         QTemporaryFile config;
-        if (screen.width > 0 && !offscreenOn(screen, config, environment))
+        if (screen.width > 0 && !offscreenOn(screen, config, environment)) {
+            std::fprintf(stderr, "memory_bench: no screen configuration for case \"%s\"\n", screen.name);
             return 1;
+        }
         for (const char *page : {"log", "grid"})
-            runCase(argv[0], {QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
-                    environment);
+            if (!runCase({QStringLiteral("rates"), QString::fromLatin1(page), QString::fromLatin1(screen.name)},
+                         environment))
+                return 1;
     }
-    runCase(argv[0], {QStringLiteral("lines")}, inherited);
-    return 0;
+    return runCase({QStringLiteral("lines")}, inherited) ? 0 : 1;
 }

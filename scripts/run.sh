@@ -137,5 +137,6 @@ elif [ "$device" = gate ]; then
   echo "$ini (edit it with the program closed; the program writes"
   echo "that file when it is closed, so it exists after the first run). Its items are enabled"
   echo "in command mode: press F5 (or the first mode button), which the gate acknowledges."
+  echo "Its counts change only when it pushes them: add --push-ms 1000 to count one person a second."
 fi
 "$build/src/main/qv5monitor" "${program_args[@]}"

@@ -125,8 +125,12 @@ void TIntEdit::ForgetReadText()
 
 void TIntEdit::MarkReadText(bool on)
 {
-    QPalette p = Editor()->palette();
-    p.setColor(QPalette::Text, on ? QColor(Qt::red) : palette().color(QPalette::Text));
+    // Red while the field is enabled; disabled, it greys as any other. Only the red is the
+    // editor's own: every other colour, and all of them once unmarked, follow the field's.
+    QPalette p;
+    if (on)
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            p.setColor(group, QPalette::Text, Qt::red);
     Editor()->setPalette(p);
     if (on) {
         plainTip_ = toolTip();

@@ -344,12 +344,18 @@ void TMemo::showChanges()
         viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
 
-// The last line in view with its end, as a text view shows its caret at the end: the end
-// of a line that does not fit comes to the middle.
+// The last line in view; the view stays where the user put it sideways.
 void TMemo::showLastLine()
 {
     QScrollBar *vertical = verticalScrollBar();
     vertical->setValue(vertical->maximum());
+}
+
+// The last line in view with its end, as a text view shows its caret at the end: the end
+// of a line that does not fit comes to the middle.
+void TMemo::showEnd()
+{
+    showLastLine();
     QScrollBar *horizontal = horizontalScrollBar();
     const int end = lines_.isEmpty() ? 0 : lineWidth(static_cast<int>(lines_.size()) - 1);
     const int width = viewport()->width() - 2 * kMargin;
@@ -607,7 +613,7 @@ void TMemo::resizeEvent(QResizeEvent *event)
     const bool follow = lastLineInView(event->oldSize().height());
     updateScrollBars();
     if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        showLastLine();
 }
 
 // The pictures go with the page that hides the memo; it draws them again when shown.
@@ -666,7 +672,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     else if (event->key() == Qt::Key_Home && event->modifiers() == Qt::ControlModifier)
         showFirstLine();
     else if (event->key() == Qt::Key_End && event->modifiers() == Qt::ControlModifier)
-        showLastLine();
+        showEnd();
     else
         return QAbstractScrollArea::keyPressEvent(event);
     event->accept();

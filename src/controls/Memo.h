@@ -12,6 +12,8 @@
 // A read-only multi-line log that counts its lines. It keeps every line and paints only
 // those in view, all of one height, so an append costs the same however many lines it
 // holds, and a flood of lines reaches the screen at most once per frame of its pacer.
+// A view showing the last line follows new lines downwards; sideways it stays where the
+// user put it (at the left to start).
 // Text is selected with the mouse or Ctrl+A and copied with Ctrl+C or the context menu.
 class TMemo : public QAbstractScrollArea, public ILogMemo {
     Q_OBJECT
@@ -65,6 +67,7 @@ private:
     void showChanges();
     void updateScrollBars();
     void showLastLine();
+    void showEnd();
     void showFirstLine();
     bool lastLineInView(int height) const;
     int lineHeight() const;

@@ -17,9 +17,12 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpacerItem>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 void CenterOnScreen(QWidget *window)
 {
@@ -90,12 +93,83 @@ QList<QWidget *> TabStops(QWidget *dialog)
     return stops;
 }
 
+namespace {
+
+void appendInReadingOrder(QWidget *w, QList<QWidget *> &order);
+
+// The widgets a layout places and what they hold, a grid's cells row by row.
+void appendInReadingOrder(QLayout *layout, QList<QWidget *> &order)
+{
+    QList<int> items(layout->count());
+    std::iota(items.begin(), items.end(), 0);
+    if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        const auto cell = [grid](int i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            return std::pair{row, column};
+        };
+        std::stable_sort(items.begin(), items.end(), [&cell](int a, int b) { return cell(a) < cell(b); });
+    }
+    for (int i : items) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            appendInReadingOrder(w, order);
+        else if (QLayout *inner = item->layout())
+            appendInReadingOrder(inner, order);
+    }
+}
+
+// w, then what its layout places, then the children no layout places (a page control's tabs
+// and pages) from the top left.
+void appendInReadingOrder(QWidget *w, QList<QWidget *> &order)
+{
+    order.append(w);
+    if (QLayout *layout = w->layout())
+        appendInReadingOrder(layout, order);
+    QList<QWidget *> unplaced;
+    for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !order.contains(child))
+            unplaced.append(child);
+    std::stable_sort(unplaced.begin(), unplaced.end(), [](const QWidget *a, const QWidget *b) {
+        return std::pair{a->y(), a->x()} < std::pair{b->y(), b->x()};
+    });
+    for (QWidget *child : unplaced)
+        appendInReadingOrder(child, order);
+}
+
+} // namespace
+
+QList<QWidget *> SetTabOrderToReadingOrder(QWidget *dialog)
+{
+    QList<QWidget *> reading;
+    appendInReadingOrder(dialog, reading);
+    // A stop inside a compound control (a spin box's field) reads where its control stands.
+    const auto placeOf = [&reading](QWidget *stop) {
+        for (QWidget *w = stop; w; w = w->parentWidget())
+            if (const qsizetype at = reading.indexOf(w); at >= 0)
+                return at;
+        return reading.size();
+    };
+    QList<QWidget *> stops = TabStops(dialog);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&placeOf](QWidget *a, QWidget *b) { return placeOf(a) < placeOf(b); });
+    for (qsizetype i = 0; i + 1 < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i], stops[i + 1]);
+    return stops;
+}
+
+bool IsPageTab(const QWidget *w)
+{
+    return qobject_cast<const QTabBar *>(w) || qobject_cast<const QTabBar *>(w->parentWidget());
+}
+
 void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops)
 {
     QWidget *field = dialog->focusWidget();
     if (!field) {
-        const auto first = std::find_if(stops.begin(), stops.end(),
-                                        [dialog](QWidget *w) { return w->isEnabled() && w->isVisibleTo(dialog); });
+        const auto first = std::find_if(stops.begin(), stops.end(), [dialog](QWidget *w) {
+            return w->isEnabled() && w->isVisibleTo(dialog) && !IsPageTab(w);
+        });
         if (first == stops.end())
             return;
         field = *first;
@@ -105,6 +179,11 @@ void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops)
         edit->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
         spin->selectAll();
+}
+
+void ArrangeFocusInReadingOrder(QWidget *dialog)
+{
+    FocusFirstField(dialog, SetTabOrderToReadingOrder(dialog));
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
@@ -198,18 +277,23 @@ QFrame *TValueDialog::AddPanel(const QString &name, QGridLayout **grid)
     return panel;
 }
 
+void SetOneWidth(std::span<TIntEdit *const> fields, int atLeast)
+{
+    int width = atLeast;
+    for (QWidget *field : fields)
+        width = std::max(width, field->sizeHint().width());
+    for (QWidget *field : fields)
+        field->setFixedWidth(width);
+}
+
 void AddByteRow(QGridLayout *grid, int row, int firstColumn, std::span<TIntEdit *const> upperFirst, QLabel *upper,
                 QLabel *lower)
 {
     const auto halfOf = [](const QLabel *label) { return (label->sizeHint().width() + 1) / 2; };
-    int width = std::max(halfOf(upper), halfOf(lower));
-    for (QWidget *field : upperFirst)
-        width = std::max(width, field->sizeHint().width());
+    SetOneWidth(upperFirst, std::max(halfOf(upper), halfOf(lower)));
     const int count = static_cast<int>(upperFirst.size());
-    for (int i = 0; i < count; ++i) {
-        upperFirst[static_cast<size_t>(i)]->setFixedWidth(width);
+    for (int i = 0; i < count; ++i)
         grid->addWidget(upperFirst[static_cast<size_t>(i)], row, firstColumn + i);
-    }
     grid->addWidget(upper, row - 1, firstColumn, 1, 2, Qt::AlignLeft);
     grid->addWidget(lower, row - 1, firstColumn + count - 2, 1, 2, Qt::AlignRight);
 }
@@ -234,21 +318,10 @@ void TValueDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ArrangeFocus();
+    // The buttons were made before the fields, and derived dialogs add fields above those of
+    // their base: Tab follows the layout.
+    ArrangeFocusInReadingOrder(this);
     CenterOnScreen(this);
-}
-
-void TValueDialog::ArrangeFocus()
-{
-    // The buttons were made before the fields: Tab reaches them last, and the first field
-    // has the focus when the dialog opens.
-    QList<QWidget *> order = TabStops(this);
-    order.removeAll(OKBtn);
-    order.removeAll(CancelBtn);
-    order << OKBtn << CancelBtn;
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        setTabOrder(order[i], order[i + 1]);
-    FocusFirstField(this, order);
 }
 
 void TValueDialog::OKBtnClick()

@@ -27,9 +27,18 @@ void KeepTitleInView(QWidget *dialog, QLayout *layout);
 
 // The controls of a dialog that Tab reaches, in the order of its focus chain.
 QList<QWidget *> TabStops(QWidget *dialog);
-// For a dialog that opens: gives its focused control, or else the first of stops that is
-// shown and enabled, the focus; a field's text is selected, so that typing replaces it.
+// Makes Tab reach the dialog's controls in reading order: as its layouts place them, a
+// grid's cells row by row and a box's items in turn, a group or column read as one where
+// it stands. Gives the controls in that order.
+QList<QWidget *> SetTabOrderToReadingOrder(QWidget *dialog);
+// A page control's tab bar or a part of it: a stop, but no field.
+bool IsPageTab(const QWidget *w);
+// For a dialog that opens: gives its focused control, or else the first field of stops (a
+// control shown and enabled, not a page's tab), the focus; a field's text is selected, so
+// that typing replaces it.
 void FocusFirstField(QWidget *dialog, const QList<QWidget *> &stops);
+// For a dialog that opens: Tab in reading order, and the focus on its first field.
+void ArrangeFocusInReadingOrder(QWidget *dialog);
 
 // Base of the value prompts: a fixed-size dialog captioned "ダイアログ", centred on the
 // screen, with the caller's controls above "OK" (default button, result 1) and "キャンセル"
@@ -62,7 +71,6 @@ protected:
 private:
     void OKBtnClick();
     bool FieldsPassed();
-    void ArrangeFocus();
 
     QVBoxLayout *content_;
 };
@@ -73,6 +81,8 @@ QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 TIntEdit *NewIntEdit(const QString &name, QWidget *parent);
 // Sets an integer field's radix, range and value (saturated to the range).
 void SetIntField(TIntEdit *field, int radix, std::int32_t min, std::int32_t max, std::int32_t value);
+// Gives fields one fixed width: the widest any of them asks for, and at least atLeast.
+void SetOneWidth(std::span<TIntEdit *const> fields, int atLeast = 0);
 // Byte fields side by side in a grid row from firstColumn on, upper byte first, all of one
 // width; the row above holds the labels of the upper and the lower byte, each over the two
 // bytes at its end.

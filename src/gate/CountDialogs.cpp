@@ -4,6 +4,7 @@
 #include "controls/IntEdit.h"
 #include "controls/RadioGroup.h"
 #include "dialogs/BitFieldPages.h"
+#include "dialogs/ValueDialog.h"
 #include "gate/CountRecords.h"
 #include "link/ComXDlg.h"
 #include "link/PollTimer.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include "controls/PageControl.h"
 #include <QVBoxLayout>
 #include <algorithm>
@@ -287,6 +289,8 @@ QString TGateCountWindow::WriteLogRow(const QString &path)
 void TGateCountWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ArrangeFocusInReadingOrder(this);
     syncTimer();
     if (std::exchange(pollOnShow_, false) && Timer1->IsActive())
         Timer1->PollSoon();

@@ -237,7 +237,7 @@ void TPingDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FocusFirstField(this, TabStops(this));
+        ArrangeFocusInReadingOrder(this);
 }
 
 void TPingDlg::reject()

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,6 +159,13 @@ TCoomandDlg1::TCoomandDlg1(QWidget *owner, TTComXDlg &link, MainFormFields &fiel
 void TCoomandDlg1::reject()
 {
     done(2);
+}
+
+void TCoomandDlg1::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ArrangeFocusInReadingOrder(this);
 }
 
 void TCoomandDlg1::AddMemo(const QString &text)

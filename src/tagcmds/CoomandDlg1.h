@@ -79,6 +79,7 @@ public:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool askBlockNo();

@@ -119,6 +119,7 @@ TInv16SDlg::TInv16SDlg(QWidget *owner)
         mask_[static_cast<size_t>(n - 1)] = hexByteField(QStringLiteral("IntEdit%1").arg(n), panel);
         maskRow->addWidget(mask_[static_cast<size_t>(n - 1)]);
     }
+    SetOneWidth(mask_);
     Fields()->addWidget(Label2, 1, 0);
     Fields()->addWidget(Label3, 1, 1, Qt::AlignRight);
     Fields()->addLayout(maskRow, 2, 0, 1, 2);

@@ -356,9 +356,7 @@ bool TagIcCommands::askPassword(const QString &caption, bool withData, Values &v
     dlg.STTitle1->setText(QStringLiteral("ブロックＮＯ（０－Ｂ）"));
     SetIntField(dlg.IntEd1, -16, 0, kLightPasswordBlock, Prompts.LastBlockNo);
     dlg.STTitle3->setText(QStringLiteral("データ(HEX)"));
-    for (QWidget *w : std::initializer_list<QWidget *>{dlg.STTitle1, dlg.IntEd1, dlg.STTitle3, dlg.EdWrdata0, dlg.EdWrdata1,
-                                                       dlg.EdWrdata2, dlg.EdWrdata3, dlg.Label1, dlg.Label5})
-        w->setVisible(withData);
+    dlg.ShowBlockAndData(withData);
     if (dlg.ShowModal() != 1)
         return false;
     for (int i = 0; i < 4; ++i) {

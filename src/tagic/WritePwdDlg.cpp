@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <initializer_list>
 
 namespace {
 TIntEdit *byteField(const QString &name, int radix, QWidget *parent)
@@ -52,4 +53,11 @@ TWritePwdDlg::TWritePwdDlg(QWidget *owner) : TValueDialog(owner)
     EdWrdata1 = data_[1];
     EdWrdata2 = data_[2];
     EdWrdata3 = data_[3];
+}
+
+void TWritePwdDlg::ShowBlockAndData(bool shown)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{STTitle1, IntEd1, STTitle3, EdWrdata0, EdWrdata1, EdWrdata2,
+                                                       EdWrdata3, Label1, Label5})
+        w->setVisible(shown);
 }

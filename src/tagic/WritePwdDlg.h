@@ -12,6 +12,9 @@ class TWritePwdDlg : public TValueDialog {
 public:
     explicit TWritePwdDlg(QWidget *owner = nullptr);
 
+    // Shows or hides the block number and the data bytes below the password.
+    void ShowBlockAndData(bool shown);
+
     // EdData(0) .. EdData(3) and EdWrdata(0) .. EdWrdata(3); index 3 is the upper byte.
     TIntEdit *EdData(int n) const { return password_.at(static_cast<size_t>(n)); }
     TIntEdit *EdWrdata(int n) const { return data_.at(static_cast<size_t>(n)); }

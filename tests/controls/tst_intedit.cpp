@@ -454,6 +454,60 @@ private Q_SLOTS:
         QVERIFY(!host.control->ShowsOutOfRangeValue());
     }
 
+    // The red of a value read outside the range shows while the field is enabled; disabled,
+    // the field greys as any other, marked or not.
+    void markedFieldGreysWhenDisabled()
+    {
+        const QColor normal(Qt::black), grey(0xBE, 0xBE, 0xBE), red(Qt::red);
+        TIntEdit edit;
+        QPalette colours = edit.palette();
+        colours.setColor(QPalette::Active, QPalette::Text, normal);
+        colours.setColor(QPalette::Inactive, QPalette::Text, normal);
+        colours.setColor(QPalette::Disabled, QPalette::Text, grey);
+        edit.setPalette(colours);
+        Configure(&edit, 10, 1, 255);
+        const QLineEdit *field = edit.findChild<QLineEdit *>();
+        QVERIFY(field);
+        const auto shown = [field](QPalette::ColorGroup group) {
+            return field->palette().color(group, QPalette::Text);
+        };
+
+        edit.ShowReadValue(0);
+        QCOMPARE(shown(QPalette::Active), red);
+        QCOMPARE(shown(QPalette::Inactive), red);
+        QCOMPARE(shown(QPalette::Disabled), grey);
+        edit.setEnabled(false);
+        QCOMPARE(field->palette().color(QPalette::Text), grey);
+
+        edit.setEnabled(true);
+        edit.ShowReadValue(7);
+        QCOMPARE(shown(QPalette::Active), normal);
+        QCOMPARE(shown(QPalette::Inactive), normal);
+        QCOMPARE(shown(QPalette::Disabled), grey);
+    }
+
+    // A field once marked and then given a value within the range takes the colours of a
+    // palette changed later (a desktop theme switched while the program runs) as any field.
+    void unmarkedFieldFollowsALaterPalette()
+    {
+        TIntEdit marked, plain;
+        for (TIntEdit *edit : {&marked, &plain})
+            Configure(edit, 10, 1, 255);
+        marked.ShowReadValue(0);
+        marked.ShowReadValue(7);
+        const QColor themed(0x20, 0x40, 0xE0);
+        for (TIntEdit *edit : {&marked, &plain}) {
+            QPalette colours = edit->palette();
+            colours.setColor(QPalette::Text, themed);
+            edit->setPalette(colours);
+        }
+        const QLineEdit *field = marked.findChild<QLineEdit *>();
+        QVERIFY(field);
+        QCOMPARE(plain.findChild<QLineEdit *>()->palette().color(QPalette::Active, QPalette::Text), themed);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            QCOMPARE(field->palette().color(group, QPalette::Text), themed);
+    }
+
     void leavingKeepsPastedTextInRange_data()
     {
         QTest::addColumn<int>("radix");

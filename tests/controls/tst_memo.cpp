@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A memo on the second page of a tab widget, the way the main window holds its log.
@@ -60,6 +63,10 @@ struct MemoPage {
             key(Qt::Key_End, Qt::ControlModifier);
         else if (what == "ctrlhome")
             key(Qt::Key_Home, Qt::ControlModifier);
+        else if (what == "right")
+            memo->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        else if (what == "left")
+            memo->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         else
             QFAIL(qPrintable("no step " + what));
         memo->Flush();
@@ -69,14 +76,58 @@ struct MemoPage {
 // The bytes a view may keep in pictures, whatever its size.
 constexpr qsizetype kPictureBound = 8 << 20;
 
-// Pixels of the image in that colour.
-int pixelsOf(const QImage &image, QColor colour)
+// Where a pixel lies against the blends of a colour over the background: how far along the
+// blend towards the colour, and how far off it.
+struct Blend {
+    double along = 0;
+    double off = 0;
+};
+Blend blendOf(QRgb pixel, QColor colour, QColor background)
+{
+    const double toColour[] = {double(colour.red() - background.red()), double(colour.green() - background.green()),
+                               double(colour.blue() - background.blue())};
+    const double toPixel[] = {double(qRed(pixel) - background.red()), double(qGreen(pixel) - background.green()),
+                              double(qBlue(pixel) - background.blue())};
+    double dot = 0, length = 0;
+    for (int i = 0; i < 3; ++i) {
+        dot += toPixel[i] * toColour[i];
+        length += toColour[i] * toColour[i];
+    }
+    Blend blend;
+    blend.along = std::clamp(dot / length, 0.0, 1.0);
+    for (int i = 0; i < 3; ++i)
+        blend.off += std::pow(toPixel[i] - blend.along * toColour[i], 2);
+    return blend;
+}
+
+// Pixels of the image painted mostly in the colour over the background: at least half way
+// along its blend, and nearer to it than to the blend of any other colour painted, so that an
+// edge the font smooths counts with its colour.
+int pixelsOf(const QImage &image, QColor colour, QColor background, const QList<QColor> &painted)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y).rgb() == colour.rgb();
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const Blend mine = blendOf(pixel, colour, background);
+            count += mine.along >= 0.5 && std::all_of(painted.begin(), painted.end(), [&](QColor other) {
+                         return other == colour || mine.off < blendOf(pixel, other, background).off;
+                     });
+        }
     return count;
+}
+
+// A line of more characters than the wide one, two thirds as wide in the font: narrow letters,
+// each followed by a zero-width space where the font gives every letter one width.
+QString narrowerLine(const QFontMetricsF &metrics, const QString &wide)
+{
+    const qreal width = metrics.horizontalAdvance(wide) * 2 / 3;
+    for (const QString &unit : {QStringLiteral("i"), QStringLiteral("i\u200B")}) {
+        const QString line = unit.repeated(static_cast<int>(width / metrics.horizontalAdvance(unit)));
+        if (line.size() > wide.size())
+            return line;
+    }
+    return {};
 }
 
 } // namespace
@@ -182,40 +233,60 @@ private Q_SLOTS:
     }
 
     // The view follows the last line whenever the last line was in view before, whatever
-    // was clicked or shown in between, and shows the end of the last line as a text view
-    // shows its caret: scrolled right for a long line, back left for a short one.
+    // was clicked or shown in between. Sideways it starts at the left and moves only when
+    // the user moves it, by the scroll bar or to the end of the text by Ctrl+End, however
+    // long the lines that come.
     void followsTheLastLine_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<bool>("follows");
-        QTest::addColumn<bool>("left");
-        QTest::newRow("click") << "fill click append" << true << true;
-        QTest::newRow("click, page switch, hidden append") << "fill click hide append show" << true << true;
-        QTest::newRow("page switch, hidden append, more") << "fill click hide append show append" << true << true;
-        QTest::newRow("scrolled up stays") << "fill pageup append" << false << true;
-        QTest::newRow("scrolled up, hidden append") << "fill pageup hide append show" << false << true;
-        QTest::newRow("long line") << "fill long" << true << false;
-        QTest::newRow("long line then short line") << "fill long append" << true << true;
-        QTest::newRow("long line hidden, short line shown") << "fill hide long show append" << true << true;
-        QTest::newRow("Ctrl+End") << "fill pageup ctrlend append" << true << true;
-        QTest::newRow("Ctrl+End to a long line") << "fill long pageup ctrlhome ctrlend" << true << false;
-        QTest::newRow("Ctrl+Home") << "fill long ctrlhome append" << false << true;
+        QTest::addColumn<QString>("across"); // "left", "kept" where the user left it, "right"
+        QTest::newRow("click") << "fill click append" << true << "left";
+        QTest::newRow("click, page switch, hidden append") << "fill click hide append show" << true << "left";
+        QTest::newRow("page switch, hidden append, more") << "fill click hide append show append" << true << "left";
+        QTest::newRow("scrolled up stays") << "fill pageup append" << false << "left";
+        QTest::newRow("scrolled up, hidden append") << "fill pageup hide append show" << false << "left";
+        QTest::newRow("long line") << "fill long" << true << "left";
+        QTest::newRow("long lines") << "fill long long long" << true << "left";
+        QTest::newRow("long line then short line") << "fill long append" << true << "left";
+        QTest::newRow("long line hidden, short line shown") << "fill hide long show append" << true << "left";
+        QTest::newRow("long lines hidden") << "fill hide long long show" << true << "left";
+        QTest::newRow("scrolled right, long lines") << "fill long right long long" << true << "kept";
+        QTest::newRow("scrolled right, short line") << "fill long right append" << true << "kept";
+        QTest::newRow("scrolled right, hidden long lines") << "fill long right hide long long show" << true << "kept";
+        QTest::newRow("scrolled back left, long lines") << "fill long right left long long" << true << "left";
+        QTest::newRow("Ctrl+End") << "fill pageup ctrlend append" << true << "left";
+        QTest::newRow("Ctrl+End to a long line") << "fill long pageup ctrlhome ctrlend" << true << "right";
+        QTest::newRow("Ctrl+End to a long line, more long lines") << "fill long ctrlend long long" << true << "kept";
+        QTest::newRow("Ctrl+Home") << "fill long ctrlend ctrlhome long" << false << "left";
     }
     void followsTheLastLine()
     {
         QFETCH(QString, steps);
         QFETCH(bool, follows);
-        QFETCH(bool, left);
+        QFETCH(QString, across);
         MemoPage page;
         QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
-        for (const QString &step : steps.split(u' '))
+        QScrollBar *horizontal = page.memo->horizontalScrollBar();
+        int userPlace = 0; // where the user last moved the view sideways
+        for (const QString &step : steps.split(u' ')) {
             page.step(step);
+            if (step == "right" || step == "left" || step.startsWith("ctrl"))
+                userPlace = horizontal->value();
+        }
         QTRY_VERIFY(page.memo->isVisible());
         QVERIFY(page.bar()->maximum() > 0);
         QCOMPARE(page.bar()->value() == page.bar()->maximum(), follows);
-        if (steps.endsWith("ctrlhome append"))
+        if (steps.endsWith("ctrlhome long"))
             QCOMPARE(page.bar()->value(), 0);
-        QCOMPARE(page.memo->horizontalScrollBar()->value() == 0, left);
+        if (across == "left")
+            QCOMPARE(horizontal->value(), 0);
+        else if (across == "kept") {
+            QVERIFY(userPlace > 0);
+            QCOMPARE(horizontal->value(), userPlace);
+        } else {
+            QVERIFY(horizontal->value() > 0);
+        }
         QTRY_VERIFY(qv5test::ScreenShowsAllOf(page.memo));
     }
 
@@ -323,10 +394,11 @@ private Q_SLOTS:
     // the window is enabled, and so does a later line of the same text.
     void lineFirstPaintedDisabledShowsNormallyOnceEnabled()
     {
-        const QColor normal(200, 0, 0), grey(0xBE, 0xBE, 0xBE);
+        const QColor normal(200, 0, 0), grey(0xBE, 0xBE, 0xBE), base(Qt::white);
+        const QList<QColor> painted{normal, grey};
         QWidget window;
         QPalette colours = window.palette();
-        colours.setColor(QPalette::Base, Qt::white);
+        colours.setColor(QPalette::Base, base);
         colours.setColor(QPalette::Text, normal);
         colours.setColor(QPalette::Disabled, QPalette::Text, grey);
         auto *memo = new TMemo(&window);
@@ -339,32 +411,45 @@ private Q_SLOTS:
         memo->AppendLine(QStringLiteral("SUM EEROR"));
         memo->Flush();
         const QImage disabled = memo->viewport()->grab().toImage();
-        QVERIFY(pixelsOf(disabled, grey) > 0);
-        QCOMPARE(pixelsOf(disabled, normal), 0);
+        QVERIFY(pixelsOf(disabled, grey, base, painted) > 0);
+        QCOMPARE(pixelsOf(disabled, normal, base, painted), 0);
 
         window.setEnabled(true);
         memo->AppendLine(QStringLiteral("SUM EEROR"));
         memo->Flush();
         const QImage enabled = memo->viewport()->grab().toImage();
-        QCOMPARE(pixelsOf(enabled, grey), 0);
-        QVERIFY(pixelsOf(enabled, normal) >= 2 * pixelsOf(disabled, grey) * 9 / 10);
+        QCOMPARE(pixelsOf(enabled, grey, base, painted), 0);
+        // the first line in the normal colours, the second as the first
+        const qreal ratio = enabled.devicePixelRatio();
+        const int margin = 4, lineHeight = memo->fontMetrics().height();
+        const QRect first(0, qRound(margin * ratio), enabled.width(), qRound(lineHeight * ratio));
+        QVERIFY(pixelsOf(enabled.copy(first), normal, base, painted) > 0);
+        QCOMPARE(enabled.copy(first.translated(0, first.height())), enabled.copy(first));
     }
 
     // Pictures of lines are kept no wider than the view and within their bound in bytes,
-    // however many long distinct lines scroll by or are cleared away.
+    // however many long distinct lines scroll by or are cleared away. A picture costs its
+    // pixels and its line's text; each line in view spans the view, whatever the font.
     void keptPicturesStayWithinTheirBytes()
     {
         MemoPage page;
         QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
+        constexpr int kLineChars = 3000;
         for (int i = 0; i < 1000; ++i)
-            page.memo->AppendLine(QString::number(i) + QString(3000, QChar(u'\u4E00' + i)));
+            page.memo->AppendLine(QString::number(i) + QString(kLineChars, QChar(u'\u4E00' + i)));
         page.memo->Flush();
         QWidget *viewport = page.memo->viewport();
         viewport->repaint();
         const qreal ratio = viewport->devicePixelRatio();
-        const qsizetype screen = qsizetype(viewport->width() * ratio) * qsizetype(page.memo->fontMetrics().height() * ratio) *
-                                 4 * (viewport->height() / page.memo->fontMetrics().height() + 1);
-        QVERIFY2(page.memo->KeptPictures().Bytes() <= screen, "pictures no wider than the view");
+        const int lineHeight = page.memo->fontMetrics().height();
+        const qsizetype pixels = qsizetype(viewport->width() * ratio) * qsizetype(lineHeight * ratio) * 4;
+        const qsizetype text = qsizetype(QString::number(999).size() + kLineChars) * qsizetype(sizeof(QChar));
+        const int linesInView = viewport->height() / lineHeight + 1;
+        QVERIFY2(page.memo->KeptPictures().Count() >= page.bar()->pageStep(), "a picture of every line in view");
+        QVERIFY2(page.memo->KeptPictures().Bytes() <= linesInView * (pixels + text),
+                 qPrintable(QStringLiteral("%1 bytes in %2 pictures, each no wider than the view")
+                                .arg(page.memo->KeptPictures().Bytes())
+                                .arg(page.memo->KeptPictures().Count())));
         for (int step = 0; step < 50; ++step) {
             page.bar()->setValue(step * 20);
             page.memo->horizontalScrollBar()->setValue(step * 37);
@@ -375,7 +460,7 @@ private Q_SLOTS:
         for (int round = 0; round < 20; ++round) {
             page.memo->Clear();
             for (int i = 0; i < 100; ++i)
-                page.memo->AppendLine(QString::number(round * 100 + i) + QString(3000, u'x'));
+                page.memo->AppendLine(QString::number(round * 100 + i) + QString(kLineChars, u'x'));
             page.memo->Flush();
             viewport->repaint();
             QVERIFY(page.memo->KeptPictures().Bytes() <= page.memo->KeptPicturesCap());
@@ -398,7 +483,7 @@ private Q_SLOTS:
         MemoPage page;
         QVERIFY(QTest::qWaitForWindowExposed(&page.tabs));
         QScrollBar *horizontal = page.memo->horizontalScrollBar();
-        const QString narrow(300, u'i');
+        const QString narrow = narrowerLine(QFontMetricsF(page.memo->font()), wide);
         page.memo->AppendLine(narrow);
         page.memo->Flush();
         QTRY_VERIFY(horizontal->isVisible() && horizontal->maximum() > 0);

@@ -48,6 +48,11 @@ inline void AddEveryDialog()
     QTest::addColumn<MakeDialog>("make");
     const auto row = [](const char *name, MakeDialog make) { QTest::newRow(name) << make; };
     row("TWritePwdDlg", ownedBy<TWritePwdDlg>());
+    row("TWritePwdDlg for Kill", [](DialogRig &r) {
+        auto *dlg = new TWritePwdDlg(r.owner());
+        dlg->ShowBlockAndData(false);
+        return dlg;
+    });
     row("TMCountValue", ownedBy<TMCountValue>());
     row("TGateCountDlg", [](DialogRig &r) { return new TGateCountDlg(r.owner(), r.link(), r.logPath, r.dir.path()); });
     row("TGateCount2Dlg", [](DialogRig &r) { return new TGateCount2Dlg(r.owner(), r.link(), r.logPath, r.dir.path()); });

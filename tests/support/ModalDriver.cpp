@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -13,7 +14,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,11 +36,26 @@ bool HasProperty(const QWidget *widget, const char *name)
     return widget->metaObject()->indexOfProperty(name) >= 0;
 }
 
+// Where a click presses the button: a check box or radio button on its box (its row may be
+// wider than its label, and only the box and the label take a click), another in its middle.
+QPoint ClickPoint(const QAbstractButton *button)
+{
+    const bool radio = qobject_cast<const QRadioButton *>(button);
+    if (!radio && !qobject_cast<const QCheckBox *>(button))
+        return button->rect().center();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return button->style()
+        ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button)
+        .center();
+}
+
 bool Click(QAbstractButton *button)
 {
     if (!button || !button->isVisible() || !button->isEnabled())
         return Fail(QStringLiteral("no visible, enabled button to press"));
-    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton, {}, ClickPoint(button));
     return true;
 }
 
