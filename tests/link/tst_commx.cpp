@@ -1,6 +1,7 @@
 // The serial port component on a pseudo-terminal: this test holds the far (master) end.
 #include "PostedEvents.h"
 #include "link/CommX.h"
+#include "link/SerialTransport.h"
 #include "platform/SerialPorts.h"
 
 #include <QFile>
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void rtsDelay();
     void lostLineIsReportedOnceAndReopens();
     void purgeWakesAWriteTheLineRefuses();
+    void fullRingKeepsReceiving_data();
+    void fullRingKeepsReceiving();
 };
 
 namespace {
@@ -467,6 +470,51 @@ void CommXTest::purgeWakesAWriteTheLineRefuses()
     QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).endsWith("END"); }, 5000));
     QVERIFY2(seen.size() - 3 <= before, qPrintable(QString::number(seen.size())));
     QVERIFY(!seen.contains('p'));
+}
+
+void CommXTest::fullRingKeepsReceiving_data()
+{
+    QTest::addColumn<QByteArray>("first");  // sent before the ring is full
+    QTest::addColumn<QByteArray>("second"); // sent after
+    QTest::newRow("a read fills the ring exactly, bytes left") << QByteArray("0123456789ABCDE") << QByteArray();
+    // (the bytes left wake the receive thread again, which finds the ring full)
+    QTest::newRow("the ring is full when bytes come") << QByteArray("0123456789") << QByteArray("ABCDE");
+}
+
+// The serial transport as the link uses it, with a receive ring of 10 bytes: what a full
+// ring leaves in the driver comes with the read events that follow the receive pass.
+void CommXTest::fullRingKeepsReceiving()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    constexpr int kRing = 10;
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    SerialTransport transport(port);
+    QByteArray ring;
+    QByteArray taken;
+    int fullEvents = 0;
+    connect(&transport, &LinkTransport::BytesReady, this, [&] {
+        std::uint8_t buf[kRing];
+        const int room = kRing - int(ring.size());
+        fullEvents += room == 0 ? 1 : 0;
+        const int n = transport.Read(buf, room);
+        ring.append(reinterpret_cast<const char *>(buf), n);
+    });
+    transport.Open();
+    QVERIFY(transport.IsOpen());
+    QVERIFY(pty.send(first));
+    QVERIFY(QTest::qWaitFor([&] { return ring.size() == kRing; }, 5000));
+    if (!second.isEmpty())
+        QVERIFY(pty.send(second));
+    QVERIFY(QTest::qWaitFor([&] { return fullEvents > 0; }, 5000)); // a read event found no room
+    taken = std::exchange(ring, {}); // the receive pass empties the ring
+    transport.ResumeReads();
+    QVERIFY2(QTest::qWaitFor([&] { return taken.size() + ring.size() == first.size() + second.size(); }, 5000),
+             qPrintable(QString::number(ring.size())));
+    QCOMPARE(taken + ring, first + second);
 }
 
 QTEST_GUILESS_MAIN(CommXTest)
