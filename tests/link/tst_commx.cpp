@@ -251,6 +251,9 @@ void CommXTest::settingErrorsCloseThePort_data()
     QTest::newRow("time-out") << "TimeOut" << "通信タイムアウト時間の設定で失敗しました";
     QTest::newRow("xon equals xoff") << "Xon" << "Ｘｏｎ文字の設定でエラーが発生しました";
     QTest::newRow("queue size") << "Buffers" << "通信用ポートのバッファを準備できませんでした";
+    // A pseudo-terminal keeps no parity and only eight data bits, without an error.
+    QTest::newRow("parity the line does not take") << "Parity" << "通信パリティチェックの設定でエラーが発生しました";
+    QTest::newRow("char size the line does not take") << "CharSize7" << "通信ビット数の設定でエラーが発生しました";
 }
 
 void CommXTest::settingErrorsCloseThePort()
@@ -265,7 +268,8 @@ void CommXTest::settingErrorsCloseThePort()
         {"BitRate", [&] { port.BitRate = 12345; }},   {"BitRate5", [&] { port.BitRate = 5; }},
         {"CharSize", [&] { port.CharSize = 9; }},     {"StopBit", [&] { port.StopBit = csb1p5; }},
         {"TimeOut", [&] { port.TimeOutTrans = -1; }}, {"Xon", [&] { port.XonChar = port.XoffChar; }},
-        {"Buffers", [&] { port.BufLenTrans = 0; }},
+        {"Buffers", [&] { port.BufLenTrans = 0; }},   {"Parity", [&] { port.ParityBit = cpbEven; }},
+        {"CharSize7", [&] { port.CharSize = 7; }},
     };
     spoil[setting]();
     QCOMPARE(openError(port), message);
