@@ -4,6 +4,7 @@
 
 #include "link/EventPump.h"
 #include "platform/SerialPorts.h"
+#include "platform/SerialPortUse.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -511,13 +512,24 @@ void TCommX::PortOpen()
     if (device.isEmpty())
         throw ECommError(text(kCannotOpen), QStringLiteral("COM%1: no such port").arg(PortNo));
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw ECommError(text(kCannotOpen), platform::SerialOpenFailure(device, errno));
-    // No sharing: other programs (TIOCEXCL) and other instances of this one (the lock).
+    if (fd < 0) {
+        const int error = errno;
+        const std::optional<platform::PortUser> user =
+            error == EBUSY ? platform::OtherUserOf(device, UseRoots) : std::nullopt; // its exclusive open
+        throw ECommError(text(kCannotOpen),
+                         user ? platform::PortInUse(device, *user) : platform::SerialOpenFailure(device, error));
+    }
+    // No sharing: other instances of this one (the lock), later openers (TIOCEXCL), and a
+    // program that holds the terminal open already or has locked it the UUCP way.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         const int error = errno;
         ::close(fd);
         throw ECommError(text(kCannotOpen), platform::SerialOpenFailure(device, error));
+    }
+    if (const std::optional<platform::PortUser> user = platform::OtherUserOf(device, UseRoots)) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        throw ECommError(text(kCannotOpen), platform::PortInUse(device, *user));
     }
     port_ = std::make_unique<Port>();
     port_->fd = fd;

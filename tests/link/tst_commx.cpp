@@ -5,6 +5,8 @@
 #include "platform/SerialPorts.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void rtsDelay();
     void lostLineIsReportedOnceAndReopens();
     void purgeWakesAWriteTheLineRefuses();
+    void anotherProgramsPortIsRefused_data();
+    void anotherProgramsPortIsRefused();
     void fullRingKeepsReceiving_data();
     void fullRingKeepsReceiving();
 };
@@ -474,6 +478,79 @@ void CommXTest::purgeWakesAWriteTheLineRefuses()
     QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).endsWith("END"); }, 5000));
     QVERIFY2(seen.size() - 3 <= before, qPrintable(QString::number(seen.size())));
     QVERIFY(!seen.contains('p'));
+}
+
+void CommXTest::anotherProgramsPortIsRefused_data()
+{
+    QTest::addColumn<QString>("use"); // how another program uses the pseudo-terminal
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("held open") << "open" << true;
+    QTest::newRow("lock file") << "lock" << true;
+    QTest::newRow("lock file of a program that is gone") << "stale lock" << false;
+    QTest::newRow("lock file of this program") << "own lock" << false;
+    QTest::newRow("its far end, held by the simulator") << "simulator" << false;
+}
+
+// A port that another program holds open, or has locked in the UUCP way, is refused with
+// the message of a port that does not open; the log line names the program and its id.
+void CommXTest::anotherProgramsPortIsRefused()
+{
+    QFETCH(QString, use);
+    QFETCH(bool, refused);
+    Pty pty;
+    for (int fd : {pty.master, pty.slave}) // the programs started here inherit neither
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    QTemporaryDir lockDir;
+    QProcess other;
+    QString device = pty.path;
+    QString lockFile;
+    if (use == "simulator") {
+        QTemporaryDir linkDir;
+        other.start(QStringLiteral(QV5SIM_EXE), {"-t", "pty", "--pty-link", linkDir.filePath("tty")});
+        QString out;
+        const QRegularExpression line(QStringLiteral("pty (\\S+) link"));
+        QVERIFY(QTest::qWaitFor([&] { return line.match(out += QString::fromUtf8(other.readAllStandardOutput())).hasMatch(); },
+                                10000));
+        device = line.match(out).captured(1);
+    } else {
+        if (use == "open")
+            other.setStandardInputFile(pty.path);
+        other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(other.waitForStarted());
+    }
+    const QString program = use == "simulator" ? QStringLiteral("qv5sim") : QStringLiteral("sleep");
+    qint64 pid = other.processId();
+    if (use == "stale lock") {
+        QFile max(QStringLiteral("/proc/sys/kernel/pid_max"));
+        QVERIFY(max.open(QIODevice::ReadOnly));
+        pid = max.readAll().trimmed().toLongLong(); // above every process id
+    }
+    if (use == "own lock")
+        pid = QCoreApplication::applicationPid();
+    if (use.contains("lock")) {
+        lockFile = lockDir.filePath(QStringLiteral("LCK..") + QString(device).remove(QStringLiteral("/dev/")).replace(u'/', u'_'));
+        QFile f(lockFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("%1\n").arg(pid, 10).toLatin1());
+    }
+
+    const MappedPort map(device);
+    TCommX port;
+    map.onto(port);
+    port.UseRoots.lockDirs = {lockDir.filePath("none"), lockDir.path()};
+    QString cause;
+    const QString message = openError(port, &cause);
+    other.kill();
+    other.waitForFinished();
+    if (!refused) {
+        QCOMPARE(message, QString());
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("ポートをオープンできませんでした"));
+    QString how = QStringLiteral("%1, pid %2").arg(program).arg(pid);
+    if (!lockFile.isEmpty())
+        how += QStringLiteral("; lock file ") + lockFile;
+    QCOMPARE(cause, QStringLiteral("%1: in use by another program (%2)").arg(device, how));
 }
 
 void CommXTest::fullRingKeepsReceiving_data()
