@@ -112,6 +112,37 @@ private Q_SLOTS:
         QCOMPARE(SplitIPAddr(text), octets);
     }
 
+    // The answer to "mask": the line after its echo; whole lines before the echo are stray.
+    void answerAfterEcho_data()
+    {
+        QTest::addColumn<QByteArray>("rx");
+        QTest::addColumn<QStringList>("stray");
+        QTest::addColumn<QString>("line"); // "-": none yet
+        QTest::addColumn<QString>("value"); // "-": none
+        QTest::newRow("answer") << QByteArray("mask\r\n>16\r\n") << QStringList() << ">16" << "16";
+        QTest::newRow("answer not ended yet") << QByteArray("mask\r\n>16") << QStringList() << "-" << "-";
+        QTest::newRow("echo not ended yet") << QByteArray(">3335\r\nmask") << QStringList{">3335"} << "-" << "-";
+        QTest::newRow("a repeated line first") << QByteArray(">3335\r\nmask\r\n>16\r\n") << QStringList{">3335"}
+                                               << ">16" << "16";
+        QTest::newRow("echo after a prompt") << QByteArray(">mask\r\n>16\r\n") << QStringList() << ">16" << "16";
+        QTest::newRow("no answer after the echo") << QByteArray("mask\r\nLINK UP\r\n>16\r\n") << QStringList()
+                                                  << "LINK UP" << "-";
+        QTest::newRow("empty answer") << QByteArray("mask\r\n>\r\n") << QStringList() << ">" << "";
+        QTest::newRow("name inside another line") << QByteArray(">masked\r\nxmask\r\n") << QStringList{">masked", "xmask"}
+                                                  << "-" << "-";
+    }
+    void answerAfterEcho()
+    {
+        QFETCH(QByteArray, rx);
+        QFETCH(QStringList, stray);
+        QFETCH(QString, line);
+        QFETCH(QString, value);
+        const EchoedAnswer answer = AnswerAfterEcho(rx, "mask");
+        QCOMPARE(answer.stray, stray);
+        QCOMPARE(answer.line.value_or("-"), line);
+        QCOMPARE(answer.Value().value_or("-"), value);
+    }
+
     // The console logs in with the terminal type "dumb" and the password.
     void consoleLogsIn()
     {
@@ -408,6 +439,61 @@ private Q_SLOTS:
         QVERIFY(!listedMark.isValid());
     }
 
+    // The board repeats the answer to f_pt just before the echo of the next item: every item
+    // still takes its own answer, the repeated line is logged, and an unchanged "設定" writes
+    // back what the board holds.
+    void repeatedLineShiftsNoValue()
+    {
+        qv5sim::BoardOptions options;
+        options.repeated = {QStringLiteral("f_pt")};
+        BoardRig rig(options);
+        int mask = -1, speedIndex = -1;
+        bool autoConnect = false;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            mask = dlg.Edmask->GetValue();
+            autoConnect = dlg.CBAutoConnect->isChecked();
+            speedIndex = dlg.ComboBox1->currentIndex();
+            rig.board.options().repeated.clear();
+            d.PressOk();
+        }));
+        QCOMPARE(mask, 16);
+        QVERIFY(autoConnect);
+        QCOMPARE(speedIndex, 1);
+        QCOMPARE(rig.log.lines.mid(0, kReadLog.size()), kReadLog);
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("mask の応答の前に届いた行を読み捨てました: >3335")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
+                              "conn=1", "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+    }
+
+    // A line after an item's echo that is no answer (no ">") leaves the item unread; the
+    // line is logged.
+    void lineThatIsNoAnswerLeavesTheItemUnread()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        // The board prints a notice between the echo of "mask" and its answer.
+        QTimer notice;
+        QObject::connect(&notice, &QTimer::timeout, [&] {
+            if (!rig.board.lines().isEmpty() && rig.board.lines().last() == QLatin1String("mask")) {
+                notice.stop();
+                Q_EMIT rig.board.transmit("LINK UP\r\n>16\r\n");
+            }
+        });
+        notice.start(1);
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            QVERIFY(static_cast<TParaSet1Dlg &>(*d.Widget()).LbUnread->isVisibleTo(d.Widget()));
+            d.PressCancel();
+        }));
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("mask の応答ではない行です: LINK UP")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QCOMPARE(rig.log.lines.value(5), QStringLiteral("マスク長　NG!!"));
+    }
+
     void oneChangedControlWritesOnlyItsItem()
     {
         BoardRig rig;
@@ -619,6 +705,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("saved");
         QTest::newRow("already") << "16" << 1 << QStringList{"", "bps"} << "16";
+        QTest::newRow("already, the prompt's line repeated before the answer")
+            << "16!" << 1 << QStringList{"", "bps"} << "16";
         QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save"} << "17";
         QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save"} << "15";
     }
@@ -629,7 +717,9 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QString, saved);
         qv5sim::BoardOptions options;
-        options.values = {{"bps", boardCode}};
+        if (boardCode.endsWith(u'!'))
+            options.repeated = {QString()}; // the answer to the bare CR LF comes again
+        options.values = {{"bps", boardCode.remove(u'!')}};
         BoardRig rig(options);
         QCOMPARE(rig.tools->TelnetSetBPS(speedIndex), 1);
         QCOMPARE(rig.board.lines(), lines);
