@@ -12,6 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -114,6 +117,13 @@ QStringList unknownItems(const TNetBoardSettings &s)
         if ((s.Known & item.needs) != item.needs)
             texts.append(QString::fromUtf8(item.text));
     return texts;
+}
+
+// Whether a write of s sets any item ("save" alone stores nothing that was read or entered).
+bool setsAnItem(const TNetBoardSettings &s)
+{
+    return std::any_of(std::begin(kWriteItems), std::end(kWriteItems),
+                       [&s](const WriteItem &item) { return item.needs != 0 && (s.Known & item.needs) == item.needs; });
 }
 
 // Reopens the reader link when the dialogue ends, whichever way it ends.
@@ -226,6 +236,10 @@ void NetToolsCommands::MnTelnet1Click()
     if (dlg.ShowModal() != 1)
         return;
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
+    if (!setsAnItem(dlg.Values())) {
+        AddLog(QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
+        return;
+    }
     if (!telnet->IsConnected()) {
         AddLog(QStringLiteral("接続が切断されました"));
         AddLog(ng);

@@ -310,7 +310,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("enteredMask"); // -1: nothing entered
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QString>("unread");
-        QTest::newRow("madr") << "madr" << -1 << QStringList{"", "save"} << "LbMac";
         QTest::newRow("mask") << "mask" << -1
                               << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save"}
                               << "LbEdmask";
@@ -351,6 +350,32 @@ private Q_SLOTS:
         QVERIFY2(rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: ")).size() == 1,
                  qPrintable(rig.log.lines.join('|')));
         QCOMPARE(rig.board.saved().value("mask"), enteredMask >= 0 ? QString::number(enteredMask) : QStringLiteral("16"));
+    }
+
+    // A read that got no item (the first one answered "NG", or not at all): an unchanged
+    // "設定" has nothing to write, sends nothing (not even "save") and says so.
+    void nothingToWriteSendsNothing_data()
+    {
+        QTest::addColumn<bool>("silent"); // madr unanswered, else answered "NG"
+        QTest::newRow("first item answered NG") << false;
+        QTest::newRow("first item unanswered") << true;
+    }
+    void nothingToWriteSendsNothing()
+    {
+        QFETCH(bool, silent);
+        qv5sim::BoardOptions options;
+        if (silent)
+            options.mute = {QStringLiteral("madr")};
+        else
+            options.answers = {{QStringLiteral("madr"), QStringLiteral("NG")}};
+        BoardRig rig(options);
+        const TickExpiry expire([&] { return !rig.board.lines().isEmpty() && rig.board.lines().last() == "madr"; });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QCOMPARE(rig.board.lines(), (QStringList{"", "madr"}));
+        QCOMPARE(rig.log.lines, (QStringList{"MACアドレス　NG!!",
+                                             "設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"}));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+        QVERIFY(rig.link->IsPortOpen());
     }
 
     // A value read outside its control's range, or one no item shows, is written back as read
@@ -536,8 +561,8 @@ private Q_SLOTS:
         QVERIFY(rig.link->IsPortOpen());
     }
 
-    // A wrong password: the board answers "NG" and no prompt; every item and the write fail,
-    // and nothing reaches the board.
+    // A wrong password: the board answers "NG" and no prompt; the read fails, so "設定" has
+    // nothing to write and nothing reaches the board.
     void wrongPassword()
     {
         qv5sim::BoardOptions options;
@@ -554,10 +579,8 @@ private Q_SLOTS:
         }));
         QVERIFY(shown);
         QVERIFY(!rig.board.loggedIn());
-        QCOMPARE(rig.log.lines.size(), 3);
-        QCOMPARE(rig.log.lines.first(), QStringLiteral("MACアドレス　NG!!"));
-        QVERIFY(rig.log.lines.at(1).startsWith(QStringLiteral("読み込めなかった項目は書き込みません: ")));
-        QCOMPARE(rig.log.lines.last(), QStringLiteral("///////////// 設定　NG! /////////////////"));
+        QCOMPARE(rig.log.lines, (QStringList{"MACアドレス　NG!!",
+                                             "設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"}));
         QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
         QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
         QVERIFY(rig.link->IsPortOpen());
@@ -646,9 +669,15 @@ private Q_SLOTS:
                  QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(item, answer));
         QCOMPARE(rig.log.lines.value(at + 1), QString(kReadLog[at]).replace(QStringLiteral("OK!!"), QStringLiteral("NG!!")));
         const QStringList writes = rig.board.lines().mid(kReadLines.indexOf(item) + 1);
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+        if (at == 1) { // only the MAC address was read, which this dialogue never writes
+            QCOMPARE(writes, QStringList());
+            QCOMPARE(rig.log.lines.last(),
+                     QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
+            return;
+        }
         QVERIFY2(!writes.join(u'|').contains(item + u'='), qPrintable(writes.join(u'|')));
         QCOMPARE(writes.last(), QStringLiteral("save"));
-        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
         const QStringList leftOut = rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: "));
         QCOMPARE(leftOut.size(), 1);
         QVERIFY2(leftOut[0].contains(QString(kReadLog[at]).remove(QStringLiteral("　OK!!"))), qPrintable(leftOut[0]));
