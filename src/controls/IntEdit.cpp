@@ -112,7 +112,7 @@ void TIntEdit::ShowReadValue(std::int32_t value)
     }
     readText_ = ltos(value, radix_);
     SetText(readText_);
-    MarkReadText(true);
+    readMark_.Set(Editor(), this, ltos(min_, radix_), ltos(max_, radix_));
 }
 
 void TIntEdit::ForgetReadText()
@@ -120,21 +120,7 @@ void TIntEdit::ForgetReadText()
     if (readText_.isEmpty())
         return;
     readText_.clear();
-    MarkReadText(false);
-}
-
-void TIntEdit::MarkReadText(bool on)
-{
-    QPalette p = Editor()->palette();
-    p.setColor(QPalette::Text, on ? QColor(Qt::red) : palette().color(QPalette::Text));
-    Editor()->setPalette(p);
-    if (on) {
-        plainTip_ = toolTip();
-        setToolTip(QStringLiteral("読み出した値のままです（設定範囲 %1～%2 の外）")
-                       .arg(ltos(min_, radix_), ltos(max_, radix_)));
-    } else {
-        setToolTip(plainTip_);
-    }
+    readMark_.Clear(Editor(), this);
 }
 
 bool TIntEdit::Less(std::int32_t a, std::int32_t b) const

@@ -436,6 +436,38 @@ private Q_SLOTS:
         QVERIFY(marked);
     }
 
+    // An address octet read beyond 255 is shown as read and marked; changing another octet
+    // of the row writes the untouched one as read.
+    void octetReadOutOfRangeIsShownAndKept_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("own address") << "l_ip" << "EdTCPIP1_";
+        QTest::newRow("destination address") << "f_ip" << "EdTCPIP2_";
+    }
+    void octetReadOutOfRangeIsShownAndKept()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, row);
+        qv5sim::BoardOptions options;
+        options.values = {{item, "300.1.2.3"}};
+        BoardRig rig(options);
+        QString shown;
+        bool marked = false, otherMarked = true;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            const auto *first = d.Find<TFmtEdit>(row + "1");
+            shown = first->GetText();
+            marked = first->ShowsOutOfRangeValue() && first->toolTip().contains(QStringLiteral("読み出した値のまま"));
+            otherMarked = d.Find<TFmtEdit>(row + "2")->ShowsOutOfRangeValue();
+            QVERIFY(d.SetText(row + "4", "4"));
+            d.PressOk();
+        }));
+        QCOMPARE(shown, QStringLiteral("300"));
+        QVERIFY(marked);
+        QVERIFY(!otherMarked);
+        QVERIFY2(rig.board.lines().contains(item + "=300.1.2.4"), qPrintable(rig.board.lines().join('|')));
+    }
+
     // A speed code or keep-alive no item stands for is marked with the value read.
     void valuesWithoutItemAreMarked_data()
     {
