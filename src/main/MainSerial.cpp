@@ -3,6 +3,7 @@
 // port checks.
 #include "main/MainWindow.h"
 
+#include "nettools/NetBoardText.h"
 #include "nettools/NetToolsCommands.h"
 
 #include "commands/MenuSet.h"
@@ -413,10 +414,15 @@ int TQV5AppForm::CheckPortTCPIP()
         link.ClosePort();
     logCheckStart();
     const Speed *found = nullptr;
+    std::optional<int> boardCode; // the board's speed as read first
     for (int index : {1, 0, 2}) { // 19200 first
         if (link.IsPortOpen())
             link.ClosePort();
-        if (NetTools().TelnetSetBPS(index) != 1)
+        std::optional<int> codeRead;
+        const int set = NetTools().TelnetSetBPS(index, &codeRead);
+        if (!boardCode)
+            boardCode = codeRead;
+        if (set != 1)
             continue;
         link.ReOpenPort(0);
         if (!WaitTCPIPConnect())
@@ -429,11 +435,31 @@ int TQV5AppForm::CheckPortTCPIP()
     }
     if (!found) {
         AddLog(QStringLiteral("Not Find QV5 R/W "));
+        restoreBoardSpeed(boardCode);
         return 0;
     }
     AddLog(QStringLiteral("Find QV5 R/W "));
     AddLog(QStringLiteral("Speed:") + QLatin1String(found->item));
     return 1;
+}
+
+// No speed found the reader: the network board gets back the speed it had, not the last one
+// tried.
+void TQV5AppForm::restoreBoardSpeed(std::optional<int> code)
+{
+    if (!code) {
+        AddLog(QStringLiteral("ネットワークボードの通信スピードを読めなかったため、元に戻せません"));
+        return;
+    }
+    TTComXDlg &link = *TComXDlg;
+    if (link.IsPortOpen())
+        link.ClosePort();
+    const std::optional<int> index = SpeedIndexOfCode(*code);
+    const QString speed = index ? QLatin1String(speedOfIndex(*index).item) : QStringLiteral("bps=%1").arg(*code);
+    AddLog(NetTools().TelnetRestoreBPS(*code) == 1
+               ? QStringLiteral("ネットワークボードの通信スピードを元に戻しました: ") + speed
+               : QStringLiteral("ネットワークボードの通信スピードを元に戻せませんでした: ") + speed);
+    link.ReOpenPort(0);
 }
 
 void TQV5AppForm::ShowMessage(const QString &text)

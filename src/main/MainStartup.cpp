@@ -8,6 +8,7 @@
 #include "dialogs/ConnectionDialogs.h"
 #include "dialogs/Guage1Dlg.h"
 #include "commands/MenuSet.h"
+#include "nettools/NetToolsCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -171,7 +172,9 @@ void TQV5AppForm::MnSetTCPIP1Click()
 void TQV5AppForm::closeEvent(QCloseEvent *event)
 {
     if (TComXDlg && TComXDlg->ExchangeRunning()) {
-        // A wait of the link is running further up the stack: close once it is over.
+        // A wait of the link is running further up the stack: close once it is over. A
+        // dialogue with the network board ends at once, writing nothing.
+        NetTools().EndDialogues();
         event->ignore();
         QTimer::singleShot(50, this, &QWidget::close);
         return;

@@ -202,6 +202,7 @@ private:
     bool findReader(const QList<int> &ports, const std::function<void(const QString &)> &showStep);
     void takeSearchResult(bool found);
     void logCheckStart();
+    void restoreBoardSpeed(std::optional<int> code);
     // A line for the log memo even while logging is off.
     void appendLogLine(const QString &text);
     bool connectWait(bool closeOnCancel);

@@ -126,12 +126,14 @@ bool setsAnItem(const TNetBoardSettings &s)
                        [&s](const WriteItem &item) { return item.needs != 0 && (s.Known & item.needs) == item.needs; });
 }
 
-// Reopens the reader link when the dialogue ends, whichever way it ends.
+// Reopens the reader link when the dialogue ends, whichever way it ends, unless the
+// program ends.
 struct LinkReopener {
     TTComXDlg *link;
+    const bool &ending;
     ~LinkReopener()
     {
-        if (link)
+        if (link && !ending)
             link->OpenPort();
     }
 };
@@ -163,8 +165,13 @@ std::unique_ptr<TTelNetCont1Dlg> NetToolsCommands::openConsole()
     TTComXDlg *link = Link();
     if (!link)
         return nullptr;
-    auto telnet = std::make_unique<TTelNetCont1Dlg>(Owner(), memo_, link->HostAddr, TelnetPort, link->fDispRecInfo);
+    if (ending_)
+        return nullptr;
+    auto telnet = std::make_unique<TTelNetCont1Dlg>(Owner(), memo_, link->HostAddr, TelnetPort, link->fDispRecInfo,
+                                                    [this] { return ending_; });
     telnet->hide();
+    if (ending_)
+        return nullptr;
     if (telnet->ConnectError().isEmpty())
         return telnet;
     AddLog(QStringLiteral("ネットワークボードに接続できません: ") + telnet->ConnectError());
@@ -214,14 +221,15 @@ void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
 void NetToolsCommands::MnTelnet1Click()
 {
     NetBoardSettings.AutoConnect = 1;
-    if (!setTcpIpConnect_ || !setTcpIpConnect_(true))
-        return;
     TTComXDlg *link = Link();
     if (!link)
         return;
+    const TTComXDlg::ExchangeHold hold(*link);
+    if (!setTcpIpConnect_ || !setTcpIpConnect_(true))
+        return;
     if (link->LinkMode == lmTCPIP && link->IsPortOpen())
         link->ClosePort();
-    const LinkReopener reopen{link};
+    const LinkReopener reopen{link, ending_};
 
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
     if (!telnet)
@@ -232,8 +240,10 @@ void NetToolsCommands::MnTelnet1Click()
     promptReady(*telnet);
     TNetBoardSettings read;
     readBoard(*telnet, read);
+    if (ending_)
+        return;
     dlg.Fill(read);
-    if (dlg.ShowModal() != 1)
+    if (dlg.ShowModal() != 1 || ending_)
         return;
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
     if (!setsAnItem(dlg.Values())) {
@@ -282,8 +292,22 @@ void NetToolsCommands::IncMacAddr()
     }
 }
 
-int NetToolsCommands::TelnetSetBPS(int speedIndex)
+int NetToolsCommands::TelnetSetBPS(int speedIndex, std::optional<int> *codeRead)
 {
+    return setSpeedCode(SpeedCode(speedIndex), codeRead);
+}
+
+int NetToolsCommands::TelnetRestoreBPS(int code)
+{
+    return setSpeedCode(code, nullptr);
+}
+
+int NetToolsCommands::setSpeedCode(int code, std::optional<int> *codeRead)
+{
+    TTComXDlg *link = Link();
+    if (!link)
+        return 0;
+    const TTComXDlg::ExchangeHold hold(*link);
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
     if (!telnet)
         return 0;
@@ -295,14 +319,15 @@ int NetToolsCommands::TelnetSetBPS(int speedIndex)
         telnet->SendLine(sent);
         ok = telnet->WaitValueLine(sent, 0) && telnet->ReplyText != QLatin1String("NG");
         if (ok)
-            current = SpeedIndexOfCode(NumberAnswer(telnet->ReplyText).value_or(-1));
+            current = NumberAnswer(telnet->ReplyText);
         logResult(QStringLiteral("Get ") + kSpeedText, ok != 0);
     }
-    const int wanted = speedIndex == 1 || speedIndex == 2 ? speedIndex : 0;
-    if (ok && current == wanted)
+    if (codeRead)
+        *codeRead = current;
+    if (ok && current == code)
         return 1;
     if (ok)
-        ok = setItem(*telnet, QStringLiteral("bps=%1").arg(SpeedCode(speedIndex)), QStringLiteral("Set ") + kSpeedText);
+        ok = setItem(*telnet, QStringLiteral("bps=%1").arg(code), QStringLiteral("Set ") + kSpeedText);
     if (ok)
         ok = setItem(*telnet, QStringLiteral("save"), QStringLiteral("SAVE"));
     return ok;

@@ -4,6 +4,7 @@
 #include "platform/IcmpEcho.h"
 
 #include <functional>
+#include <optional>
 
 class ILogMemo;
 class TTelNetCont1Dlg;
@@ -20,7 +21,8 @@ public:
     std::vector<HandlerBinding> Bindings() override;
 
     // Reads the board's settings, shows them in TParaSet1Dlg and writes them on "設定".
-    // The reader link is closed meanwhile and reopened on every way out.
+    // The reader link is closed meanwhile and reopened on every way out but the program's
+    // end. While it runs, no menu starts another exchange (the link's one guard).
     void MnTelnet1Click();
     // Writes NetBoardSettings over the console (the MAC address only with writeMac) and saves
     // them; 1 when every step was answered ">OK".
@@ -28,8 +30,15 @@ public:
     // The next MAC address (octets 4-6), wrapping at 255.
     void IncMacAddr();
     // Sets the board's RS-232C speed (0 9600, 1 19200, 2 38400 bit/s) unless it already has
-    // it; 1 on success. Leaves the reader link as it is.
-    int TelnetSetBPS(int speedIndex);
+    // it; 1 on success. Leaves the reader link as it is. codeRead: the board's "bps" code as
+    // read before anything was set, when it was read.
+    int TelnetSetBPS(int speedIndex, std::optional<int> *codeRead = nullptr);
+    // Sets the board's "bps" code back to one read before (also one no speed index stands
+    // for) and saves it, unless the board has it; 1 on success.
+    int TelnetRestoreBPS(int code);
+    // The program ends: the board dialogue that runs ends at once, writing nothing, and no
+    // other starts.
+    void EndDialogues() { ending_ = true; }
     void MnPingClick();
 
     TNetBoardSettings NetBoardSettings;
@@ -48,7 +57,10 @@ private:
     // first item not answered, or answered "NG" or with no value of its form, ends the read.
     void readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
     void logResult(const QString &itemText, bool ok);
+    // The speed dialogue: sets the board's "bps" code unless it has it already.
+    int setSpeedCode(int code, std::optional<int> *codeRead);
 
     ILogMemo *memo_;
     std::function<int(bool)> setTcpIpConnect_;
+    bool ending_ = false;
 };

@@ -1,0 +1,158 @@
+// The network board's dialogues run from the main window against the simulated board: one
+// at a time, ended by closing the window, and the port check that leaves the board at the
+// speed it had when no speed finds the reader.
+#include "MainWindowRig.h"
+
+#include "BoardConsole.h"
+#include "nettools/NetToolsCommands.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+
+// The main window with the board: its console and the reader's port at one address.
+struct BoardWindow : MainWindowRig {
+    qv5sim::BoardConsole console;
+    qv5sim::TcpServerTransport consolePort{&console};
+    std::unique_ptr<qv5sim::TcpServerTransport> readerPort;
+    int consoleConnections = 0;
+    int readerConnections = 0;
+    QByteArray readerGot;  // what reached the reader's port
+    QByteArray consoleGot; // what reached the console, over every session
+
+    explicit BoardWindow(qv5sim::BoardOptions options = {}) : console(std::move(options)) {}
+
+    bool begin()
+    {
+        wire = StartedWindow::Wire::Tcp;
+        if (!MainWindowRig::start() || !consolePort.listen(QHostAddress::LocalHost, 0))
+            return false;
+        readerPort = std::make_unique<qv5sim::TcpServerTransport>(reader.get());
+        QObject::connect(readerPort.get(), &qv5sim::Transport::connected, [this] { ++readerConnections; });
+        QObject::connect(readerPort.get(), &qv5sim::Transport::received, [this](const QByteArray &b) { readerGot += b; });
+        QObject::connect(&consolePort, &qv5sim::Transport::connected, [this] { ++consoleConnections; });
+        QObject::connect(&consolePort, &qv5sim::Transport::received, [this](const QByteArray &b) { consoleGot += b; });
+        window->NetTools().TelnetPort = consolePort.port();
+        return readerPort->listen(QHostAddress::LocalHost, 0) && run("MnSetCmd1"); // command mode
+    }
+
+    // "LAN接続の設定" in client mode, to the reader's port of the board.
+    DialogStep lanSettings()
+    {
+        return [this](qv5test::ModalDialog &d) {
+            QCOMPARE(d.Widget()->objectName(), QStringLiteral("SetTCPIPDlg"));
+            for (const auto &[field, octet] : {std::pair{"EdTCPIP1_1", "127"}, {"EdTCPIP1_2", "0"}, {"EdTCPIP1_3", "0"},
+                                               {"EdTCPIP1_4", "1"}})
+                QVERIFY(d.SetText(QString::fromLatin1(field), QString::fromLatin1(octet)));
+            QVERIFY(d.SetValue("EdTCPServPort", readerPort->port()));
+            d.PressOk();
+        };
+    }
+
+    // Runs what once the console has been asked item.
+    void whenAsked(const QString &item, std::function<void()> what)
+    {
+        auto *timer = new QTimer(window.get());
+        QObject::connect(timer, &QTimer::timeout, [this, timer, item, what = std::move(what)] {
+            if (!console.lines().contains(item))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            what();
+        });
+        timer->start(1);
+    }
+};
+
+} // namespace
+
+class BoardWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { platform::SetTickOffsetForTest(0); }
+
+    // While the board's settings are read (slowly), "ネットワークボードの設定値..." and F5 are
+    // ignored: no second LAN dialog, no second console session, nothing to the reader.
+    void dialogueRunsOneAtATime()
+    {
+        qv5sim::BoardOptions options;
+        options.answerDelayMs = 30;
+        BoardWindow rig(options);
+        QVERIFY(rig.begin());
+        bool tried = false;
+        rig.whenAsked("l_pt", [&] {
+            tried = true;
+            for (const char *item : {"MnTelnet1", "MnSetCmd1", "MnTelnet1"})
+                rig.window->Menus().Action(QString::fromLatin1(item))->trigger();
+        });
+        QString second;
+        const int readerBytesBefore = int(rig.readerGot.size());
+        QVERIFY(rig.run("MnTelnet1", {rig.lanSettings(), [&](qv5test::ModalDialog &d) {
+                                          second = d.Widget()->objectName();
+                                          d.PressCancel();
+                                      }}));
+        QVERIFY(tried);
+        QCOMPARE(second, QStringLiteral("ParaSet1Dlg"));
+        QCOMPARE(rig.consoleConnections, 1);
+        QCOMPARE(rig.console.lines(), (QStringList{"", "madr", "l_ip", "l_pt", "f_ip", "f_pt", "mask", "conn", "bps",
+                                                   "timv", "keep", "timr"}));
+        QCOMPARE(rig.readerGot.size(), readerBytesBefore); // no mode request reached the reader
+    }
+
+    // Closing the main window while the board's settings are read ends the dialogue at once:
+    // no further item is asked, no settings dialog shows, nothing is written and the link is
+    // not opened again; the program then ends.
+    void closeEndsTheDialogueAtOnce()
+    {
+        qv5sim::BoardOptions options;
+        options.answerDelayMs = 30;
+        BoardWindow rig(options);
+        QVERIFY(rig.begin());
+        QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
+        rig.whenAsked("l_ip", [&] { rig.window->close(); });
+        QVERIFY(rig.run("MnTelnet1", {rig.lanSettings()}));
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(rig.console.lines(), (QStringList{"", "madr", "l_ip"}));
+        QCOMPARE(rig.readerConnections, 1); // the LAN settings' connection only
+        QCOMPARE(rig.console.saved(), qv5sim::BoardConsole::defaultValues());
+    }
+
+    // The TCP/IP port check with a reader that does not answer: every speed is tried on the
+    // board, and then the board gets back, saved, the speed it had.
+    void portCheckLeavesTheBoardAtItsSpeed()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{QStringLiteral("bps"), QStringLiteral("15")}}; // 9600 bit/s
+        BoardWindow rig(options);
+        QVERIFY(rig.begin());
+        rig.silenceReader();
+        // A request to the silent reader: its wait runs out at once.
+        bool asked = false;
+        QObject::connect(rig.readerPort.get(), &qv5sim::Transport::received, [&] { asked = true; });
+        QTimer expire;
+        std::uint32_t offset = 0;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (asked && rig.window->Link()->IsPortOpen()) {
+                asked = false;
+                platform::SetTickOffsetForTest(offset += 2500);
+            }
+        });
+        expire.start(1);
+        rig.takeLog();
+        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
+        const QStringList log = rig.takeLog();
+        QVERIFY2(log.contains("Not Find QV5 R/W "), qPrintable(log.join('|')));
+        QVERIFY2(log.contains("ネットワークボードの通信スピードを元に戻しました: 9600bps"), qPrintable(log.join('|')));
+        QStringList speedsSet;
+        for (const auto &m : QRegularExpression("bps=\\d+").globalMatch(QString::fromLatin1(rig.consoleGot)))
+            speedsSet << m.captured();
+        QCOMPARE(speedsSet, (QStringList{"bps=16", "bps=15", "bps=17", "bps=15"}));
+        QCOMPARE(rig.console.value("bps"), QStringLiteral("15"));
+        QCOMPARE(rig.console.saved().value("bps"), QStringLiteral("15"));
+    }
+};
+
+QTEST_MAIN(BoardWindowTest)
+#include "tst_boardwindow.moc"
