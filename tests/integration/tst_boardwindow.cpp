@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 
 namespace {
 
@@ -117,6 +118,28 @@ private Q_SLOTS:
         QCOMPARE(rig.console.lines(), (QStringList{"", "madr", "l_ip"}));
         QCOMPARE(rig.readerConnections, 1); // the LAN settings' connection only
         QCOMPARE(rig.console.saved(), qv5sim::BoardConsole::defaultValues());
+    }
+
+    // Closing the main window while the port check waits for the link to connect (the
+    // reader's port has gone away after the board's speed was read) ends the program without
+    // touching the link the close took away.
+    void closeDuringThePortCheckConnectWait()
+    {
+        BoardWindow rig;
+        QVERIFY(rig.begin());
+        QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
+        rig.whenAsked("bps", [&] { rig.readerPort.reset(); }); // every later connection is refused
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (rig.readerPort || rig.window->statusBar()->currentMessage().isEmpty())
+                return; // not yet in the connect wait after the speed
+            closer.stop();
+            rig.window->close();
+        });
+        closer.start(1);
+        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(rig.window->Link(), nullptr);
     }
 
     // The TCP/IP port check with a reader that does not answer: every speed is tried on the
