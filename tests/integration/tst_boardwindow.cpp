@@ -4,9 +4,11 @@
 #include "MainWindowRig.h"
 
 #include "BoardConsole.h"
+#include "dialogs/Guage1Dlg.h"
 #include "nettools/NetToolsCommands.h"
 
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 
@@ -140,6 +142,87 @@ private Q_SLOTS:
         QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(rig.window->Link(), nullptr);
+    }
+
+    // Closing the main window while the board dialogue waits for its LAN connection (the
+    // reader's port refuses) ends the program at once, as it did before the dialogue held
+    // the exchange guard; it does not wait for the user to cancel the connect wait.
+    void closeDuringTheDialoguesConnectWait()
+    {
+        BoardWindow rig;
+        QVERIFY(rig.begin());
+        QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
+        const DialogStep lan = rig.lanSettings();
+        int closeEvents = 0;
+        bool cancelNeeded = false;
+        struct CloseCounter : QObject {
+            int *count;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                *count += e->type() == QEvent::Close ? 1 : 0;
+                return false;
+            }
+        } counter;
+        counter.count = &closeEvents;
+        rig.window->installEventFilter(&counter);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto *box = rig.window->findChild<TGuage1Dlg *>();
+            if (!box || !box->isVisible())
+                return;
+            if (closeEvents == 0)
+                rig.window->close();
+            else if (closeEvents >= 10 && ended.isEmpty()) { // the close keeps being put off
+                cancelNeeded = true;
+                closer.stop();
+                box->Button1->click();
+            }
+        });
+        const ExpiringWaits expiring; // the link's own connect wait gives up at once
+        QVERIFY(rig.run("MnTelnet1", {[&](qv5test::ModalDialog &d) {
+                            lan(d);
+                            rig.readerPort.reset(); // from now on the reader's port refuses
+                            closer.start(1);
+                        }}));
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(!cancelNeeded);
+        QCOMPARE(rig.consoleConnections, 0);
+    }
+
+    // No speed finds the reader, and the board's first "bps" answer cannot be read: the
+    // speed the board then reports is the one the check itself set, not the board's own,
+    // so it is not "given back" as the board's speed.
+    void portCheckRestoresOnlyASpeedReadBeforeItsOwnWrites()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{QStringLiteral("bps"), QStringLiteral("15")}}; // 9600 bit/s
+        options.answers = {{QStringLiteral("bps"), QStringLiteral("?")}};  // the first read only
+        BoardWindow rig(options);
+        QVERIFY(rig.begin());
+        QObject::connect(&rig.consolePort, &qv5sim::Transport::received, [&] {
+            if (rig.consoleGot.contains("save"))
+                rig.console.options().answers.clear();
+        });
+        rig.silenceReader();
+        bool asked = false;
+        QObject::connect(rig.readerPort.get(), &qv5sim::Transport::received, [&] { asked = true; });
+        QTimer expire;
+        std::uint32_t offset = 0;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (asked && rig.window->Link()->IsPortOpen()) {
+                asked = false;
+                platform::SetTickOffsetForTest(offset += 2500);
+            }
+        });
+        expire.start(1);
+        rig.takeLog();
+        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
+        const QStringList log = rig.takeLog();
+        QVERIFY2(log.contains("Not Find QV5 R/W "), qPrintable(log.join('|')));
+        QVERIFY2(!log.contains("ネットワークボードの通信スピードを元に戻しました: 19.2kbps"), qPrintable(log.join('|')));
+        QVERIFY2(rig.console.saved().value("bps") == QStringLiteral("15")
+                     || !log.filter(QStringLiteral("元に戻せ")).isEmpty(),
+                 qPrintable(log.join('|')));
     }
 
     // The TCP/IP port check with a reader that does not answer: every speed is tried on the
