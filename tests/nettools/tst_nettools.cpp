@@ -526,6 +526,32 @@ private Q_SLOTS:
         QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
     }
 
+    // The board repeats the answer to f_pt once more just after the echo of "mask", and then
+    // answers "mask": two answer lines follow the echo, so the first is not surely mask's.
+    // Neither the dialog nor an unchanged "設定" may carry f_pt's 3335 as the mask length.
+    void answerRepeatedAfterTheNextEchoIsNotTaken()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        QByteArray got;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n" || !got.endsWith("\nmask\r\n"))
+                return;
+            rig.board.options().mute.clear(); // from now on every line is answered
+            Q_EMIT rig.board.transmit(">3335\r\n>16\r\n"); // after the echo's last byte
+        });
+        int shownMask = -1;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            shownMask = static_cast<TParaSet1Dlg &>(*d.Widget()).Edmask->GetValue();
+            d.PressOk();
+        }));
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("mask=3335")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("mask"), QStringLiteral("16"));
+        QVERIFY(shownMask != 3335);
+    }
+
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
     // line is logged.
     void lineThatIsNoAnswerLeavesTheItemUnread()
