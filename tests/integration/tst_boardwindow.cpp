@@ -6,6 +6,7 @@
 #include "BoardConsole.h"
 #include "dialogs/Guage1Dlg.h"
 #include "nettools/NetToolsCommands.h"
+#include "nettools/TelNetCont1Dlg.h"
 
 #include <QRegularExpression>
 #include <QPushButton>
@@ -131,6 +132,10 @@ private Q_SLOTS:
         QVERIFY(rig.begin());
         QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
         rig.whenAsked("bps", [&] { rig.readerPort.reset(); }); // every later connection is refused
+        const ExpiringWaits expire([&] { // the link's own connect wait gives up at once
+            TTComXDlg *link = rig.window->Link();
+            return !rig.readerPort && link && link->ExchangeRunning() && !rig.window->findChild<TTelNetCont1Dlg *>();
+        });
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (rig.readerPort || rig.window->statusBar()->currentMessage().isEmpty())
@@ -142,6 +147,49 @@ private Q_SLOTS:
         QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(rig.window->Link(), nullptr);
+    }
+
+    // The port check waits for the link between its speed trials on the board (the reader's
+    // port refuses): "ネットワークボードの設定値..." and the port check itself, chosen
+    // meanwhile, start no second dialogue with the board.
+    void portCheckRunsAloneBetweenItsTrials()
+    {
+        BoardWindow rig;
+        QVERIFY(rig.begin());
+        QStringList shown; // the dialogs that showed after the LAN settings of the check
+        bool tried = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *box = rig.window->findChild<TGuage1Dlg *>();
+            if (rig.readerPort || !box || !box->isVisible())
+                return; // not yet in a connect wait between the trials
+            if (!tried) {
+                tried = true;
+                for (const char *item : {"MnTelnet1", "MnChkPort"}) {
+                    qv5test::ModalDriver driver; // cancels the LAN settings of a second dialogue
+                    driver.Next([&](qv5test::ModalDialog &d) {
+                        shown << d.Widget()->objectName();
+                        d.PressCancel();
+                    }, 200);
+                    rig.window->Menus().Action(QString::fromLatin1(item))->trigger();
+                }
+                return;
+            }
+            box->Button1->click(); // the user gives up this trial's wait
+        });
+        // The link's own connect wait (outside any console session) gives up at once.
+        const ExpiringWaits expire([&] {
+            TTComXDlg *link = rig.window->Link();
+            return !rig.readerPort && link && link->ExchangeRunning() && !rig.window->findChild<TTelNetCont1Dlg *>();
+        });
+        const DialogStep lan = rig.lanSettings();
+        QVERIFY(rig.run("MnChkPort", {[&](qv5test::ModalDialog &d) {
+                            lan(d);
+                            rig.whenAsked("bps", [&] { rig.readerPort.reset(); });
+                            user.start(1);
+                        }}));
+        QVERIFY(tried);
+        QCOMPARE(shown, QStringList());
     }
 
     // Closing the main window while the board dialogue waits for its LAN connection (the
