@@ -123,11 +123,18 @@ private Q_SLOTS:
         QCOMPARE(rig.console.saved(), qv5sim::BoardConsole::defaultValues());
     }
 
-    // Closing the main window while the port check waits for the link to connect (the
-    // reader's port has gone away after the board's speed was read) ends the program without
-    // touching the link the close took away.
+    // Closing the main window while the port check or the speed change waits for the link
+    // to connect (the reader's port has gone away after the board's speed was read) ends the
+    // program without touching the link the close took away.
+    void closeDuringThePortCheckConnectWait_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("port check") << "MnChkPort";
+        QTest::newRow("speed change") << "Gen_192kbps";
+    }
     void closeDuringThePortCheckConnectWait()
     {
+        QFETCH(QString, item);
         BoardWindow rig;
         QVERIFY(rig.begin());
         QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
@@ -144,7 +151,7 @@ private Q_SLOTS:
             rig.window->close();
         });
         closer.start(1);
-        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
+        QVERIFY(rig.run(qPrintable(item), {rig.lanSettings()}));
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(rig.window->Link(), nullptr);
     }
