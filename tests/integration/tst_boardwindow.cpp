@@ -54,6 +54,35 @@ struct BoardWindow : MainWindowRig {
         };
     }
 
+    // The TCP/IP port check with the reader silent: each wait for its answer runs out at
+    // once. log: the main log of the check.
+    bool portCheckWithSilentReader(QStringList &log)
+    {
+        silenceReader();
+        bool asked = false;
+        QObject::connect(readerPort.get(), &qv5sim::Transport::received, [&] { asked = true; });
+        QTimer expire;
+        std::uint32_t offset = 0;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (asked && window->Link()->IsPortOpen()) {
+                asked = false;
+                platform::SetTickOffsetForTest(offset += 2500);
+            }
+        });
+        expire.start(1);
+        takeLog();
+        const bool ran = run("MnChkPort", {lanSettings()});
+        log = takeLog();
+        return ran;
+    }
+
+    // The reader's port is gone and the link waits (outside any console session) for it.
+    bool inRefusedLinkWait() const
+    {
+        TTComXDlg *link = window->Link();
+        return !readerPort && link && link->ExchangeRunning() && !window->findChild<TTelNetCont1Dlg *>();
+    }
+
     // Runs what once the console has been asked item.
     void whenAsked(const QString &item, std::function<void()> what)
     {
@@ -139,10 +168,7 @@ private Q_SLOTS:
         QVERIFY(rig.begin());
         QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
         rig.whenAsked("bps", [&] { rig.readerPort.reset(); }); // every later connection is refused
-        const ExpiringWaits expire([&] { // the link's own connect wait gives up at once
-            TTComXDlg *link = rig.window->Link();
-            return !rig.readerPort && link && link->ExchangeRunning() && !rig.window->findChild<TTelNetCont1Dlg *>();
-        });
+        const ExpiringWaits expire([&] { return rig.inRefusedLinkWait(); }); // it gives up at once
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (rig.readerPort || rig.window->statusBar()->currentMessage().isEmpty())
@@ -184,11 +210,7 @@ private Q_SLOTS:
             }
             box->Button1->click(); // the user gives up this trial's wait
         });
-        // The link's own connect wait (outside any console session) gives up at once.
-        const ExpiringWaits expire([&] {
-            TTComXDlg *link = rig.window->Link();
-            return !rig.readerPort && link && link->ExchangeRunning() && !rig.window->findChild<TTelNetCont1Dlg *>();
-        });
+        const ExpiringWaits expire([&] { return rig.inRefusedLinkWait(); }); // it gives up at once
         const DialogStep lan = rig.lanSettings();
         QVERIFY(rig.run("MnChkPort", {[&](qv5test::ModalDialog &d) {
                             lan(d);
@@ -258,21 +280,8 @@ private Q_SLOTS:
             if (rig.consoleGot.contains("save"))
                 rig.console.options().answers.clear();
         });
-        rig.silenceReader();
-        bool asked = false;
-        QObject::connect(rig.readerPort.get(), &qv5sim::Transport::received, [&] { asked = true; });
-        QTimer expire;
-        std::uint32_t offset = 0;
-        QObject::connect(&expire, &QTimer::timeout, [&] {
-            if (asked && rig.window->Link()->IsPortOpen()) {
-                asked = false;
-                platform::SetTickOffsetForTest(offset += 2500);
-            }
-        });
-        expire.start(1);
-        rig.takeLog();
-        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
-        const QStringList log = rig.takeLog();
+        QStringList log;
+        QVERIFY(rig.portCheckWithSilentReader(log));
         QVERIFY2(log.contains("Not Find QV5 R/W "), qPrintable(log.join('|')));
         QVERIFY2(!log.contains("ネットワークボードの通信スピードを元に戻しました: 19.2kbps"), qPrintable(log.join('|')));
         QVERIFY2(rig.console.saved().value("bps") == QStringLiteral("15")
@@ -288,22 +297,8 @@ private Q_SLOTS:
         options.values = {{QStringLiteral("bps"), QStringLiteral("15")}}; // 9600 bit/s
         BoardWindow rig(options);
         QVERIFY(rig.begin());
-        rig.silenceReader();
-        // A request to the silent reader: its wait runs out at once.
-        bool asked = false;
-        QObject::connect(rig.readerPort.get(), &qv5sim::Transport::received, [&] { asked = true; });
-        QTimer expire;
-        std::uint32_t offset = 0;
-        QObject::connect(&expire, &QTimer::timeout, [&] {
-            if (asked && rig.window->Link()->IsPortOpen()) {
-                asked = false;
-                platform::SetTickOffsetForTest(offset += 2500);
-            }
-        });
-        expire.start(1);
-        rig.takeLog();
-        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
-        const QStringList log = rig.takeLog();
+        QStringList log;
+        QVERIFY(rig.portCheckWithSilentReader(log));
         QVERIFY2(log.contains("Not Find QV5 R/W "), qPrintable(log.join('|')));
         QVERIFY2(log.contains("ネットワークボードの通信スピードを元に戻しました: 9600bps"), qPrintable(log.join('|')));
         QStringList speedsSet;
