@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStatusBar>
 
 namespace {
 
@@ -98,6 +97,47 @@ struct BoardWindow : MainWindowRig {
     }
 };
 
+// Closes the main window once ready() holds and it waits for the link (its wait box shows).
+// A close the window keeps putting off (ten close events) makes the user cancel the wait,
+// so that the test ends either way; cancelled tells whether that was needed.
+class CloseInConnectWait : public QObject {
+public:
+    CloseInConnectWait(TQV5AppForm &window, std::function<bool()> ready) : window_(window), ready_(std::move(ready))
+    {
+        window_.installEventFilter(this);
+        connect(&timer_, &QTimer::timeout, this, &CloseInConnectWait::step);
+        timer_.start(1);
+    }
+    bool cancelled = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        closeEvents_ += e->type() == QEvent::Close ? 1 : 0;
+        return false;
+    }
+
+private:
+    void step()
+    {
+        auto *box = window_.findChild<TGuage1Dlg *>();
+        if (!box || !box->isVisible() || !ready_())
+            return;
+        if (closeEvents_ == 0) {
+            window_.close();
+        } else if (closeEvents_ >= 10) {
+            cancelled = true;
+            timer_.stop();
+            box->Button1->click();
+        }
+    }
+
+    TQV5AppForm &window_;
+    std::function<bool()> ready_;
+    QTimer timer_;
+    int closeEvents_ = 0;
+};
+
 } // namespace
 
 class BoardWindowTest : public QObject {
@@ -169,14 +209,7 @@ private Q_SLOTS:
         QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
         rig.whenAsked("bps", [&] { rig.readerPort.reset(); }); // every later connection is refused
         const ExpiringWaits expire([&] { return rig.inRefusedLinkWait(); }); // it gives up at once
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (rig.readerPort || rig.window->statusBar()->currentMessage().isEmpty())
-                return; // not yet in the connect wait after the speed
-            closer.stop();
-            rig.window->close();
-        });
-        closer.start(1);
+        const CloseInConnectWait closer(*rig.window, [&] { return !rig.readerPort; }); // after the speed
         QVERIFY(rig.run(qPrintable(item), {rig.lanSettings()}));
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(rig.window->Link(), nullptr);
@@ -229,40 +262,16 @@ private Q_SLOTS:
         BoardWindow rig;
         QVERIFY(rig.begin());
         QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
-        const DialogStep lan = rig.lanSettings();
-        int closeEvents = 0;
-        bool cancelNeeded = false;
-        struct CloseCounter : QObject {
-            int *count;
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                *count += e->type() == QEvent::Close ? 1 : 0;
-                return false;
-            }
-        } counter;
-        counter.count = &closeEvents;
-        rig.window->installEventFilter(&counter);
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            auto *box = rig.window->findChild<TGuage1Dlg *>();
-            if (!box || !box->isVisible())
-                return;
-            if (closeEvents == 0)
-                rig.window->close();
-            else if (closeEvents >= 10 && ended.isEmpty()) { // the close keeps being put off
-                cancelNeeded = true;
-                closer.stop();
-                box->Button1->click();
-            }
-        });
+        std::unique_ptr<CloseInConnectWait> closer;
         const ExpiringWaits expiring; // the link's own connect wait gives up at once
+        const DialogStep lan = rig.lanSettings();
         QVERIFY(rig.run("MnTelnet1", {[&](qv5test::ModalDialog &d) {
                             lan(d);
                             rig.readerPort.reset(); // from now on the reader's port refuses
-                            closer.start(1);
+                            closer = std::make_unique<CloseInConnectWait>(*rig.window, [] { return true; });
                         }}));
         QTRY_COMPARE(ended.count(), 1);
-        QVERIFY(!cancelNeeded);
+        QVERIFY(!closer->cancelled);
         QCOMPARE(rig.consoleConnections, 0);
     }
 
