@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <iterator>
@@ -126,24 +127,13 @@ bool setsAnItem(const TNetBoardSettings &s)
                        [&s](const WriteItem &item) { return item.needs != 0 && (s.Known & item.needs) == item.needs; });
 }
 
-// Reopens the reader link when the dialogue ends, whichever way it ends, unless the
-// program ends.
-struct LinkReopener {
-    TTComXDlg *link;
-    const bool &ending;
-    ~LinkReopener()
-    {
-        if (link && !ending)
-            link->OpenPort();
-    }
-};
-
 } // namespace
 
 NetToolsCommands::NetToolsCommands(const CommandContext &context, ILogMemo *memo,
-                                   std::function<int(bool)> setTcpIpConnect, QObject *parent)
+                                   std::function<int(bool)> setTcpIpConnect, std::function<bool()> programEnds,
+                                   QObject *parent)
     : CommandGroup(context, parent), TelnetPort(TTelNetCont1Dlg::DefaultPort), memo_(memo),
-      setTcpIpConnect_(std::move(setTcpIpConnect))
+      setTcpIpConnect_(std::move(setTcpIpConnect)), programEnds_(std::move(programEnds))
 {
 }
 
@@ -163,14 +153,12 @@ void NetToolsCommands::logResult(const QString &itemText, bool ok)
 std::unique_ptr<TTelNetCont1Dlg> NetToolsCommands::openConsole()
 {
     TTComXDlg *link = Link();
-    if (!link)
-        return nullptr;
-    if (ending_)
+    if (!link || programEnds())
         return nullptr;
     auto telnet = std::make_unique<TTelNetCont1Dlg>(Owner(), memo_, link->HostAddr, TelnetPort, link->fDispRecInfo,
-                                                    [this] { return ending_; });
+                                                    [this] { return programEnds(); });
     telnet->hide();
-    if (ending_)
+    if (programEnds())
         return nullptr;
     if (telnet->ConnectError().isEmpty())
         return telnet;
@@ -222,14 +210,19 @@ void NetToolsCommands::MnTelnet1Click()
 {
     NetBoardSettings.AutoConnect = 1;
     TTComXDlg *link = Link();
-    if (!link)
+    if (!link || programEnds())
         return;
+    // The link outlives the hold: the program's close waits until the dialogue returns.
     const TTComXDlg::ExchangeHold hold(*link);
-    if (!setTcpIpConnect_ || !setTcpIpConnect_(true))
+    if (!setTcpIpConnect_ || !setTcpIpConnect_(true) || programEnds())
         return;
     if (link->LinkMode == lmTCPIP && link->IsPortOpen())
         link->ClosePort();
-    const LinkReopener reopen{link, ending_};
+    // The reader link opens again however the dialogue ends, unless the program ends.
+    const auto reopen = qScopeGuard([this, link] {
+        if (!programEnds())
+            link->OpenPort();
+    });
 
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
     if (!telnet)
@@ -240,10 +233,10 @@ void NetToolsCommands::MnTelnet1Click()
     promptReady(*telnet);
     TNetBoardSettings read;
     readBoard(*telnet, read);
-    if (ending_)
+    if (programEnds())
         return;
     dlg.Fill(read);
-    if (dlg.ShowModal() != 1 || ending_)
+    if (dlg.ShowModal() != 1 || programEnds())
         return;
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
     if (!setsAnItem(dlg.Values())) {
@@ -292,9 +285,9 @@ void NetToolsCommands::IncMacAddr()
     }
 }
 
-int NetToolsCommands::TelnetSetBPS(int speedIndex, std::optional<int> *codeRead)
+int NetToolsCommands::TelnetSetBPS(int speedIndex, BoardSpeedTrial *trial)
 {
-    return setSpeedCode(SpeedCode(speedIndex), codeRead);
+    return setSpeedCode(SpeedCode(speedIndex), trial);
 }
 
 int NetToolsCommands::TelnetRestoreBPS(int code)
@@ -302,10 +295,10 @@ int NetToolsCommands::TelnetRestoreBPS(int code)
     return setSpeedCode(code, nullptr);
 }
 
-int NetToolsCommands::setSpeedCode(int code, std::optional<int> *codeRead)
+int NetToolsCommands::setSpeedCode(int code, BoardSpeedTrial *trial)
 {
     TTComXDlg *link = Link();
-    if (!link)
+    if (!link || programEnds())
         return 0;
     const TTComXDlg::ExchangeHold hold(*link);
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
@@ -320,14 +313,17 @@ int NetToolsCommands::setSpeedCode(int code, std::optional<int> *codeRead)
         ok = telnet->WaitValueLine(sent, 0) && telnet->ReplyText != QLatin1String("NG");
         if (ok)
             current = NumberAnswer(telnet->ReplyText);
-        logResult(QStringLiteral("Get ") + kSpeedText, ok != 0);
+        logResult(QStringLiteral("Get ") + kSpeedText, current.has_value()); // an answer of no number is no speed
     }
-    if (codeRead)
-        *codeRead = current;
+    if (trial)
+        trial->codeRead = current;
     if (ok && current == code)
         return 1;
-    if (ok)
+    if (ok) {
+        if (trial)
+            trial->wrote = true;
         ok = setItem(*telnet, QStringLiteral("bps=%1").arg(code), QStringLiteral("Set ") + kSpeedText);
+    }
     if (ok)
         ok = setItem(*telnet, QStringLiteral("save"), QStringLiteral("SAVE"));
     return ok;

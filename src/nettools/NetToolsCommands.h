@@ -15,9 +15,11 @@ class NetToolsCommands : public CommandGroup {
     Q_OBJECT
 public:
     // memo: the main log memo the telnet console writes to; setTcpIpConnect: the LAN
-    // settings with the connect wait (force client) → 1 when connected.
+    // settings with the connect wait (force client) → 1 when connected; programEnds: true
+    // once the program is closing, when a dialogue with the board ends at once, writing
+    // nothing more, and no other starts.
     NetToolsCommands(const CommandContext &context, ILogMemo *memo, std::function<int(bool)> setTcpIpConnect,
-                     QObject *parent = nullptr);
+                     std::function<bool()> programEnds = {}, QObject *parent = nullptr);
     std::vector<HandlerBinding> Bindings() override;
 
     // Reads the board's settings, shows them in TParaSet1Dlg and writes them on "設定".
@@ -29,16 +31,17 @@ public:
     int TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac);
     // The next MAC address (octets 4-6), wrapping at 255.
     void IncMacAddr();
+    // What one speed dialogue with the board read and did.
+    struct BoardSpeedTrial {
+        std::optional<int> codeRead; // the board's "bps" code, read before this dialogue set one
+        bool wrote = false;          // a "bps=" went out to the board
+    };
     // Sets the board's RS-232C speed (0 9600, 1 19200, 2 38400 bit/s) unless it already has
-    // it; 1 on success. Leaves the reader link as it is. codeRead: the board's "bps" code as
-    // read before anything was set, when it was read.
-    int TelnetSetBPS(int speedIndex, std::optional<int> *codeRead = nullptr);
+    // it; 1 on success. Leaves the reader link as it is.
+    int TelnetSetBPS(int speedIndex, BoardSpeedTrial *trial = nullptr);
     // Sets the board's "bps" code back to one read before (also one no speed index stands
     // for) and saves it, unless the board has it; 1 on success.
     int TelnetRestoreBPS(int code);
-    // The program ends: the board dialogue that runs ends at once, writing nothing, and no
-    // other starts.
-    void EndDialogues() { ending_ = true; }
     void MnPingClick();
 
     TNetBoardSettings NetBoardSettings;
@@ -58,9 +61,10 @@ private:
     void readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
     void logResult(const QString &itemText, bool ok);
     // The speed dialogue: sets the board's "bps" code unless it has it already.
-    int setSpeedCode(int code, std::optional<int> *codeRead);
+    int setSpeedCode(int code, BoardSpeedTrial *trial);
+    bool programEnds() const { return programEnds_ && programEnds_(); }
 
     ILogMemo *memo_;
     std::function<int(bool)> setTcpIpConnect_;
-    bool ending_ = false;
+    std::function<bool()> programEnds_;
 };

@@ -97,6 +97,8 @@ void TTelNetCont1Dlg::DispLog(const QString &text)
 
 int TTelNetCont1Dlg::SendLine(const QString &text)
 {
+    if (ended())
+        return 0; // nothing more goes out once the connection is gone or the dialogue abandoned
     const QByteArray bytes = text.toLatin1();
     for (char c : bytes)
         IdTelnet1->Send(QByteArray(1, c)); // a lost connection shows in the wait that follows

@@ -35,6 +35,7 @@ public:
     bool LoggedIn() const { return loggedIn_; }
 
     void DispLog(const QString &text);
+    // 1 when the text went out; 0 once the connection is gone or the dialogue abandoned.
     int SendLine(const QString &text);
     void ClearRx() { RxCount = 0; }
     // Every wait ends early with 0 once the connection is gone or the dialogue abandoned.
