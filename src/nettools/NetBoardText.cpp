@@ -44,9 +44,10 @@ std::optional<int> startsWith(QByteArrayView rx, qsizetype at, QByteArrayView ex
     return rx.sliced(at, expected.size()) == expected ? 1 : 0;
 }
 
+// CR LF, LF, LF CR and CR NUL all end a line; the empty lines between them are none.
 bool isLineEnd(char c)
 {
-    return c == '\r' || c == '\n';
+    return c == '\r' || c == '\n' || c == '\0';
 }
 
 // Where the echo of command starts: at the start of a line (or after a prompt ">") and
@@ -183,6 +184,18 @@ std::optional<QString> EchoedAnswer::Value() const
     return line->mid(1);
 }
 
+bool EchoedAnswer::Doubtful() const
+{
+    return Value() && OtherAnswerIn(after, *line);
+}
+
+bool OtherAnswerIn(const QStringList &lines, const QString &answerLine)
+{
+    return std::any_of(lines.begin(), lines.end(), [&answerLine](const QString &line) {
+        return line.size() > 1 && line.startsWith(u'>') && line != answerLine;
+    });
+}
+
 EchoedAnswer AnswerAfterEcho(QByteArrayView rx, QByteArrayView command)
 {
     EchoedAnswer answer;
@@ -193,8 +206,18 @@ EchoedAnswer AnswerAfterEcho(QByteArrayView rx, QByteArrayView command)
     qsizetype from = echo + command.size();
     while (from < rx.size() && isLineEnd(rx[from]))
         ++from;
-    const qsizetype cr = find(rx, '\r', from);
-    if (cr >= 0)
-        answer.line = QString::fromLatin1(rx.sliced(from, cr - from));
+    qsizetype end = from;
+    while (end < rx.size() && !isLineEnd(rx[end]))
+        ++end;
+    if (end == rx.size())
+        return answer;
+    answer.line = QString::fromLatin1(rx.sliced(from, end - from));
+    const QByteArrayView rest = rx.sliced(end);
+    answer.after = wholeLines(rest.first(lastLineEnd(rest)));
     return answer;
+}
+
+int UnfinishedLineStart(QByteArrayView rx)
+{
+    return int(lastLineEnd(rx));
 }

@@ -170,30 +170,39 @@ int NetToolsCommands::promptReady(TTelNetCont1Dlg &telnet)
 {
     telnet.ClearRx();
     telnet.SendLine(kCrLf);
-    PumpEventsUntil([] { return false; }, kEchoPauseMs);
+    PumpEventsUntil([this] { return programEnds(); }, kEchoPauseMs);
     return telnet.WaitPrompt(kCrLf, 2, QStringLiteral(">"));
 }
 
 int NetToolsCommands::setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText)
 {
-    telnet.ClearRx();
     const QString sent = line + kCrLf;
-    telnet.SendLine(sent);
-    const int ok = telnet.WaitPrompt(sent, int(sent.size()), QStringLiteral(">OK"));
-    logResult(itemText, ok != 0);
-    return ok;
+    const bool ok = ask(telnet, sent) && telnet.ReplyText == QLatin1String("OK");
+    logResult(itemText, ok);
+    return ok ? 1 : 0;
+}
+
+bool NetToolsCommands::ask(TTelNetCont1Dlg &telnet, const QString &sent)
+{
+    telnet.ClearRxLines();
+    return telnet.SendLine(sent) && telnet.WaitValueLine(sent, 0);
 }
 
 void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
 {
     read.Known = 0;
+    const ReadItem *previous = nullptr;
     for (const ReadItem &item : kReadItems) {
         const QString name = QString::fromLatin1(item.name);
         const QString sent = name + kCrLf;
-        telnet.ClearRx();
-        telnet.SendLine(sent);
+        telnet.ClearRxLines();
         const bool isMac = item.item == niMac;
-        bool ok = isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0);
+        bool ok = telnet.SendLine(sent) && (isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0));
+        if (previous && telnet.EarlierAnswerDoubted()) {
+            // Another answer came after the one the previous item took: its value is unsure.
+            read.Known &= ~NetItemBit(previous->item);
+            AddLog(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: ") + QString::fromUtf8(previous->text));
+        }
         // "NG" or an answer not of the item's form leaves the item unread, as no answer does.
         if (ok && !item.parse(read, telnet.ReplyText)) {
             AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
@@ -203,6 +212,7 @@ void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
         if (!ok)
             break;
         read.Known |= NetItemBit(item.item);
+        previous = &item;
     }
 }
 
@@ -307,10 +317,7 @@ int NetToolsCommands::setSpeedCode(int code, BoardSpeedTrial *trial)
     int ok = promptReady(*telnet);
     std::optional<int> current;
     if (ok) {
-        const QString sent = QStringLiteral("bps") + kCrLf;
-        telnet->ClearRx();
-        telnet->SendLine(sent);
-        ok = telnet->WaitValueLine(sent, 0) && telnet->ReplyText != QLatin1String("NG");
+        ok = ask(*telnet, QStringLiteral("bps") + kCrLf) && telnet->ReplyText != QLatin1String("NG");
         if (ok)
             current = NumberAnswer(telnet->ReplyText);
         logResult(QStringLiteral("Get ") + kSpeedText, current.has_value()); // an answer of no number is no speed

@@ -54,6 +54,8 @@ private:
     std::unique_ptr<TTelNetCont1Dlg> openConsole();
     // CR LF, a short pause for the echo, then the bare prompt.
     int promptReady(TTelNetCont1Dlg &telnet);
+    // Sends one command line (with its CR LF) and waits for its answer (ReplyText).
+    bool ask(TTelNetCont1Dlg &telnet, const QString &sent);
     // Sends one set command and waits for ">OK"; logs "<item>　OK!!" or "NG!!".
     int setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText);
     // Asks every item in turn into read, with the bits of those read in read.Known; the

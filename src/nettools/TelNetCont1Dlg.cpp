@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kTimeOver = QStringLiteral("レスポンス待ち　タイムオーバー");
@@ -135,23 +138,40 @@ int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expec
     return waitFor([this, start, &want] { return PromptIn(received(), start, want); });
 }
 
+void TTelNetCont1Dlg::ClearRxLines()
+{
+    const int kept = RxCount - UnfinishedLineStart(received());
+    std::copy_n(RxBuf.data() + RxCount - kept, kept, RxBuf.data());
+    RxCount = kept;
+}
+
 int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std::function<bool(const QString &)> &accept)
 {
     ReplyText.clear();
+    const std::optional<QString> earlier = std::exchange(lastAnswer_, std::nullopt);
     const QByteArray command = text.trimmed().toLatin1();
+    const QString name = QString::fromLatin1(command);
     EchoedAnswer answer;
     const int in = waitFor([&]() -> std::optional<int> {
         answer = AnswerAfterEcho(received(), command);
         return answer.line && RxCount >= minCount ? std::optional(1) : std::nullopt;
     });
     for (const QString &line : answer.stray)
-        DispLog(QStringLiteral("%1 の応答の前に届いた行を読み捨てました: %2").arg(QString::fromLatin1(command), line));
+        DispLog(QStringLiteral("%1 の応答の前に届いた行を読み捨てました: %2").arg(name, line));
+    earlierDoubted_ = earlier && OtherAnswerIn(answer.stray, *earlier);
+    for (const QString &line : answer.after)
+        DispLog(QStringLiteral("%1 の応答の後に届いた行を読み捨てました: %2").arg(name, line));
     const std::optional<QString> value = answer.Value();
     if (in && !value)
-        DispLog(QStringLiteral("%1 の応答ではない行です: %2").arg(QString::fromLatin1(command), *answer.line));
+        DispLog(QStringLiteral("%1 の応答ではない行です: %2").arg(name, *answer.line));
+    if (in && value && answer.Doubtful()) {
+        DispLog(QStringLiteral("%1 の応答が一つに決まりません").arg(name));
+        return 0;
+    }
     if (!in || !value || !accept(*value))
         return 0;
     ReplyText = *value;
+    lastAnswer_ = answer.line;
     return 1;
 }
 

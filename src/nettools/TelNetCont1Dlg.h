@@ -38,17 +38,23 @@ public:
     // 1 when the text went out; 0 once the connection is gone or the dialogue abandoned.
     int SendLine(const QString &text);
     void ClearRx() { RxCount = 0; }
+    // Drops the whole lines received; a line still coming stays, so that its rest is not
+    // taken for a line of its own.
+    void ClearRxLines();
     // Every wait ends early with 0 once the connection is gone or the dialogue abandoned.
     // 1 when the bytes from the first ">" at or after start equal expected.
     int WaitPrompt(const QString &text, int start, const QString &expected);
     // The answer to the command line text (sent with its CR LF): the line after its echo.
     // 1 with ReplyText = that line's text after the ">". Lines before the echo belong to
     // no command of this wait and are logged; a line after the echo that is no answer is
-    // logged and gives 0.
+    // logged and gives 0, and so does an answer followed by another one (logged).
     int WaitValueLine(const QString &text, int count);
     // The same for an answer that starts with "0" (the MAC address), once minCount bytes
     // are in; ReplyText from that "0".
     int WaitOk(const QString &text, int minCount);
+    // The last of these waits found, before its own echo, an answer other than the one the
+    // wait before it took: that earlier answer is unsure.
+    bool EarlierAnswerDoubted() const { return earlierDoubted_; }
     // Mode 0 starts the timer; mode 1 tells whether ms have passed since.
     int TelnetTickTimer(int mode, std::uint32_t ms);
 
@@ -78,6 +84,8 @@ private:
     QByteArrayView received() const { return {RxBuf.data(), RxCount}; }
 
     std::function<bool()> abandoned_;
+    std::optional<QString> lastAnswer_; // the answer line the last answer wait took
+    bool earlierDoubted_ = false;
     QString connectError_;
     bool loggedIn_ = false;
     std::uint32_t tick_ = 0;

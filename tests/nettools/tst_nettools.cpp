@@ -112,24 +112,40 @@ private Q_SLOTS:
         QCOMPARE(SplitIPAddr(text), octets);
     }
 
-    // The answer to "mask": the line after its echo; whole lines before the echo are stray.
+    // The answer to "mask": the line after its echo; whole lines before the echo are stray,
+    // and a second answer after it makes the answer unsure.
     void answerAfterEcho_data()
     {
         QTest::addColumn<QByteArray>("rx");
         QTest::addColumn<QStringList>("stray");
         QTest::addColumn<QString>("line"); // "-": none yet
         QTest::addColumn<QString>("value"); // "-": none
-        QTest::newRow("answer") << QByteArray("mask\r\n>16\r\n") << QStringList() << ">16" << "16";
-        QTest::newRow("answer not ended yet") << QByteArray("mask\r\n>16") << QStringList() << "-" << "-";
-        QTest::newRow("echo not ended yet") << QByteArray(">3335\r\nmask") << QStringList{">3335"} << "-" << "-";
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("doubtful");
+        const QStringList none;
+        QTest::newRow("answer") << QByteArray("mask\r\n>16\r\n") << none << ">16" << "16" << none << false;
+        QTest::newRow("answer not ended yet") << QByteArray("mask\r\n>16") << none << "-" << "-" << none << false;
+        QTest::newRow("echo not ended yet") << QByteArray(">3335\r\nmask") << QStringList{">3335"} << "-" << "-" << none
+                                            << false;
         QTest::newRow("a repeated line first") << QByteArray(">3335\r\nmask\r\n>16\r\n") << QStringList{">3335"}
-                                               << ">16" << "16";
-        QTest::newRow("echo after a prompt") << QByteArray(">mask\r\n>16\r\n") << QStringList() << ">16" << "16";
-        QTest::newRow("no answer after the echo") << QByteArray("mask\r\nLINK UP\r\n>16\r\n") << QStringList()
-                                                  << "LINK UP" << "-";
-        QTest::newRow("empty answer") << QByteArray("mask\r\n>\r\n") << QStringList() << ">" << "";
+                                               << ">16" << "16" << none << false;
+        QTest::newRow("echo after a prompt") << QByteArray(">mask\r\n>16\r\n") << none << ">16" << "16" << none << false;
+        QTest::newRow("no answer after the echo") << QByteArray("mask\r\nLINK UP\r\n>16\r\n") << none << "LINK UP" << "-"
+                                                  << QStringList{">16"} << false;
+        QTest::newRow("empty answer") << QByteArray("mask\r\n>\r\n") << none << ">" << "" << none << false;
         QTest::newRow("name inside another line") << QByteArray(">masked\r\nxmask\r\n") << QStringList{">masked", "xmask"}
-                                                  << "-" << "-";
+                                                  << "-" << "-" << none << false;
+        QTest::newRow("LF ends lines") << QByteArray("mask\n>16\n") << none << ">16" << "16" << none << false;
+        QTest::newRow("LF CR ends lines") << QByteArray("mask\n\r>16\n\r") << none << ">16" << "16" << none << false;
+        QTest::newRow("CR NUL ends lines") << QByteArray("mask\r\0>16\r\0", 12) << none << ">16" << "16" << none << false;
+        QTest::newRow("a second answer after it") << QByteArray("mask\r\n>3335\r\n>16\r\n") << none << ">3335" << "3335"
+                                                  << QStringList{">16"} << true;
+        QTest::newRow("the same answer twice") << QByteArray("mask\r\n>16\r\n>16\r\n") << none << ">16" << "16"
+                                               << QStringList{">16"} << false;
+        QTest::newRow("a notice after it") << QByteArray("mask\r\n>16\r\nLINK UP\r\n") << none << ">16" << "16"
+                                           << QStringList{"LINK UP"} << false;
+        QTest::newRow("a bare prompt after it") << QByteArray("mask\r\n>16\r\n>\r\n") << none << ">16" << "16"
+                                                << QStringList{">"} << false;
     }
     void answerAfterEcho()
     {
@@ -137,10 +153,14 @@ private Q_SLOTS:
         QFETCH(QStringList, stray);
         QFETCH(QString, line);
         QFETCH(QString, value);
+        QFETCH(QStringList, after);
+        QFETCH(bool, doubtful);
         const EchoedAnswer answer = AnswerAfterEcho(rx, "mask");
         QCOMPARE(answer.stray, stray);
         QCOMPARE(answer.line.value_or("-"), line);
         QCOMPARE(answer.Value().value_or("-"), value);
+        QCOMPARE(answer.after, after);
+        QCOMPARE(answer.Doubtful(), doubtful);
     }
 
     // The console logs in with the terminal type "dumb" and the password.
@@ -550,6 +570,74 @@ private Q_SLOTS:
         QVERIFY2(!rig.board.lines().contains(QStringLiteral("mask=3335")), qPrintable(rig.board.lines().join('|')));
         QCOMPARE(rig.board.saved().value("mask"), QStringLiteral("16"));
         QVERIFY(shownMask != 3335);
+    }
+
+    // The board answers "mask" with f_pt's 3335, and only once "conn" is on its way sends
+    // (the rest of) mask's own ">16", before the echo of "conn": mask's value is unsure, so
+    // it is not read; "conn" and the items after it still are.
+    void differentAnswerBeforeTheNextEchoRevokesTheItem_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // after the echo of "mask"
+        QTest::addColumn<QByteArray>("late");  // before the echo of "conn"
+        QTest::newRow("a whole line late") << QByteArray(">3335\r\n") << QByteArray(">16\r\n");
+        QTest::newRow("the end of a line late") << QByteArray(">3335\r\n>1") << QByteArray("6\r\n");
+    }
+    void differentAnswerBeforeTheNextEchoRevokesTheItem()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, late);
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool lateSent = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            // before the board takes (and echoes) the bytes
+            if (!lateSent && got.endsWith("\nmask\r\n") && bytes.startsWith('c')) {
+                lateSent = true;
+                rig.board.options().mute.clear();
+                Q_EMIT rig.board.transmit(late);
+            }
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("\nmask\r\n") && !lateSent)
+                Q_EMIT rig.board.transmit(first); // after the echo's last byte
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            QVERIFY(d.Find<QLabel>(QStringLiteral("LbEdmask"))->text().startsWith(QStringLiteral("※")));
+            QVERIFY(!d.Find<QLabel>(QStringLiteral("LbSpeed"))->text().startsWith(QStringLiteral("※")));
+            d.PressOk();
+        }));
+        QVERIFY(lateSent);
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("conn の応答の前に届いた行を読み捨てました: >16")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: マスク長")),
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "conn=1",
+                              "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+    }
+
+    // A set command's answer is the line after its echo: answers of earlier commands that
+    // come before the echo are logged, never taken for its ">OK".
+    void setAnswerIsTheLineAfterItsEcho()
+    {
+        qv5sim::BoardOptions options;
+        options.refused = {QStringLiteral("timr")};
+        BoardRig rig(options);
+        QByteArray got;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (got.endsWith("keep=1\r\n") && bytes.startsWith('t'))
+                Q_EMIT rig.board.transmit(">OK\r\n>OK\r\n>OK\r\n"); // before the echo of "timr=1"
+            got += bytes;
+        });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("timr　NG!!")), qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.log.lines.last(), QStringLiteral("///////////// 設定　NG! /////////////////"));
+        QVERIFY(!rig.board.lines().mid(kReadLines.size()).contains(QStringLiteral("save")));
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("timr=1 の応答の前に届いた行を読み捨てました: >OK")),
+                 qPrintable(rig.memo.Lines().join('|')));
     }
 
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
