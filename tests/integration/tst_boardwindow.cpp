@@ -82,18 +82,19 @@ struct BoardWindow : MainWindowRig {
         return !readerPort && link && link->ExchangeRunning() && !window->findChild<TTelNetCont1Dlg *>();
     }
 
-    // Runs what once the console has been asked item.
+    // Runs what once the console has been asked item, as the board answers it: before the
+    // answer can reach the program. The item must be one the board answers.
     void whenAsked(const QString &item, std::function<void()> what)
     {
-        auto *timer = new QTimer(window.get());
-        QObject::connect(timer, &QTimer::timeout, [this, timer, item, what = std::move(what)] {
+        auto *watch = new QObject(window.get());
+        QObject::connect(&consolePort, &qv5sim::Transport::sent, watch, [this, watch, item, what = std::move(what)] {
             if (!console.lines().contains(item))
                 return;
-            timer->stop();
-            timer->deleteLater();
-            what();
+            const std::function<void()> run = what; // the connection and its copy go now
+            QObject::disconnect(&consolePort, nullptr, watch, nullptr);
+            watch->deleteLater();
+            run();
         });
-        timer->start(1);
     }
 };
 
