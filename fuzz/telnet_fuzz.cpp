@@ -46,13 +46,19 @@ void judge(const TTelNetCont1Dlg &console, int &scanned, int start, int minCount
     check(scanned >= 0 && scanned <= rx.size());
     PromptIn(rx, start, ">OK");
     PromptIn(rx, start, ">");
-    for (const std::optional<QString> &line : {ValueLineIn(rx), OkLineIn(rx, minCount)}) {
-        if (!line)
+    for (const char *command : {"madr", "l_ip", "bps"}) {
+        const EchoedAnswer answer = AnswerAfterEcho(rx, command);
+        qsizetype strayBytes = 0;
+        for (const QString &line : answer.stray)
+            strayBytes += line.size() + 1;
+        check(strayBytes <= rx.size());
+        const std::optional<QString> value = answer.Value();
+        if (!value || rx.size() < minCount)
             continue;
-        check(line->size() < rx.size());
-        HexStrToInt(*line);
-        SplitIPAddr(*line);
-        SplitMacAddr(*line);
+        check(value->size() < rx.size());
+        HexStrToInt(*value);
+        SplitIPAddr(*value);
+        SplitMacAddr(*value);
     }
 }
 

@@ -70,6 +70,31 @@ TFmtEdit::TFmtEdit(QWidget *parent)
 {
     setAcceptDrops(false);
     SetAlignment(taLeftJustify);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!showsReadText(GetText()))
+            forgetReadText();
+    });
+    connect(this, &QLineEdit::textEdited, this, &TFmtEdit::forgetReadText); // typed, even the same text
+}
+
+void TFmtEdit::ShowReadText(const QString &text)
+{
+    forgetReadText();
+    if (!IsAboveMax(text) && !IsBelowMin(text)) {
+        SetText(text);
+        return;
+    }
+    readText_ = text;
+    setText((modes_ & fmThousands) ? InsComma(text) : text);
+    readMark_.Set(this, this, min_, max_);
+}
+
+void TFmtEdit::forgetReadText()
+{
+    if (readText_.isEmpty())
+        return;
+    readText_.clear();
+    readMark_.Clear(this, this);
 }
 
 void TFmtEdit::SetAlignment(TAlignment alignment)
@@ -243,6 +268,8 @@ void TFmtEdit::SetText(const QString &text)
 
 QString TFmtEdit::SaturatedValue(const QString &text)
 {
+    if (showsReadText(text))
+        return text;
     if (IsAboveMax(text)) {
         Refuse();
         return max_;
@@ -279,7 +306,7 @@ bool TFmtEdit::IsBelowMin(const QString &text) const
 bool TFmtEdit::IsOutOfRange() const
 {
     const QString value = GetText();
-    return IsAboveMax(value) || IsBelowMin(value);
+    return !showsReadText(value) && (IsAboveMax(value) || IsBelowMin(value));
 }
 
 bool TFmtEdit::IsValidStr(const QString &text) const

@@ -3,6 +3,7 @@
 #include "controls/DateTimeConv.h"
 #include "controls/FocusTracker.h"
 #include "controls/KeyInput.h"
+#include "controls/ReadValueMark.h"
 
 #include <QLineEdit>
 
@@ -69,6 +70,12 @@ public:
     QString GetText() const;
     // Sets the value text: saturated with fmStrictRange, separated with fmThousands.
     void SetText(const QString &text);
+    // Shows a value text read from a device as it is, also one beyond the limits: such a
+    // text is marked (red, with a tip naming the range) and passes the limit checks until
+    // it changes, so that an untouched field gives back what was read.
+    void ShowReadText(const QString &text);
+    // Whether the field shows a read text beyond its limits.
+    bool ShowsOutOfRangeValue() const { return !readText_.isEmpty(); }
     QString GetEditText() const { return text(); }
     void SetEditText(const QString &text) { setText(text); }
 
@@ -161,6 +168,10 @@ private:
     bool inputValid_ = true;
     bool fixed_ = false;
     TFocusTracker focus_;
+    QString readText_;       // a read value text beyond the limits, as shown; empty when none
+    ReadValueMark readMark_; // on while readText_ is shown
+    void forgetReadText();
+    bool showsReadText(const QString &text) const { return !readText_.isEmpty() && text == readText_; }
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFmtEdit::TFmtModes)

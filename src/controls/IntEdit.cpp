@@ -112,7 +112,7 @@ void TIntEdit::ShowReadValue(std::int32_t value)
     }
     readText_ = ltos(value, radix_);
     SetText(readText_);
-    MarkReadText(true);
+    readMark_.Set(Editor(), this, ltos(min_, radix_), ltos(max_, radix_));
 }
 
 void TIntEdit::ForgetReadText()
@@ -120,25 +120,7 @@ void TIntEdit::ForgetReadText()
     if (readText_.isEmpty())
         return;
     readText_.clear();
-    MarkReadText(false);
-}
-
-void TIntEdit::MarkReadText(bool on)
-{
-    // Red while the field is enabled; disabled, it greys as any other. Only the red is the
-    // editor's own: every other colour, and all of them once unmarked, follow the field's.
-    QPalette p;
-    if (on)
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            p.setColor(group, QPalette::Text, Qt::red);
-    Editor()->setPalette(p);
-    if (on) {
-        plainTip_ = toolTip();
-        setToolTip(QStringLiteral("読み出した値のままです（設定範囲 %1～%2 の外）")
-                       .arg(ltos(min_, radix_), ltos(max_, radix_)));
-    } else {
-        setToolTip(plainTip_);
-    }
+    readMark_.Clear(Editor(), this);
 }
 
 bool TIntEdit::Less(std::int32_t a, std::int32_t b) const

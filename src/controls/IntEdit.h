@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/ReadValueMark.h"
 #include "controls/TypedSpinEdit.h"
 #include <cstdint>
 
@@ -62,8 +63,6 @@ private:
     // The text of a limit the text passed, with a beep.
     QString LimitText(std::int32_t value);
     bool InRange(std::int32_t value) const { return Inverted() || !(Less(value, min_) || Less(max_, value)); }
-    // Marks the field while it shows an out-of-range read value, unmarks it after.
-    void MarkReadText(bool on);
     void ForgetReadText();
 
     std::int32_t min_ = -2147483647;
@@ -71,7 +70,7 @@ private:
     int radix_ = -10;
     TIntEditModes modes_;
     QString readText_; // an out-of-range read value, as shown; empty when none
-    QString plainTip_;
+    ReadValueMark readMark_; // on while readText_ is shown
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TIntEdit::TIntEditModes)

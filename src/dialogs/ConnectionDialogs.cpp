@@ -212,7 +212,7 @@ std::optional<int> ParseOctet(const QString &text)
 bool RefuseBadOctet(QWidget *dialog, std::span<TFmtEdit *const> octets)
 {
     for (TFmtEdit *field : octets) {
-        if (field->isEnabled() && !ParseOctet(field->GetText())) {
+        if (field->isEnabled() && !field->ShowsOutOfRangeValue() && !ParseOctet(field->GetText())) {
             QMessageBox::warning(dialog, dialog->windowTitle(), QStringLiteral("IPアドレスには 0 ～ 255 の数を入力してください"));
             field->setFocus(Qt::OtherFocusReason);
             return true;

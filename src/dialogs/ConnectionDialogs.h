@@ -40,8 +40,9 @@ struct Token {
 TFmtEdit *NewOctetEdit(const QString &name, QWidget *parent);
 // The whole number 0..255 that text holds, if any ("010" is 10).
 std::optional<int> ParseOctet(const QString &text);
-// OK of an address dialog: when an enabled octet field holds no number 0..255, says so in a
-// message box, puts the focus there and returns true (the dialog stays open).
+// OK of an address dialog: when an enabled octet field holds no number 0..255 (other than
+// a value read from a device and shown as read), says so in a message box, puts the focus
+// there and returns true (the dialog stays open).
 bool RefuseBadOctet(QWidget *dialog, std::span<TFmtEdit *const> octets);
 
 // Cuts text at the first character that belongs to delimiters.

@@ -77,6 +77,18 @@ TTComXDlg::TTComXDlg(ILinkHost &host, ILogMemo *logMemo, int baudSel, int comPor
     TagRecCnt = 0;
 }
 
+TTComXDlg::ExchangeHold::ExchangeHold(TTComXDlg &link) : link_(link)
+{
+    if (link_.waitDepth_++ == 0)
+        Q_EMIT link_.ExchangeRunningChanged(true);
+}
+
+TTComXDlg::ExchangeHold::~ExchangeHold()
+{
+    if (--link_.waitDepth_ == 0)
+        Q_EMIT link_.ExchangeRunningChanged(false);
+}
+
 TTComXDlg::~TTComXDlg()
 {
     // No transport event may reach a half-destroyed link.

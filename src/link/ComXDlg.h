@@ -81,6 +81,19 @@ public:
     // True while an exchange runs: a wait further up the stack judges the state the
     // dispatcher sets, so nothing else may send (and the link must outlive it).
     bool ExchangeRunning() const { return waitDepth_ > 0; }
+    // Holds the one exchange guard for an exchange that runs outside the link's waits (the
+    // network board's console dialogue): while a hold lives, ExchangeRunning() is true as
+    // during a wait. The link outlives its holds (it is not closed while one runs).
+    class ExchangeHold {
+    public:
+        explicit ExchangeHold(TTComXDlg &link);
+        ~ExchangeHold();
+        ExchangeHold(const ExchangeHold &) = delete;
+        ExchangeHold &operator=(const ExchangeHold &) = delete;
+
+    private:
+        TTComXDlg &link_;
+    };
     bool WaitConnect();
     // The answer waits end only on the answer to the request last sent, as that request
     // expects it (see answers::RequestFor), or after ResponseWaitMs from its send. Frames

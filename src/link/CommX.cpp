@@ -4,6 +4,7 @@
 
 #include "link/EventPump.h"
 #include "platform/SerialPorts.h"
+#include "platform/SerialPortUse.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -111,6 +112,61 @@ constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
 bool isLineGone(int error)
 {
     return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+// One setting as termios holds it, with the message for a device that refuses it.
+struct SettingBits {
+    const char *refused;
+    bool speed;
+    tcflag_t cflag;
+    tcflag_t iflag;
+    int cc; // an index of c_cc, or -1
+};
+
+const SettingBits kSettingBits[] = {
+    {kBadBitRate, true, 0, 0, -1},
+    {kBadCharSize, false, CSIZE, 0, -1},
+    {kBadParity, false, PARENB | PARODD, INPCK, -1},
+    {kBadStopBit, false, CSTOPB, 0, -1},
+    {kBadFlow, false, CRTSCTS, IXON | IXOFF | IXANY, -1},
+    {kBadXon, false, 0, 0, VSTART},
+    {kBadXoff, false, 0, 0, VSTOP},
+};
+
+void copySetting(const SettingBits &s, const termios &from, termios &to)
+{
+    if (s.speed) {
+        ::cfsetispeed(&to, ::cfgetispeed(&from));
+        ::cfsetospeed(&to, ::cfgetospeed(&from));
+    }
+    to.c_cflag = (to.c_cflag & ~s.cflag) | (from.c_cflag & s.cflag);
+    to.c_iflag = (to.c_iflag & ~s.iflag) | (from.c_iflag & s.iflag);
+    if (s.cc >= 0)
+        to.c_cc[s.cc] = from.c_cc[s.cc];
+}
+
+bool sameSetting(const SettingBits &s, const termios &a, const termios &b)
+{
+    if (s.speed && (::cfgetispeed(&a) != ::cfgetispeed(&b) || ::cfgetospeed(&a) != ::cfgetospeed(&b)))
+        return false;
+    return (a.c_cflag & s.cflag) == (b.c_cflag & s.cflag) && (a.c_iflag & s.iflag) == (b.c_iflag & s.iflag)
+        && (s.cc < 0 || a.c_cc[s.cc] == b.c_cc[s.cc]);
+}
+
+// Applies want to the device one setting after the other, from base (the raw line), and
+// reads each back: a device may refuse a setting or leave it as it was without an error
+// (a pseudo-terminal keeps no parity and eight data bits). The message of the first
+// setting the device did not take, or null.
+const char *settingRefused(int fd, const termios &base, const termios &want)
+{
+    termios tio = base;
+    for (const SettingBits &s : kSettingBits) {
+        copySetting(s, want, tio);
+        termios got{};
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0 || ::tcgetattr(fd, &got) != 0 || !sameSetting(s, want, got))
+            return s.refused;
+    }
+    return nullptr;
 }
 
 void signalEvent(int fd)
@@ -396,6 +452,7 @@ void TCommX::ApplySettings()
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
+    const termios raw = tio;
 
     speed_t speed{};
     if (BitRate < 10 || !speedCode(BitRate, speed) || ::cfsetispeed(&tio, speed) != 0
@@ -435,8 +492,8 @@ void TCommX::ApplySettings()
         throw ECommError(text(kBadXon));
     tio.c_cc[VSTART] = cc_t(XonChar);
     tio.c_cc[VSTOP] = cc_t(XoffChar);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
-        throw ECommError(text(kBadBitRate));
+    if (const char *refused = settingRefused(fd, raw, tio))
+        throw ECommError(text(refused));
 
     const IdleLines lines = idleLines(FlowCtrl);
     setLine(fd, TIOCM_DTR, lines.dtr);
@@ -455,13 +512,24 @@ void TCommX::PortOpen()
     if (device.isEmpty())
         throw ECommError(text(kCannotOpen), QStringLiteral("COM%1: no such port").arg(PortNo));
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw ECommError(text(kCannotOpen), platform::SerialOpenFailure(device, errno));
-    // No sharing: other programs (TIOCEXCL) and other instances of this one (the lock).
+    if (fd < 0) {
+        const int error = errno;
+        const std::optional<platform::PortUser> user =
+            error == EBUSY ? platform::OtherUserOf(device, UseRoots) : std::nullopt; // its exclusive open
+        throw ECommError(text(kCannotOpen),
+                         user ? platform::PortInUse(device, *user) : platform::SerialOpenFailure(device, error));
+    }
+    // No sharing: other instances of this one (the lock), later openers (TIOCEXCL), and a
+    // program that holds the terminal open already or has locked it the UUCP way.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         const int error = errno;
         ::close(fd);
         throw ECommError(text(kCannotOpen), platform::SerialOpenFailure(device, error));
+    }
+    if (const std::optional<platform::PortUser> user = platform::OtherUserOf(device, UseRoots)) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        throw ECommError(text(kCannotOpen), platform::PortInUse(device, *user));
     }
     port_ = std::make_unique<Port>();
     port_->fd = fd;

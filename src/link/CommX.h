@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include "platform/SerialPorts.h"
+#include "platform/SerialPortUse.h"
 
 #include <QString>
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
     int BufLenReceive = 2048;
     // The device of a port number (the owner's port map); unset: the standard devices.
     std::function<QString(int portNo)> DeviceOf;
+    // Where PortOpen looks for another program that uses the device.
+    platform::PortUseRoots UseRoots;
 
     // The device PortNo stands for.
     QString DeviceName() const;

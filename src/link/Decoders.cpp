@@ -143,7 +143,6 @@ void TTComXDlg::storeReadData(std::span<const std::uint8_t> data)
 void TTComXDlg::DecodeReplyX()
 {
     const ReplyView reply{decoding_};
-    MainFormFields &fields = Host.Fields();
     const std::optional<std::uint8_t> code = reply.d(0);
     LastReadCount = 0; // a reply that reads nothing leaves no data behind
     if (!code)

@@ -13,6 +13,7 @@ constexpr std::uint8_t kStoreInEeprom = 0x10;
 constexpr std::uint8_t kModeSub = 0x00;
 constexpr std::uint8_t kS6700Sub = 0x09;
 constexpr std::uint8_t kBlockMode = 0x51; // carries LastBlockNo where the polling time goes
+constexpr std::uint8_t kModeWriteMark = 0x01; // the fixed byte after SysMode in a mode write
 constexpr std::uint8_t kEepromArea1 = 0x70;
 constexpr std::uint8_t kEepromArea2 = 0x72;
 constexpr std::uint8_t kExtPort = 0x56;
@@ -56,7 +57,7 @@ bool TTComXDlg::readByte(const char *label, std::uint8_t sub, std::uint8_t &valu
 std::vector<std::uint8_t> TTComXDlg::modeSetHead(std::uint8_t mode, std::uint8_t param, std::uint8_t sysMode,
                                                  std::uint16_t pollTime, bool eeprom)
 {
-    Bytes d{eeprom ? kStoreInEeprom : kModeSub, mode, param, sysMode, 0x01};
+    Bytes d{eeprom ? kStoreInEeprom : kModeSub, mode, param, sysMode, kModeWriteMark};
     if (mode == kBlockMode) {
         d.push_back(Host.LastBlockNumber());
         d.push_back(0x00);
@@ -74,8 +75,9 @@ int TTComXDlg::GetModeCmd(std::uint8_t sub)
     return SendRequest(QString::fromLatin1(label ? label : "??? command(N): "), 'O', d);
 }
 
-// Mode, parameter, SysMode, then (where the device reports it) 01 and the polling time high
-// byte first, as written; data[0] is not tested.
+// Mode, parameter, SysMode, then (where the device reports it) the rest of the mode write's
+// layout: 01 and the polling time high byte first; data[0] is not tested. Bytes of any other
+// layout, and the block number the write test mode holds there, are no polling time.
 bool TTComXDlg::readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t &m3,
                                 std::optional<std::uint16_t> *pollTime)
 {
@@ -86,9 +88,11 @@ bool TTComXDlg::readModeSetting(std::uint8_t &m1, std::uint8_t &m2, std::uint8_t
     m1 = data[1];
     m2 = data[2];
     m3 = data[3];
-    if (pollTime)
-        *pollTime = data.size() >= 7 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(data[5] << 8 | data[6]))
-                                     : std::nullopt;
+    if (pollTime) {
+        const bool writeLayout = data.size() >= 7 && data[4] == kModeWriteMark && m1 != kBlockMode;
+        *pollTime = writeLayout ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(data[5] << 8 | data[6]))
+                                : std::nullopt;
+    }
     return true;
 }
 

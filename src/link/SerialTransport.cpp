@@ -39,7 +39,9 @@ int SerialTransport::Read(std::uint8_t *buf, int cap)
 {
     const int want = std::min(cap, port_.GetReceiveLength());
     const int n = want > 0 ? port_.ReceiveBlock(buf, want) : 0;
-    stalled_ = port_.GetReceiveLength() > 0 && n < cap; // what the ring could not take
+    // Bytes left behind (also when the ring was full and cap 0) wake nobody: the receive
+    // thread waits to be read from, so ResumeReads reads them after the receive pass.
+    stalled_ = port_.GetReceiveLength() > 0;
     return std::max(n, 0);
 }
 

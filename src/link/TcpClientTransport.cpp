@@ -49,11 +49,16 @@ void TcpClientTransport::ClientSocket1Connect()
     Q_EMIT Connected();
 }
 
+// The reader closed the connection (a reboot): it is tried again as after an error.
 void TcpClientTransport::ClientSocket1Disconnect()
 {
     takeRest(ClientSocket1);
     Q_EMIT EventLog(QStringLiteral("ClientSocket1Disconnect"));
     Q_EMIT Disconnected();
+    if (!wanted_)
+        return;
+    Q_EMIT EventLog(QStringLiteral("リーダーとの接続が切れました。接続し直します"));
+    retrySoon();
 }
 
 void TcpClientTransport::ClientSocket1Error()
@@ -62,6 +67,11 @@ void TcpClientTransport::ClientSocket1Error()
         return; // an orderly close: reported by the disconnect event
     Q_EMIT EventLog(QStringLiteral("ClientSocket1Error"));
     ClientSocket1->abort();
+    retrySoon();
+}
+
+void TcpClientTransport::retrySoon()
+{
     QTimer::singleShot(RetryMs, this, [this] {
         if (wanted_ && ClientSocket1->state() == QAbstractSocket::UnconnectedState)
             ClientSocket1->connectToHost(hostAddr_, static_cast<quint16>(port_));

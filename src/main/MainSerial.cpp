@@ -3,6 +3,7 @@
 // port checks.
 #include "main/MainWindow.h"
 
+#include "nettools/NetBoardText.h"
 #include "nettools/NetToolsCommands.h"
 
 #include "commands/MenuSet.h"
@@ -75,12 +76,6 @@ const Speed &speedOfItem(const QString &sender)
     return kSpeeds[2];
 }
 
-// A pause in which the program keeps running.
-void pause(std::uint32_t ms)
-{
-    PumpEventsUntil([] { return false; }, ms);
-}
-
 const QString kCheckTitle = QStringLiteral("------- Check QV5 R/W ----------");
 
 } // namespace
@@ -149,7 +144,10 @@ int TQV5AppForm::OpenSerialPort()
         dlg.LBComPort->setCurrentRow(FirstEntryContaining(ports, QStringLiteral("COM%1").arg(Option.ComPort)));
     dlg.RGComSpeed->SetItemIndex(speedOfCode(Option.ComSpeed).index);
     int result = 0;
-    if (dlg.ShowModal() == 1) {
+    const bool chosen = dlg.ShowModal() == 1;
+    if (closeAsked_)
+        return 0;
+    if (chosen) {
         result = 1;
         if (dlg.CBAutoCheck->isChecked()) {
             SearchReader(&ports);
@@ -185,6 +183,8 @@ bool TQV5AppForm::findReader(const QList<int> &ports, const std::function<void(c
         QCoreApplication::processEvents();
         AddLog(QStringLiteral("Check PORT:%1").arg(n));
         for (const Speed &s : kSpeeds) {
+            if (closeAsked_)
+                return false;
             showStep(QStringLiteral("Check PORT:%1 %2").arg(n).arg(QLatin1String(s.item)));
             if (!TComXDlg) { // the new link opens port n at this speed
                 Option.ComPort = n;
@@ -299,25 +299,37 @@ void TQV5AppForm::BtReOpenClick()
 
 void TQV5AppForm::MnComParaClick()
 {
-    if (!TComXDlg)
+    TTComXDlg *link = liveLink();
+    if (!link)
         return;
-    TComXDlg->SetComParam();
-    Option.ComPort = TComXDlg->CommX1->PortNo;
-    Option.ComSpeed = speedOfRate(TComXDlg->CommX1->BitRate).code;
+    {
+        // The link's own dialog: a close waits until the link has returned from it.
+        const TTComXDlg::ExchangeHold hold(*link);
+        link->SetComParam();
+    }
+    if (!(link = liveLink()))
+        return;
+    Option.ComPort = link->CommX1->PortNo;
+    Option.ComSpeed = speedOfRate(link->CommX1->BitRate).code;
     SetComPanel(Option.ComPort, Option.ComSpeed);
 }
 
 void TQV5AppForm::MnSetCOMPortClick()
 {
-    if (!TComXDlg)
+    if (!liveLink())
         return;
     QList<int> ports = CheckedPorts();
-    ports.append(TComXDlg->CommX1->PortNo); // also when it is not listed
+    const int current = liveLink()->CommX1->PortNo;
+    ports.append(current); // also when it is not listed
     TPortSetDlg dlg(ports, this);
-    dlg.SetPort(TComXDlg->CommX1->PortNo);
-    if (dlg.ShowModal() == 1)
-        TComXDlg->ReOpenPort(dlg.Port(TComXDlg->CommX1->PortNo));
-    Option.ComPort = TComXDlg->CommX1->PortNo;
+    dlg.SetPort(current);
+    const bool chosen = dlg.ShowModal() == 1;
+    TTComXDlg *link = liveLink();
+    if (!link)
+        return;
+    if (chosen)
+        link->ReOpenPort(dlg.Port(link->CommX1->PortNo));
+    Option.ComPort = link->CommX1->PortNo;
     SetComPanel(Option.ComPort, Option.ComSpeed);
 }
 
@@ -331,49 +343,69 @@ void TQV5AppForm::Mn384kbpsClick(const QString &sender)
 
 int TQV5AppForm::SetRWSpeedRS232C(const QString &sender)
 {
-    if (!TComXDlg)
+    TTComXDlg *link = liveLink();
+    if (!link)
         return 0;
-    TTComXDlg &link = *TComXDlg;
+    // No other request between the mode write and the reader's restart.
+    const TTComXDlg::ExchangeHold hold(*link);
     const Speed &s = speedOfItem(sender);
-    if (s.rate == 38400 && link.CheckRomVersion(121) < 0) { // below 121
+    const bool tooOld = s.rate == 38400 && link->CheckRomVersion(121) < 0; // below 121
+    if (!(link = liveLink()))
+        return 0;
+    if (tooOld) {
         AddLog(QStringLiteral("このROMバージョンは対応していません"));
         return 0;
     }
     Option.ComSpeed = s.code;
     std::uint8_t mode = 0, param = 0;
-    int result = 0;
-    if (ReadReaderMode(link, Option, mode, param)) {
-        const auto sysMode = std::uint8_t((Option.SysMode & 0x3F) | s.bits);
-        Option.SysMode = sysMode;
-        link.DousaModeSet(mode, param, sysMode, std::uint16_t(Option.PolingTime), true);
-        result = link.WaitAck() ? 1 : 0;
-    }
-    if (!result)
+    const bool read = ReadReaderMode(*link, Option, mode, param);
+    if (!read || !(link = liveLink()))
+        return 0;
+    const auto sysMode = std::uint8_t((Option.SysMode & 0x3F) | s.bits);
+    Option.SysMode = sysMode;
+    link->DousaModeSet(mode, param, sysMode, std::uint16_t(Option.PolingTime), true);
+    const bool written = link->WaitAck();
+    if (!written)
         return 0;
     pause(100);
+    if (!(link = liveLink()))
+        return 0;
     LogOff();
-    link.RESTART_CMD();
+    link->RESTART_CMD();
     LogOn();
     pause(200);
-    link.CommX1->BitRate = s.rate;
-    link.OpenPort();
+    if (!(link = liveLink()))
+        return 0;
+    link->CommX1->BitRate = s.rate;
+    link->OpenPort();
     SetComPanel(Option.ComPort, Option.ComSpeed);
-    return result;
+    return 1;
 }
 
 int TQV5AppForm::SetRWSpeedTCPIP(const QString &sender)
 {
-    if (!SetRWSpeedRS232C(sender) || !SetTCPIPConnect(true))
+    TTComXDlg *link = liveLink();
+    if (!link)
         return 0;
-    if (TComXDlg->LinkMode == lmTCPIP && TComXDlg->IsPortOpen())
-        TComXDlg->ClosePort();
-    if (NetTools().TelnetSetBPS(speedOfItem(sender).index) != 1)
+    // The reader's and the board's speed change is one dialogue: no other starts meanwhile.
+    const TTComXDlg::ExchangeHold hold(*link);
+    if (!SetRWSpeedRS232C(sender) || !SetTCPIPConnect(true) || !(link = liveLink()))
         return 0;
-    TComXDlg->ReOpenPort(0);
+    if (link->LinkMode == lmTCPIP && link->IsPortOpen())
+        link->ClosePort();
+    const int set = NetTools().TelnetSetBPS(speedOfItem(sender).index);
+    if (set != 1 || !(link = liveLink()))
+        return 0;
+    link->ReOpenPort(0);
     if (!WaitTCPIPConnect())
         return 0;
     AddLog(QStringLiteral("Change R/W Speed "));
     return 1;
+}
+
+void TQV5AppForm::pause(std::uint32_t ms)
+{
+    PumpEventsUntil([this] { return closeAsked_; }, ms);
 }
 
 void TQV5AppForm::MnChkPortClick()
@@ -392,10 +424,15 @@ void TQV5AppForm::logCheckStart()
 
 int TQV5AppForm::CheckPortRS232C()
 {
-    if (!TComXDlg)
+    TTComXDlg *link = liveLink();
+    if (!link)
         return 0;
+    // No other exchange between the trials.
+    const TTComXDlg::ExchangeHold hold(*link);
     logCheckStart();
     const bool found = findReader(CheckedPorts(), [](const QString &) {});
+    if (closeAsked_)
+        return 0;
     takeSearchResult(found);
     if (!found) {
         CBSpeed->setCurrentIndex(-1);
@@ -406,34 +443,67 @@ int TQV5AppForm::CheckPortRS232C()
 
 int TQV5AppForm::CheckPortTCPIP()
 {
-    if (!SetTCPIPConnect(true))
+    TTComXDlg *link = liveLink();
+    if (!link)
         return 0;
-    TTComXDlg &link = *TComXDlg;
-    if (link.IsPortOpen())
-        link.ClosePort();
+    // The check is one dialogue with the board: no other starts between its trials.
+    const TTComXDlg::ExchangeHold hold(*link);
+    if (!SetTCPIPConnect(true) || !liveLink())
+        return 0;
     logCheckStart();
     const Speed *found = nullptr;
+    std::optional<int> boardCode; // the board's own speed: read before the check wrote one
+    bool wrote = false;
     for (int index : {1, 0, 2}) { // 19200 first
-        if (link.IsPortOpen())
-            link.ClosePort();
-        if (NetTools().TelnetSetBPS(index) != 1)
+        if (!(link = liveLink()))
+            return 0;
+        if (link->IsPortOpen())
+            link->ClosePort();
+        NetToolsCommands::BoardSpeedTrial trial;
+        const int set = NetTools().TelnetSetBPS(index, &trial);
+        if (!wrote && trial.codeRead)
+            boardCode = trial.codeRead;
+        wrote = wrote || trial.wrote;
+        if (set != 1 || !(link = liveLink()))
             continue;
-        link.ReOpenPort(0);
-        if (!WaitTCPIPConnect())
+        link->ReOpenPort(0);
+        if (!WaitTCPIPConnect() || !(link = liveLink()))
             continue;
-        link.GetRomVerCmd();
-        if (link.WaitAck()) {
+        link->GetRomVerCmd();
+        if (link->WaitAck()) {
             found = &kSpeeds[index];
             break;
         }
     }
+    if (closeAsked_)
+        return 0;
     if (!found) {
         AddLog(QStringLiteral("Not Find QV5 R/W "));
+        restoreBoardSpeed(boardCode);
         return 0;
     }
     AddLog(QStringLiteral("Find QV5 R/W "));
     AddLog(QStringLiteral("Speed:") + QLatin1String(found->item));
     return 1;
+}
+
+// No speed found the reader: the network board gets back the speed it had, not the last one
+// tried.
+void TQV5AppForm::restoreBoardSpeed(std::optional<int> code)
+{
+    if (!code) {
+        AddLog(QStringLiteral("ネットワークボードの通信スピードを読めなかったため、元に戻せません"));
+        return;
+    }
+    if (TTComXDlg *link = liveLink(); link && link->IsPortOpen())
+        link->ClosePort();
+    const std::optional<int> index = SpeedIndexOfCode(*code);
+    const QString speed = index ? QLatin1String(speedOfIndex(*index).item) : QStringLiteral("bps=%1").arg(*code);
+    AddLog(NetTools().TelnetRestoreBPS(*code) == 1
+               ? QStringLiteral("ネットワークボードの通信スピードを元に戻しました: ") + speed
+               : QStringLiteral("ネットワークボードの通信スピードを元に戻せませんでした: ") + speed);
+    if (TTComXDlg *link = liveLink())
+        link->ReOpenPort(0);
 }
 
 void TQV5AppForm::ShowMessage(const QString &text)

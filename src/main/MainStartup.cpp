@@ -9,6 +9,7 @@
 #include "dialogs/Guage1Dlg.h"
 #include "dialogs/ValueDialog.h"
 #include "commands/MenuSet.h"
+#include "nettools/NetToolsCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -39,6 +40,8 @@ void TQV5AppForm::FormShow()
 {
     setWindowTitle(QStringLiteral("ＱＶ５シリーズ　デモプログラム"));
     QCoreApplication::processEvents();
+    if (closeAsked_)
+        return;
     activateWindow();
     raise();
 
@@ -50,7 +53,7 @@ void TQV5AppForm::FormShow()
     bool ok = serial ? OpenSerialPort() != 0 && TComXDlg : createLinkOverTcpIp();
     if (ok && TComXDlg->LinkMode == lmTCPIP)
         ok = connectWait(true);
-    if (closed_)
+    if (closeAsked_)
         return;
     if (ok && !endAsked_) {
         showConnectionPanel();
@@ -68,7 +71,7 @@ bool TQV5AppForm::createLinkOverTcpIp()
 {
     TcpIpSettings settings{Option.TCPPort, Option.fTCPServer, Option.TCPServPort, Option.TCPServAddr};
     const int ok = Option.fUseGrobalIP ? EditTCPIPSetting(this, settings) : EditIPAddr(this, settings);
-    if (!ok)
+    if (!ok || closeAsked_)
         return false;
     Option.TCPPort = settings.TCPPort;
     Option.fTCPServer = settings.fTCPServer;
@@ -78,7 +81,7 @@ bool TQV5AppForm::createLinkOverTcpIp()
     return true;
 }
 
-// The wait box until the link connects; false when the user cancelled it.
+// False when the user cancelled it or a close was asked.
 bool TQV5AppForm::connectWait(bool closeOnCancel)
 {
     TGuage1Dlg box(this);
@@ -93,18 +96,22 @@ bool TQV5AppForm::connectWait(bool closeOnCancel)
     box.raise();
     box.activateWindow();
     // Socket events and the Cancel click wake the wait; it never spins.
-    PumpEventsUntil([&] { return closed_ || !box.fRunning || (TComXDlg && TComXDlg->fConnected); });
-    const bool connected = !closed_ && box.fRunning && TComXDlg && TComXDlg->fConnected;
+    const auto connected = [this, &box] {
+        const TTComXDlg *link = liveLink();
+        return box.fRunning && link && link->fConnected;
+    };
+    PumpEventsUntil([&] { return closeAsked_ || !box.fRunning || connected(); });
+    const bool done = connected();
     box.hide();
     statusBar()->clearMessage();
-    if (!connected && closeOnCancel)
+    if (!done && closeOnCancel && !closeAsked_)
         close();
-    return connected;
+    return done;
 }
 
 int TQV5AppForm::WaitTCPIPConnect()
 {
-    if (!TComXDlg || TComXDlg->LinkMode != lmTCPIP)
+    if (!liveLink() || liveLink()->LinkMode != lmTCPIP)
         return 0;
     return connectWait(false) ? 1 : 0;
 }
@@ -141,24 +148,27 @@ void TQV5AppForm::showTcpIpPanel()
 
 int TQV5AppForm::SetTCPIPConnect(bool forceClient)
 {
-    if (!TComXDlg)
+    const TTComXDlg *shown = liveLink();
+    if (!shown)
         return 0;
-    TTComXDlg &link = *TComXDlg;
     TSetTCPIPDlg dlg(this);
     dlg.setWindowTitle(QStringLiteral("LAN接続の設定"));
-    dlg.Fill(TcpIpSettings{link.ServerPort, link.fServer, link.ClientPort, link.HostAddr}, false);
+    dlg.Fill(TcpIpSettings{shown->ServerPort, shown->fServer, shown->ClientPort, shown->HostAddr}, false);
     if (forceClient)
         dlg.ForceClient();
     if (dlg.exec() != 1)
         return 0;
+    TTComXDlg *link = liveLink();
+    if (!link)
+        return 0;
     const TcpIpSettings chosen = dlg.Values();
-    link.ClientPort = chosen.TCPServPort;
-    link.ServerPort = chosen.TCPPort;
-    link.HostAddr = chosen.TCPServAddr;
-    link.ClosePort();
-    link.fServer = chosen.fTCPServer;
-    link.ReOpenPort(0);
-    if (link.LinkMode != lmTCPIP)
+    link->ClientPort = chosen.TCPServPort;
+    link->ServerPort = chosen.TCPPort;
+    link->HostAddr = chosen.TCPServAddr;
+    link->ClosePort();
+    link->fServer = chosen.fTCPServer;
+    link->ReOpenPort(0);
+    if (link->LinkMode != lmTCPIP)
         return 0;
     showTcpIpPanel();
     return connectWait(true) ? 1 : 0;
@@ -171,8 +181,10 @@ void TQV5AppForm::MnSetTCPIP1Click()
 
 void TQV5AppForm::closeEvent(QCloseEvent *event)
 {
+    closeAsked_ = true;
     if (TComXDlg && TComXDlg->ExchangeRunning()) {
-        // A wait of the link is running further up the stack: it ends at once, and the
+        // A wait of the link or a dialogue with the network board runs further up the
+        // stack: each ends at once on the close asked, writing nothing more, and the
         // window closes once the handler around it has returned.
         TComXDlg->EndExchangesForClose();
         event->ignore();

@@ -346,7 +346,9 @@ void TQV5AppForm::createCommandGroups()
     readerSettings_ = new ReaderSettingsCommands(context, this);
     eeprom_ = new EepromCommands(context, *readerSettings_, this);
     gate_ = new GateCommands(context, this);
-    netTools_ = new NetToolsCommands(context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); }, this);
+    netTools_ = new NetToolsCommands(
+        context, Memo1, [this](bool forceClient) { return SetTCPIPConnect(forceClient); },
+        [this] { return closeAsked_; }, this);
     tagIc_ = new TagIcCommands(context, this);
     tagCmds_ = new TagCommands(context, Memo1, this);
     eepromSettings_ = new EepromSettingCommands(context, *eeprom_, this);

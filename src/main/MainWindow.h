@@ -205,9 +205,16 @@ private:
     bool findReader(const QList<int> &ports, const std::function<void(const QString &)> &showStep);
     void takeSearchResult(bool found);
     void logCheckStart();
+    void restoreBoardSpeed(std::optional<int> code);
     // A line for the log memo even while logging is off.
     void appendLogLine(const QString &text);
+    // The wait box until the link connects, a close is asked or the user cancels.
     bool connectWait(bool closeOnCancel);
+    // The link while the program goes on; null once a close was asked. A handler that lets
+    // events run fetches it again after every wait and returns on null.
+    TTComXDlg *liveLink() const { return closeAsked_ ? nullptr : TComXDlg.get(); }
+    // A pause in which the program keeps running; it ends early once a close is asked.
+    void pause(std::uint32_t ms);
     void showConnectionPanel();
     void showTcpIpPanel();
     bool drawGridCell(QPainter &painter, const QStyleOptionViewItem &option, int col, int row, const QString &text);
@@ -226,5 +233,6 @@ private:
     NetToolsCommands *netTools_ = nullptr;
     bool shownOnce_ = false;
     bool endAsked_ = false; // the link asked the program to end
-    bool closed_ = false;
+    bool closeAsked_ = false; // the window is closing: every handler's wait ends and it returns
+    bool closed_ = false;     // FormClose has run: the link is gone
 };

@@ -44,13 +44,49 @@ std::optional<int> startsWith(QByteArrayView rx, qsizetype at, QByteArrayView ex
     return rx.sliced(at, expected.size()) == expected ? 1 : 0;
 }
 
-// The bytes after at up to the next CR.
-std::optional<QString> lineAfter(QByteArrayView rx, qsizetype at)
+// CR LF, LF, LF CR and CR NUL all end a line; the empty lines between them are none.
+bool isLineEnd(char c)
 {
-    const qsizetype cr = at < 0 ? -1 : find(rx, '\r', at + 1);
-    if (cr < 0)
-        return std::nullopt;
-    return QString::fromLatin1(rx.sliced(at + 1, cr - at - 1));
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+// Where the echo of command starts: at the start of a line (or after a prompt ">") and
+// followed by a line end; -1 while none is in.
+qsizetype echoIn(QByteArrayView rx, QByteArrayView command)
+{
+    if (command.isEmpty())
+        return -1;
+    for (qsizetype at = rx.indexOf(command); at >= 0; at = rx.indexOf(command, at + 1)) {
+        const qsizetype end = at + command.size();
+        const bool lineStart = at == 0 || isLineEnd(rx[at - 1]) || rx[at - 1] == '>';
+        if (lineStart && end < rx.size() && isLineEnd(rx[end]))
+            return at;
+    }
+    return -1;
+}
+
+// The end of the last whole line (just after its line end), 0 when none.
+qsizetype lastLineEnd(QByteArrayView rx)
+{
+    qsizetype end = rx.size();
+    while (end > 0 && !isLineEnd(rx[end - 1]))
+        --end;
+    return end;
+}
+
+// The lines of bytes that end with a line end, empty ones left out.
+QStringList wholeLines(QByteArrayView bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && !isLineEnd(bytes[i]))
+            continue;
+        if (i > start)
+            lines.append(QString::fromLatin1(bytes.sliced(start, i - start)));
+        start = i + 1;
+    }
+    return lines;
 }
 
 } // namespace
@@ -141,17 +177,47 @@ std::optional<int> PromptIn(QByteArrayView rx, int start, QByteArrayView expecte
     return startsWith(rx, find(rx, '>', start), expected);
 }
 
-std::optional<QString> ValueLineIn(QByteArrayView rx)
+std::optional<QString> EchoedAnswer::Value() const
 {
-    return lineAfter(rx, find(rx, '>', 0));
+    if (!line || !line->startsWith(u'>'))
+        return std::nullopt;
+    return line->mid(1);
 }
 
-std::optional<QString> OkLineIn(QByteArrayView rx, int minCount)
+bool EchoedAnswer::Doubtful() const
 {
-    if (rx.size() < minCount)
-        return std::nullopt;
-    qsizetype at = find(rx, '>', 0);
-    while (at >= 0 && (at + 1 >= rx.size() || rx[at + 1] != '0'))
-        at = find(rx, '>', at + 1);
-    return lineAfter(rx, at);
+    return Value() && OtherAnswerIn(after, *line);
+}
+
+bool OtherAnswerIn(const QStringList &lines, const QString &answerLine)
+{
+    return std::any_of(lines.begin(), lines.end(), [&answerLine](const QString &line) {
+        return line.size() > 1 && line.startsWith(u'>') && line != answerLine;
+    });
+}
+
+EchoedAnswer AnswerAfterEcho(QByteArrayView rx, QByteArrayView command)
+{
+    EchoedAnswer answer;
+    const qsizetype echo = echoIn(rx, command);
+    answer.stray = wholeLines(rx.first(lastLineEnd(echo >= 0 ? rx.first(echo) : rx)));
+    if (echo < 0)
+        return answer;
+    qsizetype from = echo + command.size();
+    while (from < rx.size() && isLineEnd(rx[from]))
+        ++from;
+    qsizetype end = from;
+    while (end < rx.size() && !isLineEnd(rx[end]))
+        ++end;
+    if (end == rx.size())
+        return answer;
+    answer.line = QString::fromLatin1(rx.sliced(from, end - from));
+    const QByteArrayView rest = rx.sliced(end);
+    answer.after = wholeLines(rest.first(lastLineEnd(rest)));
+    return answer;
+}
+
+int UnfinishedLineStart(QByteArrayView rx)
+{
+    return int(lastLineEnd(rx));
 }

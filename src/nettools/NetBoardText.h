@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -33,7 +34,22 @@ std::optional<int> SpeedIndexOfCode(int code);
 std::optional<int> PasswordPromptIn(QByteArrayView rx, int &scanned);
 // 1 when the bytes from the first ">" at or after start equal expected, 0 when not.
 std::optional<int> PromptIn(QByteArrayView rx, int start, QByteArrayView expected);
-// The bytes after the first ">" up to the next CR.
-std::optional<QString> ValueLineIn(QByteArrayView rx);
-// From the first ">0" (the "0" included) up to the next CR, once minCount bytes are in.
-std::optional<QString> OkLineIn(QByteArrayView rx, int minCount);
+
+// The console's answer to one command as the bytes received since it was sent hold it:
+// the echo of the command at the start of a line, then the answer line ">" + text. CR LF,
+// LF, LF CR and CR NUL end a line alike; empty lines are none.
+struct EchoedAnswer {
+    QStringList stray;           // whole lines before the echo: another command's (late, repeated)
+    std::optional<QString> line; // the first whole line after the echo, once in
+    QStringList after;           // the whole lines in after that one
+    // The answer's text (after the ">"); nothing while no line came or when it is no answer.
+    std::optional<QString> Value() const;
+    // Another answer follows the line: which of them answers the command is unsure.
+    bool Doubtful() const;
+};
+// command: the command line without its CR LF ("mask").
+EchoedAnswer AnswerAfterEcho(QByteArrayView rx, QByteArrayView command);
+// Whether lines hold an answer with a value (">" and text) other than answerLine.
+bool OtherAnswerIn(const QStringList &lines, const QString &answerLine);
+// Where the line still coming starts: just after the last line end (0 when none came).
+int UnfinishedLineStart(QByteArrayView rx);

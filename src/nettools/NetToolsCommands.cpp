@@ -11,6 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -116,22 +120,20 @@ QStringList unknownItems(const TNetBoardSettings &s)
     return texts;
 }
 
-// Reopens the reader link when the dialogue ends, whichever way it ends.
-struct LinkReopener {
-    TTComXDlg *link;
-    ~LinkReopener()
-    {
-        if (link)
-            link->OpenPort();
-    }
-};
+// Whether a write of s sets any item ("save" alone stores nothing that was read or entered).
+bool setsAnItem(const TNetBoardSettings &s)
+{
+    return std::any_of(std::begin(kWriteItems), std::end(kWriteItems),
+                       [&s](const WriteItem &item) { return item.needs != 0 && (s.Known & item.needs) == item.needs; });
+}
 
 } // namespace
 
 NetToolsCommands::NetToolsCommands(const CommandContext &context, ILogMemo *memo,
-                                   std::function<int(bool)> setTcpIpConnect, QObject *parent)
+                                   std::function<int(bool)> setTcpIpConnect, std::function<bool()> programEnds,
+                                   QObject *parent)
     : CommandGroup(context, parent), TelnetPort(TTelNetCont1Dlg::DefaultPort), memo_(memo),
-      setTcpIpConnect_(std::move(setTcpIpConnect))
+      setTcpIpConnect_(std::move(setTcpIpConnect)), programEnds_(std::move(programEnds))
 {
 }
 
@@ -151,10 +153,13 @@ void NetToolsCommands::logResult(const QString &itemText, bool ok)
 std::unique_ptr<TTelNetCont1Dlg> NetToolsCommands::openConsole()
 {
     TTComXDlg *link = Link();
-    if (!link)
+    if (!link || programEnds())
         return nullptr;
-    auto telnet = std::make_unique<TTelNetCont1Dlg>(Owner(), memo_, link->HostAddr, TelnetPort, link->fDispRecInfo);
+    auto telnet = std::make_unique<TTelNetCont1Dlg>(Owner(), memo_, link->HostAddr, TelnetPort, link->fDispRecInfo,
+                                                    [this] { return programEnds(); });
     telnet->hide();
+    if (programEnds())
+        return nullptr;
     if (telnet->ConnectError().isEmpty())
         return telnet;
     AddLog(QStringLiteral("ネットワークボードに接続できません: ") + telnet->ConnectError());
@@ -165,30 +170,39 @@ int NetToolsCommands::promptReady(TTelNetCont1Dlg &telnet)
 {
     telnet.ClearRx();
     telnet.SendLine(kCrLf);
-    PumpEventsUntil([] { return false; }, kEchoPauseMs);
+    PumpEventsUntil([this] { return programEnds(); }, kEchoPauseMs);
     return telnet.WaitPrompt(kCrLf, 2, QStringLiteral(">"));
 }
 
 int NetToolsCommands::setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText)
 {
-    telnet.ClearRx();
     const QString sent = line + kCrLf;
-    telnet.SendLine(sent);
-    const int ok = telnet.WaitPrompt(sent, int(sent.size()), QStringLiteral(">OK"));
-    logResult(itemText, ok != 0);
-    return ok;
+    const bool ok = ask(telnet, sent) && telnet.ReplyText == QLatin1String("OK");
+    logResult(itemText, ok);
+    return ok ? 1 : 0;
+}
+
+bool NetToolsCommands::ask(TTelNetCont1Dlg &telnet, const QString &sent)
+{
+    telnet.ClearRxLines();
+    return telnet.SendLine(sent) && telnet.WaitValueLine(sent, 0);
 }
 
 void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
 {
     read.Known = 0;
+    const ReadItem *previous = nullptr;
     for (const ReadItem &item : kReadItems) {
         const QString name = QString::fromLatin1(item.name);
         const QString sent = name + kCrLf;
-        telnet.ClearRx();
-        telnet.SendLine(sent);
+        telnet.ClearRxLines();
         const bool isMac = item.item == niMac;
-        bool ok = isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0);
+        bool ok = telnet.SendLine(sent) && (isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0));
+        if (previous && telnet.EarlierAnswerDoubted()) {
+            // Another answer came after the one the previous item took: its value is unsure.
+            read.Known &= ~NetItemBit(previous->item);
+            AddLog(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: ") + QString::fromUtf8(previous->text));
+        }
         // "NG" or an answer not of the item's form leaves the item unread, as no answer does.
         if (ok && !item.parse(read, telnet.ReplyText)) {
             AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
@@ -198,20 +212,27 @@ void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
         if (!ok)
             break;
         read.Known |= NetItemBit(item.item);
+        previous = &item;
     }
 }
 
 void NetToolsCommands::MnTelnet1Click()
 {
     NetBoardSettings.AutoConnect = 1;
-    if (!setTcpIpConnect_ || !setTcpIpConnect_(true))
-        return;
     TTComXDlg *link = Link();
-    if (!link)
+    if (!link || programEnds())
+        return;
+    // The link outlives the hold: the program's close waits until the dialogue returns.
+    const TTComXDlg::ExchangeHold hold(*link);
+    if (!setTcpIpConnect_ || !setTcpIpConnect_(true) || programEnds())
         return;
     if (link->LinkMode == lmTCPIP && link->IsPortOpen())
         link->ClosePort();
-    const LinkReopener reopen{link};
+    // The reader link opens again however the dialogue ends, unless the program ends.
+    const auto reopen = qScopeGuard([this, link] {
+        if (!programEnds())
+            link->OpenPort();
+    });
 
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
     if (!telnet)
@@ -222,10 +243,16 @@ void NetToolsCommands::MnTelnet1Click()
     promptReady(*telnet);
     TNetBoardSettings read;
     readBoard(*telnet, read);
+    if (programEnds())
+        return;
     dlg.Fill(read);
-    if (dlg.ShowModal() != 1)
+    if (dlg.ShowModal() != 1 || programEnds())
         return;
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
+    if (!setsAnItem(dlg.Values())) {
+        AddLog(QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
+        return;
+    }
     if (!telnet->IsConnected()) {
         AddLog(QStringLiteral("接続が切断されました"));
         AddLog(ng);
@@ -268,27 +295,42 @@ void NetToolsCommands::IncMacAddr()
     }
 }
 
-int NetToolsCommands::TelnetSetBPS(int speedIndex)
+int NetToolsCommands::TelnetSetBPS(int speedIndex, BoardSpeedTrial *trial)
 {
+    return setSpeedCode(SpeedCode(speedIndex), trial);
+}
+
+int NetToolsCommands::TelnetRestoreBPS(int code)
+{
+    return setSpeedCode(code, nullptr);
+}
+
+int NetToolsCommands::setSpeedCode(int code, BoardSpeedTrial *trial)
+{
+    TTComXDlg *link = Link();
+    if (!link || programEnds())
+        return 0;
+    const TTComXDlg::ExchangeHold hold(*link);
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
     if (!telnet)
         return 0;
     int ok = promptReady(*telnet);
     std::optional<int> current;
     if (ok) {
-        const QString sent = QStringLiteral("bps") + kCrLf;
-        telnet->ClearRx();
-        telnet->SendLine(sent);
-        ok = telnet->WaitValueLine(sent, 0) && telnet->ReplyText != QLatin1String("NG");
+        ok = ask(*telnet, QStringLiteral("bps") + kCrLf) && telnet->ReplyText != QLatin1String("NG");
         if (ok)
-            current = SpeedIndexOfCode(NumberAnswer(telnet->ReplyText).value_or(-1));
-        logResult(QStringLiteral("Get ") + kSpeedText, ok != 0);
+            current = NumberAnswer(telnet->ReplyText);
+        logResult(QStringLiteral("Get ") + kSpeedText, current.has_value()); // an answer of no number is no speed
     }
-    const int wanted = speedIndex == 1 || speedIndex == 2 ? speedIndex : 0;
-    if (ok && current == wanted)
+    if (trial)
+        trial->codeRead = current;
+    if (ok && current == code)
         return 1;
-    if (ok)
-        ok = setItem(*telnet, QStringLiteral("bps=%1").arg(SpeedCode(speedIndex)), QStringLiteral("Set ") + kSpeedText);
+    if (ok) {
+        if (trial)
+            trial->wrote = true;
+        ok = setItem(*telnet, QStringLiteral("bps=%1").arg(code), QStringLiteral("Set ") + kSpeedText);
+    }
     if (ok)
         ok = setItem(*telnet, QStringLiteral("save"), QStringLiteral("SAVE"));
     return ok;

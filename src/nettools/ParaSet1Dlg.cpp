@@ -34,6 +34,13 @@ void showOctets(const std::array<TFmtEdit *, 4> &fields, const std::array<int, 4
         fields[i]->SetText(QString::number(octets[i]));
 }
 
+// Octets read from the board, shown as read also beyond 255 (marked).
+void showReadOctets(const std::array<TFmtEdit *, 4> &fields, const std::array<int, 4> &octets)
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i]->ShowReadText(QString::number(octets[i]));
+}
+
 std::array<int, 4> octetsOf(const std::array<TFmtEdit *, 4> &fields)
 {
     std::array<int, 4> octets{};
@@ -234,9 +241,9 @@ void TParaSet1Dlg::showItem(NetItem item, const TNetBoardSettings &s)
         EdMacAdr2->ShowReadValue(s.MacAddr[1]);
         EdMacAdr3->ShowReadValue(s.MacAddr[2]);
         break;
-    case niOwnIp: SetOwnIp(s.OwnIp); break;
+    case niOwnIp: showReadOctets(EdTCPIP1, s.OwnIp); break;
     case niOwnPort: EdPort1->ShowReadValue(s.OwnPort); break;
-    case niDestIp: SetDestIp(s.DestIp); break;
+    case niDestIp: showReadOctets(EdTCPIP2, s.DestIp); break;
     case niDestPort: EdPort2->ShowReadValue(s.DestPort); break;
     case niMask: Edmask->ShowReadValue(s.MaskLen); break;
     case niConn: CBAutoConnect->setChecked(s.AutoConnect != 0); break;

@@ -9,6 +9,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kTimeOver = QStringLiteral("レスポンス待ち　タイムオーバー");
@@ -26,9 +29,9 @@ QString hexBytes(const QByteArray &bytes)
 } // namespace
 
 TTelNetCont1Dlg::TTelNetCont1Dlg(QWidget *owner, ILogMemo *logMemo, const QString &host, quint16 port,
-                                 int telnetLog)
+                                 int telnetLog, std::function<bool()> abandoned)
     : QDialog(owner), IdTelnet1(new platform::TelnetClient(QStringLiteral("dumb"), this)), LogMemo(logMemo),
-      fTelnetLog(telnetLog)
+      fTelnetLog(telnetLog), abandoned_(std::move(abandoned))
 {
     setObjectName(QStringLiteral("TelNetCont1Dlg"));
     setWindowTitle(QStringLiteral("テルネットの制御"));
@@ -60,8 +63,13 @@ void TTelNetCont1Dlg::connectAndLogIn(const QString &host, quint16 port)
     ClearRx();
     IdTelnet1Connect();
     IdTelnet1->ConnectToHost(host, port);
-    const bool settled = PumpEventsUntil([this] { return IdTelnet1->IsConnected() || !connectError_.isEmpty(); },
-                                         ConnectWaitMs);
+    const auto abandoned = [this] { return abandoned_ && abandoned_(); };
+    const bool settled = PumpEventsUntil(
+        [&] { return IdTelnet1->IsConnected() || !connectError_.isEmpty() || abandoned(); }, ConnectWaitMs);
+    if (abandoned()) {
+        connectError_ = QStringLiteral("%1:%2 への接続をやめました").arg(host).arg(port);
+        return;
+    }
     if (!IdTelnet1->IsConnected()) {
         if (!settled)
             connectError_ = QStringLiteral("%1:%2 に接続できません（タイムアウト）").arg(host).arg(port);
@@ -92,6 +100,8 @@ void TTelNetCont1Dlg::DispLog(const QString &text)
 
 int TTelNetCont1Dlg::SendLine(const QString &text)
 {
+    if (ended())
+        return 0; // nothing more goes out once the connection is gone or the dialogue abandoned
     const QByteArray bytes = text.toLatin1();
     for (char c : bytes)
         IdTelnet1->Send(QByteArray(1, c)); // a lost connection shows in the wait that follows
@@ -105,13 +115,20 @@ int TTelNetCont1Dlg::TelnetTickTimer(int mode, std::uint32_t ms)
     return platform::TickTimer(tick_, mode, ms);
 }
 
+bool TTelNetCont1Dlg::ended() const
+{
+    return !IdTelnet1->IsConnected() || (abandoned_ && abandoned_());
+}
+
 int TTelNetCont1Dlg::waitFor(const std::function<std::optional<int>()> &judge)
 {
     TelnetTickTimer(0, WaitMs);
     std::optional<int> result;
-    if (PumpEventsUntil([&] { return (result = judge()).has_value(); }, tick_, WaitMs))
+    PumpEventsUntil([&] { return (result = judge()).has_value() || ended(); }, tick_, WaitMs);
+    if (result)
         return *result;
-    DispLog(kTimeOver);
+    if (!ended())
+        DispLog(kTimeOver);
     return 0;
 }
 
@@ -121,26 +138,51 @@ int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expec
     return waitFor([this, start, &want] { return PromptIn(received(), start, want); });
 }
 
-int TTelNetCont1Dlg::waitForLine(const std::function<std::optional<QString>(QByteArrayView)> &line)
+void TTelNetCont1Dlg::ClearRxLines()
+{
+    const int kept = RxCount - UnfinishedLineStart(received());
+    std::copy_n(RxBuf.data() + RxCount - kept, kept, RxBuf.data());
+    RxCount = kept;
+}
+
+int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std::function<bool(const QString &)> &accept)
 {
     ReplyText.clear();
-    return waitFor([this, &line]() -> std::optional<int> {
-        const std::optional<QString> text = line(received());
-        if (!text)
-            return std::nullopt;
-        ReplyText = *text;
-        return 1;
+    const std::optional<QString> earlier = std::exchange(lastAnswer_, std::nullopt);
+    const QByteArray command = text.trimmed().toLatin1();
+    const QString name = QString::fromLatin1(command);
+    EchoedAnswer answer;
+    const int in = waitFor([&]() -> std::optional<int> {
+        answer = AnswerAfterEcho(received(), command);
+        return answer.line && RxCount >= minCount ? std::optional(1) : std::nullopt;
     });
+    for (const QString &line : answer.stray)
+        DispLog(QStringLiteral("%1 の応答の前に届いた行を読み捨てました: %2").arg(name, line));
+    earlierDoubted_ = earlier && OtherAnswerIn(answer.stray, *earlier);
+    for (const QString &line : answer.after)
+        DispLog(QStringLiteral("%1 の応答の後に届いた行を読み捨てました: %2").arg(name, line));
+    const std::optional<QString> value = answer.Value();
+    if (in && !value)
+        DispLog(QStringLiteral("%1 の応答ではない行です: %2").arg(name, *answer.line));
+    if (in && value && answer.Doubtful()) {
+        DispLog(QStringLiteral("%1 の応答が一つに決まりません").arg(name));
+        return 0;
+    }
+    if (!in || !value || !accept(*value))
+        return 0;
+    ReplyText = *value;
+    lastAnswer_ = answer.line;
+    return 1;
 }
 
-int TTelNetCont1Dlg::WaitValueLine(const QString &, int)
+int TTelNetCont1Dlg::WaitValueLine(const QString &text, int)
 {
-    return waitForLine(ValueLineIn);
+    return waitForAnswer(text, 0, [](const QString &) { return true; });
 }
 
-int TTelNetCont1Dlg::WaitOk(const QString &, int minCount)
+int TTelNetCont1Dlg::WaitOk(const QString &text, int minCount)
 {
-    return waitForLine([minCount](QByteArrayView rx) { return OkLineIn(rx, minCount); });
+    return waitForAnswer(text, minCount, [](const QString &value) { return value.startsWith(u'0'); });
 }
 
 void TTelNetCont1Dlg::IdTelnet1Connect()

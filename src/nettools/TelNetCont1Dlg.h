@@ -24,8 +24,9 @@ public:
     static constexpr std::uint32_t ConnectWaitMs = 5000;
 
     // Connects to host:port and logs in. telnetLog: every chunk sent and received is logged in hex.
+    // Once abandoned() holds (the program closes), every wait ends at once with 0.
     TTelNetCont1Dlg(QWidget *owner, ILogMemo *logMemo, const QString &host, quint16 port = DefaultPort,
-                    int telnetLog = 0);
+                    int telnetLog = 0, std::function<bool()> abandoned = {});
     ~TTelNetCont1Dlg() override;
 
     // Why the connection could not be made; empty once connected.
@@ -34,15 +35,26 @@ public:
     bool LoggedIn() const { return loggedIn_; }
 
     void DispLog(const QString &text);
+    // 1 when the text went out; 0 once the connection is gone or the dialogue abandoned.
     int SendLine(const QString &text);
     void ClearRx() { RxCount = 0; }
+    // Drops the whole lines received; a line still coming stays, so that its rest is not
+    // taken for a line of its own.
+    void ClearRxLines();
+    // Every wait ends early with 0 once the connection is gone or the dialogue abandoned.
     // 1 when the bytes from the first ">" at or after start equal expected.
     int WaitPrompt(const QString &text, int start, const QString &expected);
-    // 1 with ReplyText = the bytes after the first ">" up to the next CR.
+    // The answer to the command line text (sent with its CR LF): the line after its echo.
+    // 1 with ReplyText = that line's text after the ">". Lines before the echo belong to
+    // no command of this wait and are logged; a line after the echo that is no answer is
+    // logged and gives 0, and so does an answer followed by another one (logged).
     int WaitValueLine(const QString &text, int count);
-    // 1 with ReplyText = from the first ">0" (the "0" included) up to the next CR, once
-    // minCount bytes are in.
+    // The same for an answer that starts with "0" (the MAC address), once minCount bytes
+    // are in; ReplyText from that "0".
     int WaitOk(const QString &text, int minCount);
+    // The last of these waits found, before its own echo, an answer other than the one the
+    // wait before it took: that earlier answer is unsure.
+    bool EarlierAnswerDoubted() const { return earlierDoubted_; }
     // Mode 0 starts the timer; mode 1 tells whether ms have passed since.
     int TelnetTickTimer(int mode, std::uint32_t ms);
 
@@ -65,10 +77,15 @@ private:
     void connectAndLogIn(const QString &host, quint16 port);
     // Lets events run until judge gives a result or the wait's time is over (logged; 0).
     int waitFor(const std::function<std::optional<int>()> &judge);
-    // The same for a wait that gives a line of text in ReplyText.
-    int waitForLine(const std::function<std::optional<QString>(QByteArrayView)> &line);
+    // The answer to the command line text, into ReplyText when accept takes its value.
+    int waitForAnswer(const QString &text, int minCount, const std::function<bool(const QString &)> &accept);
+    // The connection is gone, or the dialogue abandoned: no answer is waited for.
+    bool ended() const;
     QByteArrayView received() const { return {RxBuf.data(), RxCount}; }
 
+    std::function<bool()> abandoned_;
+    std::optional<QString> lastAnswer_; // the answer line the last answer wait took
+    bool earlierDoubted_ = false;
     QString connectError_;
     bool loggedIn_ = false;
     std::uint32_t tick_ = 0;

@@ -369,20 +369,24 @@ bool TagIcCommands::askPassword(const QString &caption, bool withData, Values &v
     return true;
 }
 
-bool TagIcCommands::readWholeBlock(std::uint8_t blockNo, const QString &caption, std::span<std::uint8_t> block)
+bool TagIcCommands::readWholeBlock(std::uint8_t blockNo, const QString &caption, std::span<std::uint8_t> block,
+                                   const QString &consequence)
 {
-    if (!RunTagCommand(0, {.timed = false}, [this, blockNo](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(blockNo, f); }))
+    if (!RunTagCommand(0, {.timed = false}, [this, blockNo](std::uint8_t f) { return Link()->ISO15693_ReadSingleBlock(blockNo, f); })) {
+        LogRefusal(QStringLiteral("%1: ブロック%2 を読めないため%3").arg(caption).arg(blockNo).arg(consequence));
         return false;
+    }
     const TTComXDlg *link = Link();
     const int blockSize = std::clamp(MainFields.TagBlockSize, 1, int(block.size()));
     if (!link)
         return false;
     if (link->LastReadCount < blockSize) {
-        LogRefusal(QStringLiteral("%1: ブロック%2 は %3 バイトしか読めず、ブロックサイズ %4 バイトに足りないため書き込みません")
+        LogRefusal(QStringLiteral("%1: ブロック%2 は %3 バイトしか読めず、ブロックサイズ %4 バイトに足りないため%5")
                        .arg(caption)
                        .arg(blockNo)
                        .arg(link->LastReadCount)
-                       .arg(blockSize));
+                       .arg(blockSize)
+                       .arg(consequence));
         return false;
     }
     std::copy_n(link->LastReadData.begin() + 1, blockSize, block.begin());
@@ -398,11 +402,13 @@ void TagIcCommands::MnWrLightPassClick()
         dlg.EdData(i)->SetValue(Option.PassData[static_cast<size_t>(i)] & 0xFF);
     if (dlg.ShowModal() != 1)
         return;
-    // A block longer than the password keeps the rest of its bytes as read.
+    // A block longer than the password keeps the rest of its bytes as read; a password block
+    // often cannot be read, and then the rest is written as zero bytes.
     std::array<std::uint8_t, kDataArea> block{};
     if (MainFields.TagBlockSize > kPasswordBytes
-        && !readWholeBlock(kLightPasswordBlock, QStringLiteral("パスワードの書き込み"), block))
-        return;
+        && !readWholeBlock(kLightPasswordBlock, QStringLiteral("パスワードの書き込み"), block,
+                           QStringLiteral("、パスワードの後ろは 0 で書き込みます")))
+        block.fill(0);
     for (int i = 0; i < kPasswordBytes; ++i) {
         Option.PassData[static_cast<size_t>(i)] = static_cast<int>(dlg.EdData(i)->GetValue());
         block[static_cast<size_t>(i)] = byteOf(dlg.EdData(i)->GetValue());
@@ -426,7 +432,7 @@ void TagIcCommands::MnLightAFI1Click()
     if (!askOneInt(Owner(), QStringLiteral("AFI値の設定"), kAfiHex, 16, 255, LastCustAFI))
         return;
     std::array<std::uint8_t, kDataArea> block{};
-    if (!readWholeBlock(kLightAfiBlock, QStringLiteral("AFI値の設定"), block))
+    if (!readWholeBlock(kLightAfiBlock, QStringLiteral("AFI値の設定"), block, QStringLiteral("書き込みません")))
         return;
     block[0] = byteOf(LastCustAFI);
     RunTagCommand(kOption, {.timed = false}, [this, &block](std::uint8_t f) { return Link()->ISO15693_WriteSingleBlock(kLightAfiBlock, block, f); });

@@ -46,7 +46,8 @@ private:
     std::uint8_t flagsFor(const Item &item, const Values &v) const;
     bool confirm(const QString &question) const;
     bool askPassword(const QString &caption, bool withData, Values &v);
-    // Reads block blockNo into block, TagBlockSize bytes; false (with a log line naming
-    // caption when the tag gave fewer) when the block was not read whole.
-    bool readWholeBlock(std::uint8_t blockNo, const QString &caption, std::span<std::uint8_t> block);
+    // Reads block blockNo into block, TagBlockSize bytes; false when the block was not read
+    // whole, with a log line naming caption, why, and what follows (consequence).
+    bool readWholeBlock(std::uint8_t blockNo, const QString &caption, std::span<std::uint8_t> block,
+                        const QString &consequence);
 };

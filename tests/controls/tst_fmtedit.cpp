@@ -111,6 +111,34 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
+    // A value read beyond the limits is shown as read and marked; leaving the field keeps it
+    // without a beep or message; typing takes the mark off and the limits hold again.
+    void readTextBeyondTheLimitsShowsAsRead()
+    {
+        ControlHost<TFmtEdit> host;
+        MakeOctet(host.control);
+        host.control->ShowReadText(QStringLiteral("300"));
+        QCOMPARE(host.control->GetText(), QStringLiteral("300"));
+        QVERIFY(host.control->ShowsOutOfRangeValue());
+        QVERIFY(host.control->toolTip().contains(QStringLiteral("0～255")));
+        QVERIFY(host.Focus());
+        qv5test::Keys(host.control, QStringLiteral("{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
+        QCOMPARE(host.control->GetText(), QStringLiteral("300"));
+        QVERIFY(host.control->InputValid());
+        QCOMPARE(platform::BeepCount(), 0);
+        QVERIFY(host.Focus());
+        host.control->selectAll();
+        qv5test::Keys(host.control, QStringLiteral("301{Tab}"));
+        QTRY_VERIFY(host.after->hasFocus());
+        QCOMPARE(host.control->GetText(), QStringLiteral("255"));
+        QVERIFY(!host.control->ShowsOutOfRangeValue());
+        QVERIFY(host.control->toolTip().isEmpty());
+        host.control->ShowReadText(QStringLiteral("7"));
+        QCOMPARE(host.control->GetText(), QStringLiteral("7"));
+        QVERIFY(!host.control->ShowsOutOfRangeValue());
+    }
+
     // A sign or decimal separator with no digit reads as 0: in range, so it passes.
     void digitlessNumberPasses_data()
     {

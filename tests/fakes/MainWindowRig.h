@@ -17,12 +17,16 @@
 using DialogStep = std::function<void(qv5test::ModalDialog &)>;
 Q_DECLARE_METATYPE(DialogStep)
 
-// While it lives, a response wait times out as soon as it lets the event loop run.
+// While it lives, a response wait times out as soon as it lets the event loop run (only
+// while when() holds, when given).
 class ExpiringWaits {
 public:
-    ExpiringWaits()
+    explicit ExpiringWaits(std::function<bool()> when = {})
     {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { platform::SetTickOffsetForTest(offset_ += 2500); });
+        QObject::connect(&timer_, &QTimer::timeout, [this, when = std::move(when)] {
+            if (!when || when())
+                platform::SetTickOffsetForTest(offset_ += 2500);
+        });
         timer_.start(1);
     }
     ~ExpiringWaits() { platform::SetTickOffsetForTest(0); }

@@ -286,7 +286,8 @@ private Q_SLOTS:
 
     // A request too long for one frame is refused before it is sent: only the refusal is
     // logged, at once, and no wait starts (nor judges the exchange before it, a NACK here).
-    // The AFI item refuses its write itself: the read cannot bring such a block.
+    // The AFI item refuses its write itself: the read cannot bring such a block; the password
+    // item fills the rest of the block with zero bytes, and the builder refuses that block.
     void refusalEndsTheCommandAtOnce_data()
     {
         QTest::addColumn<QString>("item");
@@ -295,9 +296,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         const QString builder = QStringLiteral("ISO15693_WriteSingleBlock: 送信しません");
         QTest::newRow("WriteSingleBlock") << "MnWriteSingleBlock" << blockAndText(4, "AB") << 0 << builder;
-        QTest::newRow("TI Light password: the write after the read")
-            << "MnWrLightPass" << DialogStep([](qv5test::ModalDialog &d) { d.PressOk(); }) << 1
-            << QStringLiteral("パスワードの書き込み: ブロック11 は 4 バイトしか読めず、ブロックサイズ 253 バイトに足りないため書き込みません");
+        QTest::newRow("TI Light password: the write after the read, its rest zero")
+            << "MnWrLightPass" << DialogStep([](qv5test::ModalDialog &d) { d.PressOk(); }) << 1 << builder;
         QTest::newRow("TI Light AFI: the write after the read")
             << "MnLightAFI1" << value("IntEd", 0x42) << 1
             << QStringLiteral("AFI値の設定: ブロック10 は 4 バイトしか読めず、ブロックサイズ 253 バイトに足りないため書き込みません");

@@ -1,9 +1,12 @@
 // The serial port component on a pseudo-terminal: this test holds the far (master) end.
 #include "PostedEvents.h"
 #include "link/CommX.h"
+#include "link/SerialTransport.h"
 #include "platform/SerialPorts.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
@@ -141,6 +144,10 @@ private Q_SLOTS:
     void rtsDelay();
     void lostLineIsReportedOnceAndReopens();
     void purgeWakesAWriteTheLineRefuses();
+    void anotherProgramsPortIsRefused_data();
+    void anotherProgramsPortIsRefused();
+    void fullRingKeepsReceiving_data();
+    void fullRingKeepsReceiving();
 };
 
 namespace {
@@ -248,6 +255,9 @@ void CommXTest::settingErrorsCloseThePort_data()
     QTest::newRow("time-out") << "TimeOut" << "通信タイムアウト時間の設定で失敗しました";
     QTest::newRow("xon equals xoff") << "Xon" << "Ｘｏｎ文字の設定でエラーが発生しました";
     QTest::newRow("queue size") << "Buffers" << "通信用ポートのバッファを準備できませんでした";
+    // A pseudo-terminal keeps no parity and only eight data bits, without an error.
+    QTest::newRow("parity the line does not take") << "Parity" << "通信パリティチェックの設定でエラーが発生しました";
+    QTest::newRow("char size the line does not take") << "CharSize7" << "通信ビット数の設定でエラーが発生しました";
 }
 
 void CommXTest::settingErrorsCloseThePort()
@@ -262,7 +272,8 @@ void CommXTest::settingErrorsCloseThePort()
         {"BitRate", [&] { port.BitRate = 12345; }},   {"BitRate5", [&] { port.BitRate = 5; }},
         {"CharSize", [&] { port.CharSize = 9; }},     {"StopBit", [&] { port.StopBit = csb1p5; }},
         {"TimeOut", [&] { port.TimeOutTrans = -1; }}, {"Xon", [&] { port.XonChar = port.XoffChar; }},
-        {"Buffers", [&] { port.BufLenTrans = 0; }},
+        {"Buffers", [&] { port.BufLenTrans = 0; }},   {"Parity", [&] { port.ParityBit = cpbEven; }},
+        {"CharSize7", [&] { port.CharSize = 7; }},
     };
     spoil[setting]();
     QCOMPARE(openError(port), message);
@@ -467,6 +478,124 @@ void CommXTest::purgeWakesAWriteTheLineRefuses()
     QVERIFY(QTest::qWaitFor([&] { return (seen += pty.readAll()).endsWith("END"); }, 5000));
     QVERIFY2(seen.size() - 3 <= before, qPrintable(QString::number(seen.size())));
     QVERIFY(!seen.contains('p'));
+}
+
+void CommXTest::anotherProgramsPortIsRefused_data()
+{
+    QTest::addColumn<QString>("use"); // how another program uses the pseudo-terminal
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("held open") << "open" << true;
+    QTest::newRow("lock file") << "lock" << true;
+    QTest::newRow("lock file of a program that is gone") << "stale lock" << false;
+    QTest::newRow("lock file of this program") << "own lock" << false;
+    QTest::newRow("its far end, held by the simulator") << "simulator" << false;
+}
+
+// A port that another program holds open, or has locked in the UUCP way, is refused with
+// the message of a port that does not open; the log line names the program and its id.
+void CommXTest::anotherProgramsPortIsRefused()
+{
+    QFETCH(QString, use);
+    QFETCH(bool, refused);
+    Pty pty;
+    for (int fd : {pty.master, pty.slave}) // the programs started here inherit neither
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    QTemporaryDir lockDir;
+    QProcess other;
+    QString device = pty.path;
+    QString lockFile;
+    if (use == "simulator") {
+        QTemporaryDir linkDir;
+        other.start(QStringLiteral(QV5SIM_EXE), {"-t", "pty", "--pty-link", linkDir.filePath("tty")});
+        QString out;
+        const QRegularExpression line(QStringLiteral("pty (\\S+) link"));
+        QVERIFY(QTest::qWaitFor([&] { return line.match(out += QString::fromUtf8(other.readAllStandardOutput())).hasMatch(); },
+                                10000));
+        device = line.match(out).captured(1);
+    } else {
+        if (use == "open")
+            other.setStandardInputFile(pty.path);
+        other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(other.waitForStarted());
+    }
+    const QString program = use == "simulator" ? QStringLiteral("qv5sim") : QStringLiteral("sleep");
+    qint64 pid = other.processId();
+    if (use == "stale lock") {
+        QFile max(QStringLiteral("/proc/sys/kernel/pid_max"));
+        QVERIFY(max.open(QIODevice::ReadOnly));
+        pid = max.readAll().trimmed().toLongLong(); // above every process id
+    }
+    if (use == "own lock")
+        pid = QCoreApplication::applicationPid();
+    if (use.contains("lock")) {
+        lockFile = lockDir.filePath(QStringLiteral("LCK..") + QString(device).remove(QStringLiteral("/dev/")).replace(u'/', u'_'));
+        QFile f(lockFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("%1\n").arg(pid, 10).toLatin1());
+    }
+
+    const MappedPort map(device);
+    TCommX port;
+    map.onto(port);
+    port.UseRoots.lockDirs = {lockDir.filePath("none"), lockDir.path()};
+    QString cause;
+    const QString message = openError(port, &cause);
+    other.kill();
+    other.waitForFinished();
+    if (!refused) {
+        QCOMPARE(message, QString());
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("ポートをオープンできませんでした"));
+    QString how = QStringLiteral("%1, pid %2").arg(program).arg(pid);
+    if (!lockFile.isEmpty())
+        how += QStringLiteral("; lock file ") + lockFile;
+    QCOMPARE(cause, QStringLiteral("%1: in use by another program (%2)").arg(device, how));
+}
+
+void CommXTest::fullRingKeepsReceiving_data()
+{
+    QTest::addColumn<QByteArray>("first");  // sent before the ring is full
+    QTest::addColumn<QByteArray>("second"); // sent after
+    QTest::newRow("a read fills the ring exactly, bytes left") << QByteArray("0123456789ABCDE") << QByteArray();
+    // (the bytes left wake the receive thread again, which finds the ring full)
+    QTest::newRow("the ring is full when bytes come") << QByteArray("0123456789") << QByteArray("ABCDE");
+}
+
+// The serial transport as the link uses it, with a receive ring of 10 bytes: what a full
+// ring leaves in the driver comes with the read events that follow the receive pass.
+void CommXTest::fullRingKeepsReceiving()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    constexpr int kRing = 10;
+    Pty pty;
+    const MappedPort map(pty.path);
+    TCommX port;
+    map.onto(port);
+    SerialTransport transport(port);
+    QByteArray ring;
+    QByteArray taken;
+    int fullEvents = 0;
+    connect(&transport, &LinkTransport::BytesReady, this, [&] {
+        std::uint8_t buf[kRing];
+        const int room = kRing - int(ring.size());
+        fullEvents += room == 0 ? 1 : 0;
+        const int n = transport.Read(buf, room);
+        ring.append(reinterpret_cast<const char *>(buf), n);
+    });
+    transport.Open();
+    QVERIFY(transport.IsOpen());
+    QVERIFY(pty.send(first));
+    QVERIFY(QTest::qWaitFor([&] { return ring.size() == kRing; }, 5000));
+    if (!second.isEmpty())
+        QVERIFY(pty.send(second));
+    QVERIFY(QTest::qWaitFor([&] { return fullEvents > 0; }, 5000)); // a read event found no room
+    taken = std::exchange(ring, {}); // the receive pass empties the ring
+    transport.ResumeReads();
+    QVERIFY2(QTest::qWaitFor([&] { return taken.size() + ring.size() == first.size() + second.size(); }, 5000),
+             qPrintable(QString::number(ring.size())));
+    QCOMPARE(taken + ring, first + second);
 }
 
 QTEST_GUILESS_MAIN(CommXTest)

@@ -219,6 +219,11 @@ private Q_SLOTS:
                                                               << ack("00 01 22 33 01 01") << result(true, "01 22 33 none");
         QTest::newRow("mode and polling time, reply without the values") << modeAndPollingRead() << readRequest("00")
                                                                          << ack("00 01 22") << result(false, "EE EE EE eeee");
+        QTest::newRow("mode, polling time only in the mode write's layout") << modeAndPollingRead() << readRequest("00")
+                                                                            << ack("00 01 22 33 00 BE EF") << result(true, "01 22 33 none");
+        QTest::newRow("mode, write test: its block number is no polling time") << modeAndPollingRead() << readRequest("00")
+                                                                               << ack("00 51 22 33 01 07 00")
+                                                                               << result(true, "51 22 33 none");
         QTest::newRow("mode, no echo test") << modeRead() << readRequest("00") << ack("10 01 22 33 01 00 05") << result(true, "01 22 33");
         QTest::newRow("mode, automatic scan frame first") << modeRead() << readRequest("00")
                                                           << Frame(0, 'd', Hex("01 02 03 04 05 06 07 E0 41")) + ack("00 01 22 33 01 00 05")

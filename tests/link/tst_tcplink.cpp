@@ -541,8 +541,17 @@ private Q_SLOTS:
         QCOMPARE(readExactly(*peer, 9), Frame(0, 'B', Hex("00 01")));
         peer->disconnectFromHost();
         QTRY_COMPARE(rig.link->fConnected, 0);
-        QCOMPARE(rig.memo.Lines().last(), QString("ClientSocket1Disconnect"));
+        const QStringList lines = rig.memo.Lines();
+        QCOMPARE(lines.mid(lines.indexOf("ClientSocket1Disconnect"), 2),
+                 (QStringList{"ClientSocket1Disconnect", "リーダーとの接続が切れました。接続し直します"}));
         QVERIFY(!rig.memo.Lines().contains("ClientSocket1Error"));
+
+        // The reader listens still (it rebooted): the link connects again by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(reader.hasPendingConnections(), 5000);
+        std::unique_ptr<QTcpSocket> again(reader.nextPendingConnection());
+        QTRY_COMPARE(rig.link->fConnected, 1);
+        rig.link->BuzzerCommand(1, 0);
+        QCOMPARE(readExactly(*again, 9), Frame(0, 'B', Hex("00 01")));
     }
 
     void closePortDropsTheConnection()

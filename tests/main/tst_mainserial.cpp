@@ -459,6 +459,28 @@ private Q_SLOTS:
         QVERIFY(w.askRomVersion());
     }
 
+    // Closing the main window once the speed change has written the mode byte: the change
+    // ends there, sending no restart, and the program ends.
+    void closeDuringTheSpeedChangeEndsIt()
+    {
+        SerialWindow w;
+        QVERIFY(w.startOnTheIniPort());
+        QVERIFY(!w.reader->lastPollTimeWritten());
+        QSignalSpy ended(w.window.get(), &TQV5AppForm::ProgramEnded);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!w.reader->lastPollTimeWritten())
+                return;
+            closer.stop();
+            w.window->close();
+        });
+        closer.start(1);
+        QVERIFY(w.run("Mn384kbps"));
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(w.window->Link(), nullptr);
+        QCOMPARE(w.reader->lineSpeed(), 19200); // not restarted
+    }
+
     // "ポートチェック": COM1 to COM10 at each speed; a port that does not open is passed by.
     void portCheckFindsTheReader()
     {

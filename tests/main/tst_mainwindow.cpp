@@ -875,6 +875,37 @@ private Q_SLOTS:
         QCOMPARE(w->ST_TCPAddress->text(), QString("127.0.0.2"));
         QCOMPARE(w->ST_TCPPORT->text(), QString::number(second.port()));
     }
+
+    // As TCP client: the reader closes the connection (it restarts) and listens again. The
+    // link comes back by itself and F5 is answered, without a restart of the program.
+    void clientLinkComesBackAfterTheReaderCloses()
+    {
+        qv5sim::ReaderOptions options;
+        options.startMode = 0x01; // automatic scan, so that F5 changes something
+        qv5sim::ReaderDevice reader(options);
+        qv5sim::TcpServerTransport board(&reader);
+        QVERIFY(board.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&board, &qv5sim::Transport::connected, this, [&connections] { ++connections; });
+        auto w = makeWindow(
+            QString("[Option]\nfUseGrobalIP=1\nfTCPServer=0\nTCPServAddr=127.0.0.1\nTCPServPort=%1\n").arg(board.port()).toLatin1());
+        qv5test::ModalDriver driver;
+        driver.Next([](qv5test::ModalDialog &d) { d.PressOk(); });
+        w->show();
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QTRY_VERIFY(w->Timer1->isActive());
+        QCOMPARE(connections, 1);
+
+        Q_EMIT reader.hangUp(); // the reader closes its end and goes on listening
+        QTRY_VERIFY_WITH_TIMEOUT(connections == 2 && w->Link()->IsPortOpen(), 5000);
+        QVERIFY2(w->Memo1->Lines().contains("リーダーとの接続が切れました。接続し直します"),
+                 qPrintable(w->Memo1->Lines().join('|')));
+        w->Memo1->Clear();
+        w->Menus().Action("MnSetCmd1")->trigger(); // F5
+        QTRY_COMPARE_WITH_TIMEOUT(reader.operatingMode(), quint8(0), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Memo1->Lines().filter("DousaModeSet").size() >= 2, 3000); // sent, and answered
+        QVERIFY2(!w->Memo1->Lines().join('|').contains("送信できません"), qPrintable(w->Memo1->Lines().join('|')));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

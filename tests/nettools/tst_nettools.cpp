@@ -112,6 +112,57 @@ private Q_SLOTS:
         QCOMPARE(SplitIPAddr(text), octets);
     }
 
+    // The answer to "mask": the line after its echo; whole lines before the echo are stray,
+    // and a second answer after it makes the answer unsure.
+    void answerAfterEcho_data()
+    {
+        QTest::addColumn<QByteArray>("rx");
+        QTest::addColumn<QStringList>("stray");
+        QTest::addColumn<QString>("line"); // "-": none yet
+        QTest::addColumn<QString>("value"); // "-": none
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("doubtful");
+        const QStringList none;
+        QTest::newRow("answer") << QByteArray("mask\r\n>16\r\n") << none << ">16" << "16" << none << false;
+        QTest::newRow("answer not ended yet") << QByteArray("mask\r\n>16") << none << "-" << "-" << none << false;
+        QTest::newRow("echo not ended yet") << QByteArray(">3335\r\nmask") << QStringList{">3335"} << "-" << "-" << none
+                                            << false;
+        QTest::newRow("a repeated line first") << QByteArray(">3335\r\nmask\r\n>16\r\n") << QStringList{">3335"}
+                                               << ">16" << "16" << none << false;
+        QTest::newRow("echo after a prompt") << QByteArray(">mask\r\n>16\r\n") << none << ">16" << "16" << none << false;
+        QTest::newRow("no answer after the echo") << QByteArray("mask\r\nLINK UP\r\n>16\r\n") << none << "LINK UP" << "-"
+                                                  << QStringList{">16"} << false;
+        QTest::newRow("empty answer") << QByteArray("mask\r\n>\r\n") << none << ">" << "" << none << false;
+        QTest::newRow("name inside another line") << QByteArray(">masked\r\nxmask\r\n") << QStringList{">masked", "xmask"}
+                                                  << "-" << "-" << none << false;
+        QTest::newRow("LF ends lines") << QByteArray("mask\n>16\n") << none << ">16" << "16" << none << false;
+        QTest::newRow("LF CR ends lines") << QByteArray("mask\n\r>16\n\r") << none << ">16" << "16" << none << false;
+        QTest::newRow("CR NUL ends lines") << QByteArray("mask\r\0>16\r\0", 12) << none << ">16" << "16" << none << false;
+        QTest::newRow("a second answer after it") << QByteArray("mask\r\n>3335\r\n>16\r\n") << none << ">3335" << "3335"
+                                                  << QStringList{">16"} << true;
+        QTest::newRow("the same answer twice") << QByteArray("mask\r\n>16\r\n>16\r\n") << none << ">16" << "16"
+                                               << QStringList{">16"} << false;
+        QTest::newRow("a notice after it") << QByteArray("mask\r\n>16\r\nLINK UP\r\n") << none << ">16" << "16"
+                                           << QStringList{"LINK UP"} << false;
+        QTest::newRow("a bare prompt after it") << QByteArray("mask\r\n>16\r\n>\r\n") << none << ">16" << "16"
+                                                << QStringList{">"} << false;
+    }
+    void answerAfterEcho()
+    {
+        QFETCH(QByteArray, rx);
+        QFETCH(QStringList, stray);
+        QFETCH(QString, line);
+        QFETCH(QString, value);
+        QFETCH(QStringList, after);
+        QFETCH(bool, doubtful);
+        const EchoedAnswer answer = AnswerAfterEcho(rx, "mask");
+        QCOMPARE(answer.stray, stray);
+        QCOMPARE(answer.line.value_or("-"), line);
+        QCOMPARE(answer.Value().value_or("-"), value);
+        QCOMPARE(answer.after, after);
+        QCOMPARE(answer.Doubtful(), doubtful);
+    }
+
     // The console logs in with the terminal type "dumb" and the password.
     void consoleLogsIn()
     {
@@ -279,7 +330,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("enteredMask"); // -1: nothing entered
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QString>("unread");
-        QTest::newRow("madr") << "madr" << -1 << QStringList{"", "save"} << "LbMac";
         QTest::newRow("mask") << "mask" << -1
                               << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save"}
                               << "LbEdmask";
@@ -320,6 +370,32 @@ private Q_SLOTS:
         QVERIFY2(rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: ")).size() == 1,
                  qPrintable(rig.log.lines.join('|')));
         QCOMPARE(rig.board.saved().value("mask"), enteredMask >= 0 ? QString::number(enteredMask) : QStringLiteral("16"));
+    }
+
+    // A read that got no item (the first one answered "NG", or not at all): an unchanged
+    // "設定" has nothing to write, sends nothing (not even "save") and says so.
+    void nothingToWriteSendsNothing_data()
+    {
+        QTest::addColumn<bool>("silent"); // madr unanswered, else answered "NG"
+        QTest::newRow("first item answered NG") << false;
+        QTest::newRow("first item unanswered") << true;
+    }
+    void nothingToWriteSendsNothing()
+    {
+        QFETCH(bool, silent);
+        qv5sim::BoardOptions options;
+        if (silent)
+            options.mute = {QStringLiteral("madr")};
+        else
+            options.answers = {{QStringLiteral("madr"), QStringLiteral("NG")}};
+        BoardRig rig(options);
+        const TickExpiry expire([&] { return !rig.board.lines().isEmpty() && rig.board.lines().last() == "madr"; });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QCOMPARE(rig.board.lines(), (QStringList{"", "madr"}));
+        QCOMPARE(rig.log.lines, (QStringList{"MACアドレス　NG!!",
+                                             "設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"}));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+        QVERIFY(rig.link->IsPortOpen());
     }
 
     // A value read outside its control's range, or one no item shows, is written back as read
@@ -380,6 +456,38 @@ private Q_SLOTS:
         QVERIFY(marked);
     }
 
+    // An address octet read beyond 255 is shown as read and marked; changing another octet
+    // of the row writes the untouched one as read.
+    void octetReadOutOfRangeIsShownAndKept_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("own address") << "l_ip" << "EdTCPIP1_";
+        QTest::newRow("destination address") << "f_ip" << "EdTCPIP2_";
+    }
+    void octetReadOutOfRangeIsShownAndKept()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, row);
+        qv5sim::BoardOptions options;
+        options.values = {{item, "300.1.2.3"}};
+        BoardRig rig(options);
+        QString shown;
+        bool marked = false, otherMarked = true;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            const auto *first = d.Find<TFmtEdit>(row + "1");
+            shown = first->GetText();
+            marked = first->ShowsOutOfRangeValue() && first->toolTip().contains(QStringLiteral("読み出した値のまま"));
+            otherMarked = d.Find<TFmtEdit>(row + "2")->ShowsOutOfRangeValue();
+            QVERIFY(d.SetText(row + "4", "4"));
+            d.PressOk();
+        }));
+        QCOMPARE(shown, QStringLiteral("300"));
+        QVERIFY(marked);
+        QVERIFY(!otherMarked);
+        QVERIFY2(rig.board.lines().contains(item + "=300.1.2.4"), qPrintable(rig.board.lines().join('|')));
+    }
+
     // A speed code or keep-alive no item stands for is marked with the value read.
     void valuesWithoutItemAreMarked_data()
     {
@@ -406,6 +514,155 @@ private Q_SLOTS:
         }));
         QCOMPARE(mark.toString(), value);
         QVERIFY(!listedMark.isValid());
+    }
+
+    // The board repeats the answer to f_pt just before the echo of the next item: every item
+    // still takes its own answer, the repeated line is logged, and an unchanged "設定" writes
+    // back what the board holds.
+    void repeatedLineShiftsNoValue()
+    {
+        qv5sim::BoardOptions options;
+        options.repeated = {QStringLiteral("f_pt")};
+        BoardRig rig(options);
+        int mask = -1, speedIndex = -1;
+        bool autoConnect = false;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            auto &dlg = static_cast<TParaSet1Dlg &>(*d.Widget());
+            mask = dlg.Edmask->GetValue();
+            autoConnect = dlg.CBAutoConnect->isChecked();
+            speedIndex = dlg.ComboBox1->currentIndex();
+            rig.board.options().repeated.clear();
+            d.PressOk();
+        }));
+        QCOMPARE(mask, 16);
+        QVERIFY(autoConnect);
+        QCOMPARE(speedIndex, 1);
+        QCOMPARE(rig.log.lines.mid(0, kReadLog.size()), kReadLog);
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("mask の応答の前に届いた行を読み捨てました: >3335")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
+                              "conn=1", "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+    }
+
+    // The board repeats the answer to f_pt once more just after the echo of "mask", and then
+    // answers "mask": two answer lines follow the echo, so the first is not surely mask's.
+    // Neither the dialog nor an unchanged "設定" may carry f_pt's 3335 as the mask length.
+    void answerRepeatedAfterTheNextEchoIsNotTaken()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        QByteArray got;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n" || !got.endsWith("\nmask\r\n"))
+                return;
+            rig.board.options().mute.clear(); // from now on every line is answered
+            Q_EMIT rig.board.transmit(">3335\r\n>16\r\n"); // after the echo's last byte
+        });
+        int shownMask = -1;
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            shownMask = static_cast<TParaSet1Dlg &>(*d.Widget()).Edmask->GetValue();
+            d.PressOk();
+        }));
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("mask=3335")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("mask"), QStringLiteral("16"));
+        QVERIFY(shownMask != 3335);
+    }
+
+    // The board answers "mask" with f_pt's 3335, and only once "conn" is on its way sends
+    // (the rest of) mask's own ">16", before the echo of "conn": mask's value is unsure, so
+    // it is not read; "conn" and the items after it still are.
+    void differentAnswerBeforeTheNextEchoRevokesTheItem_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // after the echo of "mask"
+        QTest::addColumn<QByteArray>("late");  // before the echo of "conn"
+        QTest::newRow("a whole line late") << QByteArray(">3335\r\n") << QByteArray(">16\r\n");
+        QTest::newRow("the end of a line late") << QByteArray(">3335\r\n>1") << QByteArray("6\r\n");
+    }
+    void differentAnswerBeforeTheNextEchoRevokesTheItem()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, late);
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool lateSent = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            // before the board takes (and echoes) the bytes
+            if (!lateSent && got.endsWith("\nmask\r\n") && bytes.startsWith('c')) {
+                lateSent = true;
+                rig.board.options().mute.clear();
+                Q_EMIT rig.board.transmit(late);
+            }
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("\nmask\r\n") && !lateSent)
+                Q_EMIT rig.board.transmit(first); // after the echo's last byte
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            QVERIFY(d.Find<QLabel>(QStringLiteral("LbEdmask"))->text().startsWith(QStringLiteral("※")));
+            QVERIFY(!d.Find<QLabel>(QStringLiteral("LbSpeed"))->text().startsWith(QStringLiteral("※")));
+            d.PressOk();
+        }));
+        QVERIFY(lateSent);
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("conn の応答の前に届いた行を読み捨てました: >16")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: マスク長")),
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "conn=1",
+                              "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+    }
+
+    // A set command's answer is the line after its echo: answers of earlier commands that
+    // come before the echo are logged, never taken for its ">OK".
+    void setAnswerIsTheLineAfterItsEcho()
+    {
+        qv5sim::BoardOptions options;
+        options.refused = {QStringLiteral("timr")};
+        BoardRig rig(options);
+        QByteArray got;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (got.endsWith("keep=1\r\n") && bytes.startsWith('t'))
+                Q_EMIT rig.board.transmit(">OK\r\n>OK\r\n>OK\r\n"); // before the echo of "timr=1"
+            got += bytes;
+        });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("timr　NG!!")), qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.log.lines.last(), QStringLiteral("///////////// 設定　NG! /////////////////"));
+        QVERIFY(!rig.board.lines().mid(kReadLines.size()).contains(QStringLiteral("save")));
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("timr=1 の応答の前に届いた行を読み捨てました: >OK")),
+                 qPrintable(rig.memo.Lines().join('|')));
+    }
+
+    // A line after an item's echo that is no answer (no ">") leaves the item unread; the
+    // line is logged.
+    void lineThatIsNoAnswerLeavesTheItemUnread()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        // The board prints a notice between the echo of "mask" and its answer.
+        QTimer notice;
+        QObject::connect(&notice, &QTimer::timeout, [&] {
+            if (!rig.board.lines().isEmpty() && rig.board.lines().last() == QLatin1String("mask")) {
+                notice.stop();
+                Q_EMIT rig.board.transmit("LINK UP\r\n>16\r\n");
+            }
+        });
+        notice.start(1);
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            QVERIFY(static_cast<TParaSet1Dlg &>(*d.Widget()).LbUnread->isVisibleTo(d.Widget()));
+            d.PressCancel();
+        }));
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("mask の応答ではない行です: LINK UP")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QCOMPARE(rig.log.lines.value(5), QStringLiteral("マスク長　NG!!"));
     }
 
     void oneChangedControlWritesOnlyItsItem()
@@ -450,8 +707,8 @@ private Q_SLOTS:
         QVERIFY(rig.link->IsPortOpen());
     }
 
-    // A wrong password: the board answers "NG" and no prompt; every item and the write fail,
-    // and nothing reaches the board.
+    // A wrong password: the board answers "NG" and no prompt; the read fails, so "設定" has
+    // nothing to write and nothing reaches the board.
     void wrongPassword()
     {
         qv5sim::BoardOptions options;
@@ -468,10 +725,8 @@ private Q_SLOTS:
         }));
         QVERIFY(shown);
         QVERIFY(!rig.board.loggedIn());
-        QCOMPARE(rig.log.lines.size(), 3);
-        QCOMPARE(rig.log.lines.first(), QStringLiteral("MACアドレス　NG!!"));
-        QVERIFY(rig.log.lines.at(1).startsWith(QStringLiteral("読み込めなかった項目は書き込みません: ")));
-        QCOMPARE(rig.log.lines.last(), QStringLiteral("///////////// 設定　NG! /////////////////"));
+        QCOMPARE(rig.log.lines, (QStringList{"MACアドレス　NG!!",
+                                             "設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"}));
         QVERIFY(rig.memo.Lines().contains(QStringLiteral("レスポンス待ち　タイムオーバー")));
         QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
         QVERIFY(rig.link->IsPortOpen());
@@ -560,9 +815,15 @@ private Q_SLOTS:
                  QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(item, answer));
         QCOMPARE(rig.log.lines.value(at + 1), QString(kReadLog[at]).replace(QStringLiteral("OK!!"), QStringLiteral("NG!!")));
         const QStringList writes = rig.board.lines().mid(kReadLines.indexOf(item) + 1);
+        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
+        if (at == 1) { // only the MAC address was read, which this dialogue never writes
+            QCOMPARE(writes, QStringList());
+            QCOMPARE(rig.log.lines.last(),
+                     QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
+            return;
+        }
         QVERIFY2(!writes.join(u'|').contains(item + u'='), qPrintable(writes.join(u'|')));
         QCOMPARE(writes.last(), QStringLiteral("save"));
-        QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
         const QStringList leftOut = rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: "));
         QCOMPARE(leftOut.size(), 1);
         QVERIFY2(leftOut[0].contains(QString(kReadLog[at]).remove(QStringLiteral("　OK!!"))), qPrintable(leftOut[0]));
@@ -619,6 +880,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("saved");
         QTest::newRow("already") << "16" << 1 << QStringList{"", "bps"} << "16";
+        QTest::newRow("already, the prompt's line repeated before the answer")
+            << "16!" << 1 << QStringList{"", "bps"} << "16";
         QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save"} << "17";
         QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save"} << "15";
     }
@@ -629,7 +892,9 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QString, saved);
         qv5sim::BoardOptions options;
-        options.values = {{"bps", boardCode}};
+        if (boardCode.endsWith(u'!'))
+            options.repeated = {QString()}; // the answer to the bare CR LF comes again
+        options.values = {{"bps", boardCode.remove(u'!')}};
         BoardRig rig(options);
         QCOMPARE(rig.tools->TelnetSetBPS(speedIndex), 1);
         QCOMPARE(rig.board.lines(), lines);

@@ -264,6 +264,38 @@ private Q_SLOTS:
         QCOMPARE(rig.board.value("l_ip"), QStringLiteral("10.0.0.2"));
         QCOMPARE(rig.board.value("l_pt"), QStringLiteral("10777"));
     }
+
+    // A board that repeats an answer: it comes again just before the echo of the next line.
+    void boardRepeatsAnAnswer()
+    {
+        BoardOptions options;
+        options.repeated = {QStringLiteral("f_pt")};
+        ConsoleRig rig(options);
+        QVERIFY(rig.connectHost());
+        rig.sendLine("ZUQ");
+        QVERIFY(waitUntil([&] { return rig.received == "\r\n"; })); // logged in
+        rig.sendLine("f_pt");
+        QVERIFY(waitUntil([&] { return rig.received.endsWith(">3335\r\n"); }));
+        QCOMPARE(rig.received, QByteArray("f_pt\r\n>3335\r\n"));
+        rig.sendLine("mask");
+        QVERIFY(waitUntil([&] { return rig.received.endsWith(">16\r\n"); }));
+        QCOMPARE(rig.received, QByteArray(">3335\r\nmask\r\n>16\r\n"));
+    }
+
+    // A board that answers late: the echo comes at once, the answer after the delay.
+    void boardAnswersLate()
+    {
+        BoardOptions options;
+        options.answerDelayMs = 500;
+        ConsoleRig rig(options);
+        QVERIFY(rig.connectHost());
+        rig.sendLine("ZUQ");
+        QVERIFY(waitUntil([&] { return rig.received == "\r\n"; })); // logged in
+        rig.sendLine("mask");
+        QVERIFY(waitUntil([&] { return rig.received.startsWith("mask\r\n"); }));
+        QVERIFY(!rig.received.contains('>'));
+        QVERIFY(waitUntil([&] { return rig.received == "mask\r\n>16\r\n"; }));
+    }
 };
 
 QTEST_GUILESS_MAIN(SimRefusalsTest)

@@ -157,7 +157,7 @@ void SimTagTest::lockRules_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("params");
     QTest::addColumn<QByteArray>("reply");
-    // The tag has block 2, its AFI and its DSFID locked.
+    // The tag has block 2, its AFI and its DSFID locked, and refuses to read block 5.
     QTest::newRow("write unlocked block") << int(iso::WriteSingleBlock) << hex("01 AA BB CC DD") << hex("00");
     QTest::newRow("write locked block") << int(iso::WriteSingleBlock) << hex("02 AA BB CC DD") << hex("01 12");
     QTest::newRow("lock unlocked block") << int(iso::LockBlock) << hex("01") << hex("00");
@@ -170,6 +170,8 @@ void SimTagTest::lockRules_data()
     QTest::newRow("lock locked AFI") << int(iso::LockAfi) << QByteArray() << hex("01 11");
     QTest::newRow("write locked DSFID") << int(iso::WriteDsfid) << hex("07") << hex("01 12");
     QTest::newRow("lock locked DSFID") << int(iso::LockDsfid) << QByteArray() << hex("01 11");
+    QTest::newRow("read an unreadable block") << int(iso::ReadSingleBlock) << hex("05") << hex("01 0F");
+    QTest::newRow("write an unreadable block") << int(iso::WriteSingleBlock) << hex("05 AA BB CC DD") << hex("00");
     QTest::newRow("security of blocks 1-3") << int(iso::GetBlockSecurity) << hex("01 02") << hex("00 00 01 00");
 }
 
@@ -178,7 +180,7 @@ void SimTagTest::lockRules()
     QFETCH(int, command);
     QFETCH(QByteArray, params);
     QFETCH(QByteArray, reply);
-    Tag tag(tagOf("uid=E004010000000001,blocks=8,size=4,locked=2,lockafi=1,lockdsfid=1"));
+    Tag tag(tagOf("uid=E004010000000001,blocks=8,size=4,locked=2,lockafi=1,lockdsfid=1,noread=5"));
     const auto got = tag.handle(isoFrame(iso::FlagHighRate, quint8(command), UidA, params));
     QVERIFY(got);
     QCOMPARE(got->bytes.toHex(' '), reply.toHex(' '));

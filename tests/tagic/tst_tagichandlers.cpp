@@ -53,9 +53,9 @@ class TagIcHandlersTest : public QObject {
 
     // A TI Light tag of 8-byte blocks, zeros up to block lastBlock holding lastData, with the
     // reader and the window set to that block size.
-    static bool startWithEightByteBlocks(StartedWindow &rig, int lastBlock, const char *lastData)
+    static bool startWithEightByteBlocks(StartedWindow &rig, int lastBlock, const char *lastData, const char *more = "")
     {
-        const QString tag = QStringLiteral("uid=E007000000000002,ic=tilight,size=8,data=")
+        const QString tag = QStringLiteral("uid=E007000000000002,ic=tilight,size=8%1,data=").arg(QLatin1String(more))
                             + QString(16 * lastBlock, QChar('0')) + QString::fromLatin1(lastData);
         if (!rig.start("TagBlockSize=8", {tag}))
             return false;
@@ -251,20 +251,33 @@ private Q_SLOTS:
                  Frame(0, 'x', Hex("20 0A 00")) + Frame(0, 'x', Hex("21 0A 5A B2 C3 D4 E5 F6 07 18 10")));
     }
 
-    // With 8-byte blocks the password write keeps bytes 4-7 of block 11 as read; a block not
-    // read whole is not written.
+    // With 8-byte blocks the password write keeps bytes 4-7 of block 11 as read; when the tag
+    // refuses to read the block, they are written as zero bytes (and the log says so).
+    void lightPasswordKeepsTheRestOfTheBlock_data()
+    {
+        QTest::addColumn<QString>("tagKeys");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("block read given") << "" << Hex("CA FE BA BE 05 06 07 08") << "";
+        QTest::newRow("block read refused") << ",noread=11" << Hex("CA FE BA BE 00 00 00 00")
+                                            << "パスワードの書き込み: ブロック11 を読めないため、パスワードの後ろは 0 で書き込みます";
+    }
     void lightPasswordKeepsTheRestOfTheBlock()
     {
+        QFETCH(QString, tagKeys);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, logged);
         StartedWindow rig;
-        QVERIFY(startWithEightByteBlocks(rig, 11, "0102030405060708"));
-        const DialogStep password = fields({{"EdData0", 0xCA}, {"EdData1", 0xFE}, {"EdData2", 0xBA}, {"EdData3", 0xBE}});
-        run(rig, "MnWrLightPass", {password});
+        QVERIFY(startWithEightByteBlocks(rig, 11, "0102030405060708", qPrintable(tagKeys)));
+        rig.takeLog();
+        run(rig, "MnWrLightPass", {fields({{"EdData0", 0xCA}, {"EdData1", 0xFE}, {"EdData2", 0xBA}, {"EdData3", 0xBE}})});
         QCOMPARE(rig.takeRequests(),
-                 Frame(0, 'x', Hex("20 0B 00")) + Frame(0, 'x', Hex("21 0B CA FE BA BE 05 06 07 08 10")));
-
-        rig.reader->field().clear();
-        run(rig, "MnWrLightPass", {password});
-        QCOMPARE(rig.takeRequests(), Frame(0, 'x', Hex("20 0B 00")));
+                 Frame(0, 'x', Hex("20 0B 00")) + Frame(0, 'x', Hex("21 0B") + written + Hex("10")));
+        const QStringList log = rig.takeLog();
+        QCOMPARE(log.filter(QStringLiteral("パスワードの後ろ")), logged.isEmpty() ? QStringList() : QStringList{logged});
+        const auto *tag = rig.reader->field().find(0xE007000000000002);
+        QVERIFY(tag);
+        QCOMPARE(tag->contents().memory.mid(11 * 8, 8), written);
     }
 
     // The block address is fixed (and disabled): the first password byte has the focus, so

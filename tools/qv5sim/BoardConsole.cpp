@@ -1,8 +1,10 @@
 #include "BoardConsole.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace qv5sim {
 namespace {
@@ -88,6 +90,7 @@ void BoardConsole::linkReset()
 {
     line_.clear();
     lines_.clear();
+    repeat_.clear();
     state_ = Telnet::Data;
     loggedIn_ = false;
     refusedLogin_ = false;
@@ -155,6 +158,8 @@ void BoardConsole::takeTelnetByte(char b)
 
 void BoardConsole::takeDataByte(char b)
 {
+    if (loggedIn_ && !repeat_.isEmpty())
+        Q_EMIT transmit(std::exchange(repeat_, {}));
     if (loggedIn_)
         Q_EMIT transmit(QByteArray(1, b));
     if (b != '\n') {
@@ -188,7 +193,17 @@ void BoardConsole::onLine(const QString &line)
         return Q_EMIT hangUp();
     if (options_.mute.contains(name))
         return;
-    Q_EMIT transmit(">" + answer(line).toLatin1() + "\r\n");
+    const QByteArray reply = ">" + answer(line).toLatin1() + "\r\n";
+    if (options_.repeated.contains(name))
+        repeat_ = reply;
+    sendAnswer(reply);
+}
+
+void BoardConsole::sendAnswer(const QByteArray &bytes)
+{
+    if (options_.answerDelayMs <= 0)
+        return Q_EMIT transmit(bytes);
+    QTimer::singleShot(options_.answerDelayMs, this, [this, bytes] { Q_EMIT transmit(bytes); });
 }
 
 QString BoardConsole::answer(const QString &line)

@@ -18,6 +18,8 @@ struct BoardOptions {
     QSet<QString> mute;               // items (or "save") that get no answer at all
     QString hangUpAt;                 // an item whose set command (or "save") drops the connection
     bool repromptAfterWrongPassword = true; // else a wrong password gets "NG" and nothing more
+    QSet<QString> repeated;           // items whose answer comes once more, just before the next line's echo
+    int answerDelayMs = 0;            // answers (not the echo) come this late
 };
 
 // The network board's telnet console: a password prompt, then one command a line, each
@@ -50,6 +52,7 @@ private:
     void takeDataByte(char b);
     void onLine(const QString &line);
     QString answer(const QString &line);
+    void sendAnswer(const QByteArray &bytes);
 
     BoardOptions options_;
     QMap<QString, QString> values_;
@@ -62,6 +65,7 @@ private:
     QString terminalType_;
     bool loggedIn_ = false;
     bool refusedLogin_ = false; // a wrong password without a second chance
+    QByteArray repeat_;         // an answer to send again before the next echo
 };
 
 } // namespace qv5sim

@@ -57,11 +57,17 @@ Tag::Tag(TagConfig config)
     m_cfg.memory = m_cfg.memory.left(m_cfg.memorySize());
     m_cfg.memory.append(QByteArray(m_cfg.memorySize() - m_cfg.memory.size(), '\0'));
     m_cfg.locked.resize(m_cfg.blockCount, false);
+    m_cfg.unreadable.resize(m_cfg.blockCount, false);
 }
 
 bool Tag::isLocked(int block) const
 {
     return block >= 0 && block < m_cfg.blockCount && m_cfg.locked[block];
+}
+
+bool Tag::isUnreadable(int block) const
+{
+    return block >= 0 && block < m_cfg.blockCount && m_cfg.unreadable[block];
 }
 
 std::optional<TagReply> Tag::handle(QByteArrayView frame)
@@ -178,6 +184,8 @@ Tag::Reply Tag::readSingle(QByteArrayView params, quint8 flags)
     const int block = quint8(params[0]);
     if (auto err = checkRange(block, 1))
         return error(*err);
+    if (isUnreadable(block))
+        return error(iso::ErrUnknown);
     return ok(blockBytes(block, flags & iso::FlagOption));
 }
 

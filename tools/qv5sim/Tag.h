@@ -23,6 +23,7 @@ struct TagConfig {
     int blockSize = 4;    // 1..32 bytes
     QByteArray memory;    // from block 0; padded with zeros / cut to the memory size
     std::vector<bool> locked; // per block; missing entries are unlocked
+    std::vector<bool> unreadable; // per block: reads refused (a password block); missing entries read
     bool afiLocked = false;
     bool dsfidLocked = false;
     TagIc ic = TagIc::Iso;
@@ -129,6 +130,7 @@ public:
     TagState state() const { return m_state; }
     const TagConfig &contents() const { return m_cfg; }
     bool isLocked(int block) const;
+    bool isUnreadable(int block) const;
 
     // The field came on: every tag starts in the ready state.
     void powerUp() { m_state = TagState::Ready; }

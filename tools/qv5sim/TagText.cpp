@@ -136,7 +136,7 @@ struct Parser {
     }
 
     // Block numbers and ranges joined by '+': 0-3+7
-    bool locked(const QString &value)
+    bool blockList(const QString &value, std::vector<bool> &blocks)
     {
         for (const QString &part : value.split(QLatin1Char('+'))) {
             const QStringList ends = part.split(QLatin1Char('-'));
@@ -144,10 +144,10 @@ struct Parser {
             if (ends.size() > 2 || !intField(ends.first(), from, 0, 255)
                 || !intField(ends.last(), to, from, 255))
                 return fail(QStringLiteral("bad block list: %1").arg(value));
-            if (int(cfg.locked.size()) <= to)
-                cfg.locked.resize(to + 1, false);
+            if (int(blocks.size()) <= to)
+                blocks.resize(to + 1, false);
             for (int b = from; b <= to; ++b)
-                cfg.locked[b] = true;
+                blocks[b] = true;
         }
         return true;
     }
@@ -165,7 +165,8 @@ struct Parser {
             {"size", [](Parser &p, const QString &v) { return p.intField(v, p.cfg.blockSize, 1, 32); }},
             {"data", [](Parser &p, const QString &v) { return p.data(v); }},
             {"text", [](Parser &p, const QString &v) { return p.text(v); }},
-            {"locked", [](Parser &p, const QString &v) { return p.locked(v); }},
+            {"locked", [](Parser &p, const QString &v) { return p.blockList(v, p.cfg.locked); }},
+            {"noread", [](Parser &p, const QString &v) { return p.blockList(v, p.cfg.unreadable); }},
             {"lockafi", [](Parser &p, const QString &v) { return p.flagField(v, p.cfg.afiLocked); }},
             {"lockdsfid", [](Parser &p, const QString &v) { return p.flagField(v, p.cfg.dsfidLocked); }},
             {"ic", [](Parser &p, const QString &v) { return p.ic(v); }},
@@ -191,8 +192,8 @@ struct Parser {
             return fail(QStringLiteral("maker %1 differs from UID byte 6").arg(*maker, 2, 16, QLatin1Char('0')));
         if (cfg.memory.size() > cfg.memorySize())
             return fail(QStringLiteral("data longer than the tag's %1 bytes").arg(cfg.memorySize()));
-        if (int(cfg.locked.size()) > cfg.blockCount)
-            return fail(QStringLiteral("locked block beyond block %1").arg(cfg.blockCount - 1));
+        if (int(std::max(cfg.locked.size(), cfg.unreadable.size())) > cfg.blockCount)
+            return fail(QStringLiteral("locked or unreadable block beyond block %1").arg(cfg.blockCount - 1));
         return true;
     }
 };
