@@ -619,6 +619,37 @@ private Q_SLOTS:
                               "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
     }
 
+    // The last item read has no next item whose echo could put it in doubt: the board answers
+    // "timr" first with keep's ">1" once more, and its own ">5" comes only while the dialog
+    // shows. Its value is unsure before the write's first command, so an unchanged "設定"
+    // must not write keep's 1 as the timer.
+    void differentAnswerAfterTheLastItemRevokesIt()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{QStringLiteral("timr"), QStringLiteral("5")}};
+        options.mute = {QStringLiteral("timr")};
+        BoardRig rig(options);
+        rig.link->fDispRecInfo = 1; // the console logs what it receives
+        QByteArray got;
+        bool repeated = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("\ntimr\r\n") && !repeated) {
+                repeated = true;
+                Q_EMIT rig.board.transmit(">1\r\n"); // keep's answer again, after the echo's last byte
+            }
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            rig.board.options().mute.clear();
+            Q_EMIT rig.board.transmit(">5\r\n"); // timr's own answer, late
+            QTRY_VERIFY(rig.memo.Lines().contains(QStringLiteral("RX:>5\r\n")));
+            d.PressOk();
+        }));
+        QVERIFY(repeated);
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("timr=1")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
+    }
+
     // A set command's answer is the line after its echo: answers of earlier commands that
     // come before the echo are logged, never taken for its ">OK".
     void setAnswerIsTheLineAfterItsEcho()
