@@ -934,6 +934,38 @@ private Q_SLOTS:
         QVERIFY(rig.link->IsPortOpen()); // left as it was
     }
 
+    // The speed dialogue reads "bps" as the settings dialogue does: the board first answers
+    // with a stale ">15", and its own ">16" comes before the echo of "bps=17". The speed read
+    // is unsure, so it is not reported as the board's own (the port check would give the
+    // board back 9600 where it had 19200).
+    void setBpsDoubtedReadIsNoSpeedRead()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{"bps", "16"}};
+        options.mute = {QStringLiteral("bps")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (!late && got.endsWith("bps\r\n") && bytes.startsWith('b')) {
+                late = true;
+                rig.board.options().mute.clear();
+                Q_EMIT rig.board.transmit(">16\r\n"); // before the board takes (and echoes) "bps=17"
+            }
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("bps\r\n") && !late)
+                Q_EMIT rig.board.transmit(">15\r\n"); // after the echo's last byte
+        });
+        NetToolsCommands::BoardSpeedTrial trial;
+        rig.tools->TelnetSetBPS(2, &trial);
+        QVERIFY(late);
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
+    }
+
     void setBpsRefused()
     {
         qv5sim::BoardOptions options;
