@@ -671,6 +671,42 @@ private Q_SLOTS:
                  qPrintable(rig.memo.Lines().join('|')));
     }
 
+    // A set command answered first by a stale ">OK" after its echo, its own ">NG" coming only
+    // before the echo of the next command: the board did not take the value, so neither the
+    // item nor the whole "設定" may be logged as done.
+    void setAnswerInDoubtIsNoSuccess()
+    {
+        BoardRig rig;
+        const QByteArray sentLine = "f_ip=192.168.10.7\r\n";
+        QByteArray got;
+        bool stale = false, late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (stale && !late && got.endsWith(sentLine) && bytes.startsWith('f')) {
+                late = true;
+                rig.board.options().mute.clear();
+                Q_EMIT rig.board.transmit(">NG\r\n"); // before the board takes (and echoes) "f_pt=..."
+            }
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith(sentLine) && !stale) {
+                stale = true;
+                Q_EMIT rig.board.transmit(">OK\r\n"); // after the echo's last byte
+            }
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            static_cast<TParaSet1Dlg &>(*d.Widget()).EdTCPIP2[3]->SetText(QStringLiteral("7"));
+            rig.board.options().mute = {QStringLiteral("f_ip")}; // the board takes no value for it
+            d.PressOk();
+        }));
+        QVERIFY(late);
+        QCOMPARE(rig.board.saved().value("f_ip"), QStringLiteral("192.168.10.100"));
+        QVERIFY2(rig.log.lines.count(QStringLiteral("IPアドレス(接続先)　OK!!")) == 1, // the read's line only
+                 qPrintable(rig.log.lines.join('|')));
+        QVERIFY2(rig.log.lines.last() != QStringLiteral("------------- 設定　OK! -----------------"),
+                 qPrintable(rig.log.lines.join('|')));
+    }
+
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
     // line is logged.
     void lineThatIsNoAnswerLeavesTheItemUnread()
