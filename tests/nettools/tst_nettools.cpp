@@ -309,9 +309,10 @@ private Q_SLOTS:
             dlg.ComboBox1->setCurrentIndex(2);
             d.PressOk();
         }));
+        // The bare line after "save" asks for the prompt that lets its answer stand.
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=12345", "f_ip=192.168.10.7", "f_pt=3335", "mask=16",
-                              "conn=" + conn, "bps=17", "timv=10", "keep=1", "timr=1", "save"}));
+                              "conn=" + conn, "bps=17", "timv=10", "keep=1", "timr=1", "save", ""}));
         QCOMPARE(rig.log.lines.mid(kReadLog.size()),
                  (QStringList{"IPアドレス　OK!!", "Port値　OK!!", "IPアドレス(接続先)　OK!!", "Port値(接続先)　OK!!",
                               "マスク長　OK!!", "自動接続　OK!!", "通信スピード(RS232C)　OK!!", "送信タイミング　OK!!",
@@ -331,11 +332,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QString>("unread");
         QTest::newRow("mask") << "mask" << -1
-                              << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save"}
+                              << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save", ""}
                               << "LbEdmask";
         QTest::newRow("mask, entered") << "mask" << 24
                                        << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100",
-                                                      "f_pt=3335", "mask=24", "save"}
+                                                      "f_pt=3335", "mask=24", "save", ""}
                                        << "LbEdmask";
     }
     void unreadItemsAreLeftOut()
@@ -542,7 +543,7 @@ private Q_SLOTS:
                  qPrintable(rig.memo.Lines().join('|')));
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
-                              "conn=1", "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+                              "conn=1", "bps=16", "timv=10", "keep=1", "timr=1", "save", ""}));
         QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
     }
 
@@ -616,7 +617,7 @@ private Q_SLOTS:
                  qPrintable(rig.log.lines.join('|')));
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "conn=1",
-                              "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+                              "bps=16", "timv=10", "keep=1", "timr=1", "save", ""}));
     }
 
     // The last item read has no next item whose echo could put it in doubt: the board answers
@@ -744,7 +745,7 @@ private Q_SLOTS:
         QCOMPARE(rig.board.saved(), expected);
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
-                              "conn=1", "bps=16", "timv=25", "keep=1", "timr=1", "save"}));
+                              "conn=1", "bps=16", "timv=25", "keep=1", "timr=1", "save", ""}));
     }
 
     // An "NG" ends the chain with the item's NG line.
@@ -890,7 +891,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(!writes.join(u'|').contains(item + u'='), qPrintable(writes.join(u'|')));
-        QCOMPARE(writes.last(), QStringLiteral("save"));
+        QCOMPARE(writes.mid(writes.size() - 2), (QStringList{"save", ""})); // the prompt after it
         const QStringList leftOut = rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: "));
         QCOMPARE(leftOut.size(), 1);
         QVERIFY2(leftOut[0].contains(QString(kReadLog[at]).remove(QStringLiteral("　OK!!"))), qPrintable(leftOut[0]));
@@ -946,11 +947,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("speedIndex");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("already") << "16" << 1 << QStringList{"", "bps"} << "16";
+        QTest::newRow("already") << "16" << 1 << QStringList{"", "bps", ""} << "16";
         QTest::newRow("already, the prompt's line repeated before the answer")
-            << "16!" << 1 << QStringList{"", "bps"} << "16";
-        QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save"} << "17";
-        QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save"} << "15";
+            << "16!" << 1 << QStringList{"", "bps", ""} << "16";
+        QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save", ""} << "17";
+        QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save", ""} << "15";
     }
     void setBps()
     {
