@@ -218,8 +218,12 @@ void TTComXDlg::attachTransport()
     connect(t, &LinkTransport::LineEnded, this, [this](std::uint64_t line) { lineEnded(line); });
     connect(t, &LinkTransport::Disconnected, this, [this, t] {
         fConnected = t->IsOpen() ? 1 : 0;
-        if (!fConnected)
+        if (!fConnected) {
             lineEnded(std::nullopt);
+            // A frame the close cut never continues on the next connection.
+            if (!receiving_)
+                Receiver.Reset();
+        }
     });
     connect(t, &LinkTransport::LineLost, this, &TTComXDlg::lineLost);
     connect(t, &LinkTransport::LineError, this, &TTComXDlg::CommX1Error);

@@ -184,8 +184,8 @@ bool TTComXDlg::waitAnswer()
 
 bool TTComXDlg::WaitConnect()
 {
-    if (pumpUntil([this] { return fConnected != 0; }, ConnectWaitMs))
-        return true;
+    if (pumpUntil([this] { return fConnected != 0 || closing_; }, ConnectWaitMs))
+        return fConnected != 0;
     DispLog(kConnectTimeout);
     return false;
 }

@@ -74,6 +74,13 @@ const ReadItem kReadItems[] = {
     {niTimr, "timr", "timr", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.ChkTimer, a); }},
 };
 
+QString itemText(NetItem item)
+{
+    const auto found = std::find_if(std::begin(kReadItems), std::end(kReadItems),
+                                    [item](const ReadItem &r) { return r.item == item; });
+    return QString::fromUtf8(found->text);
+}
+
 QString dotted(const std::array<int, 4> &octets)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
@@ -174,12 +181,33 @@ int NetToolsCommands::promptReady(TTelNetCont1Dlg &telnet)
     return telnet.WaitPrompt(kCrLf, 2, QStringLiteral(">"));
 }
 
-int NetToolsCommands::setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText)
+bool NetToolsCommands::setInRun(TTelNetCont1Dlg &telnet, SetRun &run, const QString &line, const QString &itemText)
 {
-    const QString sent = line + kCrLf;
-    const bool ok = ask(telnet, sent) && telnet.ReplyText == QLatin1String("OK");
-    logResult(itemText, ok);
-    return ok ? 1 : 0;
+    if (!run.ok)
+        return false;
+    const bool ok = ask(telnet, line + kCrLf) && telnet.ReplyText == QLatin1String("OK");
+    if (!run.pending.isEmpty()) {
+        if (telnet.EarlierAnswerDoubted()) {
+            logUnsure(run.pending);
+            return run.ok = false;
+        }
+        logResult(run.pending, true);
+    }
+    if (!ok)
+        logResult(itemText, false);
+    run.ok = ok;
+    run.pending = ok ? itemText : QString();
+    return ok;
+}
+
+bool NetToolsCommands::endRun(TTelNetCont1Dlg &telnet, SetRun &run)
+{
+    if (run.ok && !run.pending.isEmpty()) {
+        run.ok = lastAnswerStands(telnet, run.pending);
+        if (run.ok)
+            logResult(run.pending, true);
+    }
+    return run.ok;
 }
 
 bool NetToolsCommands::ask(TTelNetCont1Dlg &telnet, const QString &sent)
@@ -188,7 +216,36 @@ bool NetToolsCommands::ask(TTelNetCont1Dlg &telnet, const QString &sent)
     return telnet.SendLine(sent) && telnet.WaitValueLine(sent, 0);
 }
 
-void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
+void NetToolsCommands::forgetItem(TNetBoardSettings &s, NetItem item)
+{
+    if (!(s.Known & NetItemBit(item)))
+        return;
+    s.Known &= ~NetItemBit(item);
+    AddLog(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: ") + itemText(item));
+}
+
+void NetToolsCommands::forgetDoubtedLast(TTelNetCont1Dlg &telnet, std::optional<NetItem> last, TNetBoardSettings &s)
+{
+    if (last && (s.Known & NetItemBit(*last)) && telnet.LastAnswerDoubted())
+        forgetItem(s, *last);
+}
+
+bool NetToolsCommands::lastAnswerStands(TTelNetCont1Dlg &telnet, const QString &itemText)
+{
+    const int from = telnet.RxCount;
+    const bool prompted = telnet.SendLine(kCrLf) && telnet.WaitPrompt(kCrLf, from, QStringLiteral(">"));
+    if (prompted && !telnet.LastAnswerDoubted())
+        return true;
+    logUnsure(itemText);
+    return false;
+}
+
+void NetToolsCommands::logUnsure(const QString &itemText)
+{
+    AddLog(itemText + QStringLiteral(" の応答を確かめられません"));
+}
+
+std::optional<NetItem> NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
 {
     read.Known = 0;
     const ReadItem *previous = nullptr;
@@ -198,11 +255,9 @@ void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
         telnet.ClearRxLines();
         const bool isMac = item.item == niMac;
         bool ok = telnet.SendLine(sent) && (isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0));
-        if (previous && telnet.EarlierAnswerDoubted()) {
-            // Another answer came after the one the previous item took: its value is unsure.
-            read.Known &= ~NetItemBit(previous->item);
-            AddLog(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: ") + QString::fromUtf8(previous->text));
-        }
+        // Another answer came after the one the previous item took: its value is unsure.
+        if (previous && telnet.EarlierAnswerDoubted())
+            forgetItem(read, previous->item);
         // "NG" or an answer not of the item's form leaves the item unread, as no answer does.
         if (ok && !item.parse(read, telnet.ReplyText)) {
             AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
@@ -210,10 +265,11 @@ void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
         }
         logResult(QString::fromUtf8(item.text), ok);
         if (!ok)
-            break;
+            return std::nullopt;
         read.Known |= NetItemBit(item.item);
         previous = &item;
     }
+    return previous ? std::optional(previous->item) : std::nullopt;
 }
 
 void NetToolsCommands::MnTelnet1Click()
@@ -242,14 +298,19 @@ void NetToolsCommands::MnTelnet1Click()
         edit->SetEditorEnabled(false);
     promptReady(*telnet);
     TNetBoardSettings read;
-    readBoard(*telnet, read);
+    // The last item's answer stands only while no other answer follows it, also later.
+    const std::optional<NetItem> last = readBoard(*telnet, read);
     if (programEnds())
         return;
+    forgetDoubtedLast(*telnet, last, read);
     dlg.Fill(read);
     if (dlg.ShowModal() != 1 || programEnds())
         return;
+    TNetBoardSettings values = dlg.Values();
+    if (last && !dlg.Changed(*last))
+        forgetDoubtedLast(*telnet, last, values);
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
-    if (!setsAnItem(dlg.Values())) {
+    if (!setsAnItem(values)) {
         AddLog(QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
         return;
     }
@@ -258,7 +319,7 @@ void NetToolsCommands::MnTelnet1Click()
         AddLog(ng);
         return;
     }
-    NetBoardSettings = dlg.Values();
+    NetBoardSettings = values;
     if (const QStringList left = unknownItems(NetBoardSettings); !left.isEmpty())
         AddLog(QStringLiteral("読み込めなかった項目は書き込みません: ") + left.join(QStringLiteral(", ")));
     AddLog(TelnetWriteNetBoard(*telnet, false) ? QStringLiteral("------------- 設定　OK! -----------------") : ng);
@@ -267,20 +328,17 @@ void NetToolsCommands::MnTelnet1Click()
 int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac)
 {
     const TNetBoardSettings &s = NetBoardSettings;
-    int ok = promptReady(telnet);
-    if (ok && writeMac && (s.Known & NetItemBit(niMac))) {
+    SetRun run{.ok = promptReady(telnet) == 1};
+    if (writeMac && (s.Known & NetItemBit(niMac))) {
         const QString mac = QStringLiteral("madr=%1-%2-%3-%4-%5-%6")
                                 .arg(hexOctet(kMacPrefix[0]), hexOctet(kMacPrefix[1]), hexOctet(kMacPrefix[2]),
                                      hexOctet(s.MacAddr[0]), hexOctet(s.MacAddr[1]), hexOctet(s.MacAddr[2]));
-        ok = setItem(telnet, mac, kMacText);
+        setInRun(telnet, run, mac, kMacText);
     }
-    for (const WriteItem &item : kWriteItems) {
-        if (!ok)
-            break;
-        if ((s.Known & item.needs) != item.needs)
-            continue;
-        ok = setItem(telnet, item.command(s), QString::fromUtf8(item.text));
-    }
+    for (const WriteItem &item : kWriteItems)
+        if ((s.Known & item.needs) == item.needs)
+            setInRun(telnet, run, item.command(s), QString::fromUtf8(item.text));
+    const bool ok = endRun(telnet, run);
     if (ok && writeMac)
         IncMacAddr();
     return ok;
@@ -314,26 +372,37 @@ int NetToolsCommands::setSpeedCode(int code, BoardSpeedTrial *trial)
     const std::unique_ptr<TTelNetCont1Dlg> telnet = openConsole();
     if (!telnet)
         return 0;
+    const QString getText = QStringLiteral("Get ") + kSpeedText;
+    const QString setText = QStringLiteral("Set ") + kSpeedText;
     int ok = promptReady(*telnet);
     std::optional<int> current;
     if (ok) {
         ok = ask(*telnet, QStringLiteral("bps") + kCrLf) && telnet->ReplyText != QLatin1String("NG");
         if (ok)
             current = NumberAnswer(telnet->ReplyText);
-        logResult(QStringLiteral("Get ") + kSpeedText, current.has_value()); // an answer of no number is no speed
+        // The board has the speed already only when the answer stands.
+        if (current == code && !lastAnswerStands(*telnet, getText))
+            current.reset();
+        logResult(getText, current.has_value()); // an answer of no number is no speed
     }
     if (trial)
         trial->codeRead = current;
     if (ok && current == code)
         return 1;
-    if (ok) {
+    if (!ok)
+        return 0;
+    if (trial)
+        trial->wrote = true;
+    SetRun run;
+    setInRun(*telnet, run, QStringLiteral("bps=%1").arg(code), setText);
+    // A different answer before this echo: the speed read was another command's.
+    if (current && telnet->EarlierAnswerDoubted()) {
+        logUnsure(getText);
         if (trial)
-            trial->wrote = true;
-        ok = setItem(*telnet, QStringLiteral("bps=%1").arg(code), QStringLiteral("Set ") + kSpeedText);
+            trial->codeRead.reset();
     }
-    if (ok)
-        ok = setItem(*telnet, QStringLiteral("save"), QStringLiteral("SAVE"));
-    return ok;
+    setInRun(*telnet, run, QStringLiteral("save"), QStringLiteral("SAVE"));
+    return endRun(*telnet, run) ? 1 : 0;
 }
 
 void NetToolsCommands::MnPingClick()

@@ -56,11 +56,28 @@ private:
     int promptReady(TTelNetCont1Dlg &telnet);
     // Sends one command line (with its CR LF) and waits for its answer (ReplyText).
     bool ask(TTelNetCont1Dlg &telnet, const QString &sent);
-    // Sends one set command and waits for ">OK"; logs "<item>　OK!!" or "NG!!".
-    int setItem(TTelNetCont1Dlg &telnet, const QString &line, const QString &itemText);
+    // Set commands in a row. A set's ">OK" stands, and is logged "<item>　OK!!", once the
+    // next command's echo (after the last, the prompt) follows it with no other answer
+    // between; any other answer logs "NG!!" at once. The run stops at the first that fails.
+    struct SetRun {
+        bool ok = true;
+        QString pending; // the item whose ">OK" waits to stand
+    };
+    bool setInRun(TTelNetCont1Dlg &telnet, SetRun &run, const QString &line, const QString &itemText);
+    // Lets the last set's answer stand or not; whether the whole run stood.
+    bool endRun(TTelNetCont1Dlg &telnet, SetRun &run);
     // Asks every item in turn into read, with the bits of those read in read.Known; the
     // first item not answered, or answered "NG" or with no value of its form, ends the read.
-    void readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
+    // The item whose answer the console took last, when the last ask took one.
+    std::optional<NetItem> readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
+    // Takes item out of s.Known, logged.
+    void forgetItem(TNetBoardSettings &s, NetItem item);
+    // The item last read is forgotten in s once another answer has come after its own.
+    void forgetDoubtedLast(TTelNetCont1Dlg &telnet, std::optional<NetItem> last, TNetBoardSettings &s);
+    // The last command's answer stands: the prompt follows it, with no other answer between;
+    // when not, logUnsure.
+    bool lastAnswerStands(TTelNetCont1Dlg &telnet, const QString &itemText);
+    void logUnsure(const QString &itemText);
     void logResult(const QString &itemText, bool ok);
     // The speed dialogue: sets the board's "bps" code unless it has it already.
     int setSpeedCode(int code, BoardSpeedTrial *trial);

@@ -138,8 +138,36 @@ int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expec
     return waitFor([this, start, &want] { return PromptIn(received(), start, want); });
 }
 
+void TTelNetCont1Dlg::reviewLastAnswer()
+{
+    if (!lastAnswer_ || !lastEchoHeld_ || lastDoubted_)
+        return;
+    const EchoedAnswer answer = AnswerAfterEcho(received(), lastCommand_);
+    if (!OtherAnswerIn(answer.after, *lastAnswer_))
+        return;
+    lastDoubted_ = true;
+    DispLog(QStringLiteral("%1 の応答の後に別の応答が届きました: %2")
+                .arg(QString::fromLatin1(lastCommand_), answer.after.join(QStringLiteral(" | "))));
+}
+
+bool TTelNetCont1Dlg::LastAnswerDoubted()
+{
+    reviewLastAnswer();
+    return lastDoubted_;
+}
+
+void TTelNetCont1Dlg::ClearRx()
+{
+    reviewLastAnswer();
+    lastAnswer_.reset();
+    lastEchoHeld_ = false;
+    RxCount = 0;
+}
+
 void TTelNetCont1Dlg::ClearRxLines()
 {
+    reviewLastAnswer();
+    lastEchoHeld_ = false;
     const int kept = RxCount - UnfinishedLineStart(received());
     std::copy_n(RxBuf.data() + RxCount - kept, kept, RxBuf.data());
     RxCount = kept;
@@ -148,7 +176,11 @@ void TTelNetCont1Dlg::ClearRxLines()
 int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std::function<bool(const QString &)> &accept)
 {
     ReplyText.clear();
+    reviewLastAnswer();
     const std::optional<QString> earlier = std::exchange(lastAnswer_, std::nullopt);
+    // After ClearRx no earlier answer is judged: a doubt found there was the caller's to ask.
+    const bool doubtedBefore = std::exchange(lastDoubted_, false) && earlier;
+    lastEchoHeld_ = false;
     const QByteArray command = text.trimmed().toLatin1();
     const QString name = QString::fromLatin1(command);
     EchoedAnswer answer;
@@ -158,7 +190,7 @@ int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std:
     });
     for (const QString &line : answer.stray)
         DispLog(QStringLiteral("%1 の応答の前に届いた行を読み捨てました: %2").arg(name, line));
-    earlierDoubted_ = earlier && OtherAnswerIn(answer.stray, *earlier);
+    earlierDoubted_ = doubtedBefore || (earlier && OtherAnswerIn(answer.stray, *earlier));
     for (const QString &line : answer.after)
         DispLog(QStringLiteral("%1 の応答の後に届いた行を読み捨てました: %2").arg(name, line));
     const std::optional<QString> value = answer.Value();
@@ -172,6 +204,8 @@ int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std:
         return 0;
     ReplyText = *value;
     lastAnswer_ = answer.line;
+    lastCommand_ = command;
+    lastEchoHeld_ = true;
     return 1;
 }
 

@@ -37,7 +37,9 @@ public:
     void DispLog(const QString &text);
     // 1 when the text went out; 0 once the connection is gone or the dialogue abandoned.
     int SendLine(const QString &text);
-    void ClearRx() { RxCount = 0; }
+    // Drops everything received; the answer the last wait took is judged first (see
+    // LastAnswerDoubted) and no later wait judges it again.
+    void ClearRx();
     // Drops the whole lines received; a line still coming stays, so that its rest is not
     // taken for a line of its own.
     void ClearRxLines();
@@ -53,8 +55,13 @@ public:
     // are in; ReplyText from that "0".
     int WaitOk(const QString &text, int minCount);
     // The last of these waits found, before its own echo, an answer other than the one the
-    // wait before it took: that earlier answer is unsure.
+    // wait before it took, or one came after that answer before the lines were dropped:
+    // that earlier answer is unsure.
     bool EarlierAnswerDoubted() const { return earlierDoubted_; }
+    // An answer other than the one the last wait took has come since, up to now: that
+    // answer is unsure. A command's own answer needs the next command's echo (or a prompt)
+    // after it to stand.
+    bool LastAnswerDoubted();
     // Mode 0 starts the timer; mode 1 tells whether ms have passed since.
     int TelnetTickTimer(int mode, std::uint32_t ms);
 
@@ -84,7 +91,14 @@ private:
     QByteArrayView received() const { return {RxBuf.data(), RxCount}; }
 
     std::function<bool()> abandoned_;
+    // Lines after the last answer taken, while its echo is still received: another answer
+    // among them puts it in doubt (logged once).
+    void reviewLastAnswer();
+
     std::optional<QString> lastAnswer_; // the answer line the last answer wait took
+    QByteArray lastCommand_;            // the command whose answer that is
+    bool lastEchoHeld_ = false;         // its echo is still in RxBuf
+    bool lastDoubted_ = false;          // another answer came after it
     bool earlierDoubted_ = false;
     QString connectError_;
     bool loggedIn_ = false;

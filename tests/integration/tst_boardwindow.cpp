@@ -255,6 +255,40 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList());
     }
 
+    // Closing the main window while the link itself waits to connect, as the port check
+    // reopens it after a trial on the board (the reader's port refuses, no wait box shows):
+    // that wait ends at once on the close, as every other wait does, and the program ends.
+    void closeEndsTheLinksOwnConnectWait()
+    {
+        BoardWindow rig;
+        QVERIFY(rig.begin());
+        QSignalSpy ended(rig.window.get(), &TQV5AppForm::ProgramEnded);
+        rig.whenAsked("bps", [&] { rig.readerPort.reset(); }); // every later connection is refused
+        const auto inLinksOwnWait = [&] {
+            const auto *box = rig.window ? rig.window->findChild<TGuage1Dlg *>() : nullptr;
+            return rig.inRefusedLinkWait() && !(box && box->isVisible());
+        };
+        bool closed = false;
+        bool stillWaiting = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (closed) {
+                stillWaiting = stillWaiting || inLinksOwnWait(); // the first look after the close
+                user.stop();
+                return;
+            }
+            if (!inLinksOwnWait())
+                return;
+            closed = true;
+            rig.window->close();
+        });
+        user.start(1);
+        QVERIFY(rig.run("MnChkPort", {rig.lanSettings()}));
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(closed);
+        QVERIFY(!stillWaiting);
+    }
+
     // Closing the main window while the board dialogue waits for its LAN connection (the
     // reader's port refuses) ends the program at once, as it did before the dialogue held
     // the exchange guard; it does not wait for the user to cancel the connect wait.

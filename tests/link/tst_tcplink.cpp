@@ -554,6 +554,41 @@ private Q_SLOTS:
         QCOMPARE(readExactly(*again, 9), Frame(0, 'B', Hex("00 01")));
     }
 
+    // The reader closes its connection (a reboot) after half an answer, or after an answer
+    // that came too late: the link connects again, and the first request on the new
+    // connection takes the answer the reader sends on it, not bytes of the old one.
+    void clientReconnectTakesOnlyTheNewConnectionsAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("half an answer") << Frame(0, '0', Hex("90") + "123").left(6);
+        QTest::newRow("a late answer") << Frame(0, '0', Hex("90") + "123");
+    }
+    void clientReconnectTakesOnlyTheNewConnectionsAnswer()
+    {
+        QFETCH(QByteArray, left);
+        QTcpServer reader;
+        QVERIFY(reader.listen(QHostAddress::LocalHost, 0));
+        TcpRig rig(false, reader.serverPort());
+        rig.link->OpenLink();
+        QTRY_VERIFY(reader.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(reader.nextPendingConnection());
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QCOMPARE(readExactly(*peer, 9), Frame(0, 'O', Hex("90 00")));
+        QTimer::singleShot(0, [] { platform::SetTickOffsetForTest(2100); }); // the wait runs out
+        QVERIFY(!rig.link->WaitAck());
+        peer->write(left);
+        peer->flush();
+        peer->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.hasPendingConnections(), 5000);
+        std::unique_ptr<QTcpSocket> again(reader.nextPendingConnection());
+        QTRY_COMPARE(rig.link->fConnected, 1);
+        QVERIFY(rig.link->GetRomVerCmd() > 0);
+        QCOMPARE(readExactly(*again, 9), Frame(0, 'O', Hex("90 00")));
+        again->write(Frame(0, '0', Hex("90") + "126"));
+        QVERIFY2(rig.link->WaitAck(), qPrintable(rig.memo.Lines().join('|')));
+        QCOMPARE(rig.link->RomVersion, QStringLiteral("126"));
+    }
+
     void closePortDropsTheConnection()
     {
         QTcpServer reader;

@@ -309,9 +309,10 @@ private Q_SLOTS:
             dlg.ComboBox1->setCurrentIndex(2);
             d.PressOk();
         }));
+        // The bare line after "save" asks for the prompt that lets its answer stand.
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=12345", "f_ip=192.168.10.7", "f_pt=3335", "mask=16",
-                              "conn=" + conn, "bps=17", "timv=10", "keep=1", "timr=1", "save"}));
+                              "conn=" + conn, "bps=17", "timv=10", "keep=1", "timr=1", "save", ""}));
         QCOMPARE(rig.log.lines.mid(kReadLog.size()),
                  (QStringList{"IPアドレス　OK!!", "Port値　OK!!", "IPアドレス(接続先)　OK!!", "Port値(接続先)　OK!!",
                               "マスク長　OK!!", "自動接続　OK!!", "通信スピード(RS232C)　OK!!", "送信タイミング　OK!!",
@@ -331,11 +332,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QString>("unread");
         QTest::newRow("mask") << "mask" << -1
-                              << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save"}
+                              << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save", ""}
                               << "LbEdmask";
         QTest::newRow("mask, entered") << "mask" << 24
                                        << QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100",
-                                                      "f_pt=3335", "mask=24", "save"}
+                                                      "f_pt=3335", "mask=24", "save", ""}
                                        << "LbEdmask";
     }
     void unreadItemsAreLeftOut()
@@ -542,7 +543,7 @@ private Q_SLOTS:
                  qPrintable(rig.memo.Lines().join('|')));
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
-                              "conn=1", "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+                              "conn=1", "bps=16", "timv=10", "keep=1", "timr=1", "save", ""}));
         QCOMPARE(rig.board.saved(), qv5sim::BoardConsole::defaultValues());
     }
 
@@ -616,7 +617,38 @@ private Q_SLOTS:
                  qPrintable(rig.log.lines.join('|')));
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "conn=1",
-                              "bps=16", "timv=10", "keep=1", "timr=1", "save"}));
+                              "bps=16", "timv=10", "keep=1", "timr=1", "save", ""}));
+    }
+
+    // The last item read has no next item whose echo could put it in doubt: the board answers
+    // "timr" first with keep's ">1" once more, and its own ">5" comes only while the dialog
+    // shows. Its value is unsure before the write's first command, so an unchanged "設定"
+    // must not write keep's 1 as the timer.
+    void differentAnswerAfterTheLastItemRevokesIt()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{QStringLiteral("timr"), QStringLiteral("5")}};
+        options.mute = {QStringLiteral("timr")};
+        BoardRig rig(options);
+        rig.link->fDispRecInfo = 1; // the console logs what it receives
+        QByteArray got;
+        bool repeated = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("\ntimr\r\n") && !repeated) {
+                repeated = true;
+                Q_EMIT rig.board.transmit(">1\r\n"); // keep's answer again, after the echo's last byte
+            }
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            rig.board.options().mute.clear();
+            Q_EMIT rig.board.transmit(">5\r\n"); // timr's own answer, late
+            QTRY_VERIFY(rig.memo.Lines().contains(QStringLiteral("RX:>5\r\n")));
+            d.PressOk();
+        }));
+        QVERIFY(repeated);
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("timr=1")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
     }
 
     // A set command's answer is the line after its echo: answers of earlier commands that
@@ -638,6 +670,42 @@ private Q_SLOTS:
         QVERIFY(!rig.board.lines().mid(kReadLines.size()).contains(QStringLiteral("save")));
         QVERIFY2(rig.memo.Lines().contains(QStringLiteral("timr=1 の応答の前に届いた行を読み捨てました: >OK")),
                  qPrintable(rig.memo.Lines().join('|')));
+    }
+
+    // A set command answered first by a stale ">OK" after its echo, its own ">NG" coming only
+    // before the echo of the next command: the board did not take the value, so neither the
+    // item nor the whole "設定" may be logged as done.
+    void setAnswerInDoubtIsNoSuccess()
+    {
+        BoardRig rig;
+        const QByteArray sentLine = "f_ip=192.168.10.7\r\n";
+        QByteArray got;
+        bool stale = false, late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (stale && !late && got.endsWith(sentLine) && bytes.startsWith('f')) {
+                late = true;
+                rig.board.options().mute.clear();
+                Q_EMIT rig.board.transmit(">NG\r\n"); // before the board takes (and echoes) "f_pt=..."
+            }
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith(sentLine) && !stale) {
+                stale = true;
+                Q_EMIT rig.board.transmit(">OK\r\n"); // after the echo's last byte
+            }
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            static_cast<TParaSet1Dlg &>(*d.Widget()).EdTCPIP2[3]->SetText(QStringLiteral("7"));
+            rig.board.options().mute = {QStringLiteral("f_ip")}; // the board takes no value for it
+            d.PressOk();
+        }));
+        QVERIFY(late);
+        QCOMPARE(rig.board.saved().value("f_ip"), QStringLiteral("192.168.10.100"));
+        QVERIFY2(rig.log.lines.count(QStringLiteral("IPアドレス(接続先)　OK!!")) == 1, // the read's line only
+                 qPrintable(rig.log.lines.join('|')));
+        QVERIFY2(rig.log.lines.last() != QStringLiteral("------------- 設定　OK! -----------------"),
+                 qPrintable(rig.log.lines.join('|')));
     }
 
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
@@ -677,7 +745,7 @@ private Q_SLOTS:
         QCOMPARE(rig.board.saved(), expected);
         QCOMPARE(rig.board.lines().mid(kReadLines.size()),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "mask=16",
-                              "conn=1", "bps=16", "timv=25", "keep=1", "timr=1", "save"}));
+                              "conn=1", "bps=16", "timv=25", "keep=1", "timr=1", "save", ""}));
     }
 
     // An "NG" ends the chain with the item's NG line.
@@ -823,7 +891,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(!writes.join(u'|').contains(item + u'='), qPrintable(writes.join(u'|')));
-        QCOMPARE(writes.last(), QStringLiteral("save"));
+        QCOMPARE(writes.mid(writes.size() - 2), (QStringList{"save", ""})); // the prompt after it
         const QStringList leftOut = rig.log.lines.filter(QStringLiteral("読み込めなかった項目は書き込みません: "));
         QCOMPARE(leftOut.size(), 1);
         QVERIFY2(leftOut[0].contains(QString(kReadLog[at]).remove(QStringLiteral("　OK!!"))), qPrintable(leftOut[0]));
@@ -879,11 +947,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("speedIndex");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("already") << "16" << 1 << QStringList{"", "bps"} << "16";
+        QTest::newRow("already") << "16" << 1 << QStringList{"", "bps", ""} << "16";
         QTest::newRow("already, the prompt's line repeated before the answer")
-            << "16!" << 1 << QStringList{"", "bps"} << "16";
-        QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save"} << "17";
-        QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save"} << "15";
+            << "16!" << 1 << QStringList{"", "bps", ""} << "16";
+        QTest::newRow("to 38400") << "16" << 2 << QStringList{"", "bps", "bps=17", "save", ""} << "17";
+        QTest::newRow("unknown code") << "18" << 0 << QStringList{"", "bps", "bps=15", "save", ""} << "15";
     }
     void setBps()
     {
@@ -901,6 +969,38 @@ private Q_SLOTS:
         QCOMPARE(rig.board.saved().value("bps"), saved);
         QCOMPARE(rig.log.lines.first(), QStringLiteral("Get 通信スピード(RS232C)　OK!!"));
         QVERIFY(rig.link->IsPortOpen()); // left as it was
+    }
+
+    // The speed dialogue reads "bps" as the settings dialogue does: the board first answers
+    // with a stale ">15", and its own ">16" comes before the echo of "bps=17". The speed read
+    // is unsure, so it is not reported as the board's own (the port check would give the
+    // board back 9600 where it had 19200).
+    void setBpsDoubtedReadIsNoSpeedRead()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{"bps", "16"}};
+        options.mute = {QStringLiteral("bps")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (!late && got.endsWith("bps\r\n") && bytes.startsWith('b')) {
+                late = true;
+                rig.board.options().mute.clear();
+                Q_EMIT rig.board.transmit(">16\r\n"); // before the board takes (and echoes) "bps=17"
+            }
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("bps\r\n") && !late)
+                Q_EMIT rig.board.transmit(">15\r\n"); // after the echo's last byte
+        });
+        NetToolsCommands::BoardSpeedTrial trial;
+        rig.tools->TelnetSetBPS(2, &trial);
+        QVERIFY(late);
+        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
+                 qPrintable(rig.memo.Lines().join('|')));
+        QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
     }
 
     void setBpsRefused()
