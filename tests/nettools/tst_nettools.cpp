@@ -651,6 +651,51 @@ private Q_SLOTS:
         QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
     }
 
+    // As above, but timr's own ">5" comes only once "設定" was pressed: with the prompt the
+    // write asks for first, or just before the echo of its first set command. keep's ">1"
+    // taken for the timer is still unsure, so an unchanged "設定" must not write it.
+    void differentAnswerAfterTheLastItemAtTheWriteStartRevokesIt_data()
+    {
+        QTest::addColumn<bool>("beforeTheFirstSet");
+        QTest::newRow("with the write's prompt") << false;
+        QTest::newRow("before the first set's echo") << true;
+    }
+    void differentAnswerAfterTheLastItemAtTheWriteStartRevokesIt()
+    {
+        QFETCH(bool, beforeTheFirstSet);
+        qv5sim::BoardOptions options;
+        options.values = {{QStringLiteral("timr"), QStringLiteral("5")}};
+        options.mute = {QStringLiteral("timr")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool repeated = false, late = false;
+        const auto sendLate = [&] {
+            late = true;
+            Q_EMIT rig.board.transmit(">5\r\n"); // timr's own answer, late
+        };
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (beforeTheFirstSet && !late && got.endsWith("\ntimr\r\n\r\n") && bytes.startsWith('l'))
+                sendLate(); // before the board takes (and echoes) "l_ip=..."
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("\ntimr\r\n") && !repeated) {
+                repeated = true;
+                Q_EMIT rig.board.transmit(">1\r\n"); // keep's answer again, after the echo's last byte
+            }
+            if (!beforeTheFirstSet && !late && bytes == ">\r\n" && got.endsWith("\ntimr\r\n\r\n"))
+                sendLate(); // just after the prompt of the write's first bare line
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            rig.board.options().mute.clear();
+            d.PressOk();
+        }));
+        QVERIFY(repeated);
+        QVERIFY(late);
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("timr=1")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
+    }
+
     // A set command's answer is the line after its echo: answers of earlier commands that
     // come before the echo are logged, never taken for its ">OK".
     void setAnswerIsTheLineAfterItsEcho()
