@@ -696,6 +696,40 @@ private Q_SLOTS:
         QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
     }
 
+    // The board answers "timv" first with bps's ">16" once more; timv's own ">10" comes just
+    // after the echo of "keep", before keep's ">1". Two answers follow keep's echo, so the
+    // first of them may be timv's: the 16 taken for timv is unsure and an unchanged "設定"
+    // must not write it.
+    void differentAnswerJustAfterTheNextEchoRevokesTheItem()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("timv")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool stale = false, late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (stale && got.endsWith("\ntimv\r\n") && bytes.startsWith('k'))
+                rig.board.options().mute.clear(); // from "keep" on every line is answered
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n")
+                return;
+            if (!stale && got.endsWith("\ntimv\r\n")) {
+                stale = true;
+                Q_EMIT rig.board.transmit(">16\r\n"); // bps's answer again, after the echo's last byte
+            } else if (stale && !late && got.endsWith("\nkeep\r\n")) {
+                late = true;
+                Q_EMIT rig.board.transmit(">10\r\n"); // timv's own, after keep's echo, before keep's ">1"
+            }
+        });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QVERIFY(stale);
+        QVERIFY(late);
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("timv=16")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("timv"), QStringLiteral("10"));
+    }
+
     // A set command's answer is the line after its echo: answers of earlier commands that
     // come before the echo are logged, never taken for its ">OK".
     void setAnswerIsTheLineAfterItsEcho()
