@@ -1054,8 +1054,15 @@ private Q_SLOTS:
     // with a stale ">15", and its own ">16" comes before the echo of "bps=17". The speed read
     // is unsure, so it is not reported as the board's own (the port check would give the
     // board back 9600 where it had 19200).
+    void setBpsDoubtedReadIsNoSpeedRead_data()
+    {
+        QTest::addColumn<bool>("afterTheEcho"); // the late ">16" comes just after the echo of "bps=17"
+        QTest::newRow("before the echo of the set") << false;
+        QTest::newRow("just after the echo of the set") << true;
+    }
     void setBpsDoubtedReadIsNoSpeedRead()
     {
+        QFETCH(bool, afterTheEcho);
         qv5sim::BoardOptions options;
         options.values = {{"bps", "16"}};
         options.mute = {QStringLiteral("bps")};
@@ -1063,7 +1070,9 @@ private Q_SLOTS:
         QByteArray got;
         bool late = false;
         QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
-            if (!late && got.endsWith("bps\r\n") && bytes.startsWith('b')) {
+            if (afterTheEcho && got.endsWith("bps\r\n") && bytes.startsWith('b'))
+                rig.board.options().mute.clear(); // bps's own ">16" comes only after the next echo
+            if (!afterTheEcho && !late && got.endsWith("bps\r\n") && bytes.startsWith('b')) {
                 late = true;
                 rig.board.options().mute.clear();
                 Q_EMIT rig.board.transmit(">16\r\n"); // before the board takes (and echoes) "bps=17"
@@ -1073,12 +1082,17 @@ private Q_SLOTS:
         QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
             if (bytes == "\n" && got.endsWith("bps\r\n") && !late)
                 Q_EMIT rig.board.transmit(">15\r\n"); // after the echo's last byte
+            if (afterTheEcho && bytes == "\n" && got.endsWith("bps=17\r\n") && !late) {
+                late = true;
+                Q_EMIT rig.board.transmit(">16\r\n"); // after the echo of "bps=17", before its ">OK"
+            }
         });
         NetToolsCommands::BoardSpeedTrial trial;
         rig.tools->TelnetSetBPS(2, &trial);
         QVERIFY(late);
-        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
-                 qPrintable(rig.memo.Lines().join('|')));
+        if (!afterTheEcho)
+            QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
+                     qPrintable(rig.memo.Lines().join('|')));
         QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
     }
 
