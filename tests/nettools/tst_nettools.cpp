@@ -574,16 +574,17 @@ private Q_SLOTS:
     }
 
     // The board answers "mask" with f_pt's 3335, and only once "conn" is on its way sends
-    // (the rest of) mask's own ">16", before the echo of "conn": mask's value is unsure, so
-    // it is not read; "conn" and the items after it still are.
-    void differentAnswerBeforeTheNextEchoRevokesTheItem_data()
+    // (the rest of) mask's own ">16", before the echo of "conn": the answers have crossed, so
+    // no value read is sure (a shift may have begun before mask). The read ends there, and
+    // an unchanged "設定" writes nothing.
+    void differentAnswerBeforeTheNextEchoRevokesTheValuesRead_data()
     {
         QTest::addColumn<QByteArray>("first"); // after the echo of "mask"
         QTest::addColumn<QByteArray>("late");  // before the echo of "conn"
         QTest::newRow("a whole line late") << QByteArray(">3335\r\n") << QByteArray(">16\r\n");
         QTest::newRow("the end of a line late") << QByteArray(">3335\r\n>1") << QByteArray("6\r\n");
     }
-    void differentAnswerBeforeTheNextEchoRevokesTheItem()
+    void differentAnswerBeforeTheNextEchoRevokesTheValuesRead()
     {
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, late);
@@ -606,18 +607,18 @@ private Q_SLOTS:
                 Q_EMIT rig.board.transmit(first); // after the echo's last byte
         });
         QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
-            QVERIFY(d.Find<QLabel>(QStringLiteral("LbEdmask"))->text().startsWith(QStringLiteral("※")));
-            QVERIFY(!d.Find<QLabel>(QStringLiteral("LbSpeed"))->text().startsWith(QStringLiteral("※")));
+            for (const char *label : {"LbEdTCPIP1_", "LbEdPort2", "LbEdmask", "LbSpeed"})
+                QVERIFY2(d.Find<QLabel>(QLatin1String(label))->text().startsWith(QStringLiteral("※")), label);
             d.PressOk();
         }));
         QVERIFY(lateSent);
         QVERIFY2(rig.memo.Lines().contains(QStringLiteral("conn の応答の前に届いた行を読み捨てました: >16")),
                  qPrintable(rig.memo.Lines().join('|')));
-        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: マスク長")),
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません")),
                  qPrintable(rig.log.lines.join('|')));
-        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
-                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "conn=1",
-                              "bps=16", "timv=10", "keep=1", "timr=1", "save", ""}));
+        QCOMPARE(rig.board.lines(), kReadLines.mid(0, kReadLines.indexOf("conn") + 1));
+        QCOMPARE(rig.log.lines.last(),
+                 QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
     }
 
     // The last item read has no next item whose echo could put it in doubt: the board answers
