@@ -220,8 +220,9 @@ void TTComXDlg::attachTransport()
         fConnected = t->IsOpen() ? 1 : 0;
         if (!fConnected) {
             lineEnded(std::nullopt);
-            // A frame the close cut never continues on the next connection.
-            if (!receiving_)
+            // A frame the reader's close cut never continues on the next connection. (A
+            // server's frames come whole, each from its own connection.)
+            if (!receiving_ && !fServer)
                 Receiver.Reset();
         }
     });

@@ -189,6 +189,11 @@ bool EchoedAnswer::Doubtful() const
     return Value() && OtherAnswerIn(after, *line);
 }
 
+QStringList WholeLines(QByteArrayView rx)
+{
+    return wholeLines(rx.first(lastLineEnd(rx)));
+}
+
 bool OtherAnswerIn(const QStringList &lines, const QString &answerLine)
 {
     return std::any_of(lines.begin(), lines.end(), [&answerLine](const QString &line) {

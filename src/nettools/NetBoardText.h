@@ -49,6 +49,8 @@ struct EchoedAnswer {
 };
 // command: the command line without its CR LF ("mask").
 EchoedAnswer AnswerAfterEcho(QByteArrayView rx, QByteArrayView command);
+// The whole lines of rx (a line still coming is not one); empty lines are none.
+QStringList WholeLines(QByteArrayView rx);
 // Whether lines hold an answer with a value (">" and text) other than answerLine.
 bool OtherAnswerIn(const QStringList &lines, const QString &answerLine);
 // Where the line still coming starts: just after the last line end (0 when none came).

@@ -74,13 +74,6 @@ const ReadItem kReadItems[] = {
     {niTimr, "timr", "timr", [](TNetBoardSettings &s, const QString &a) { return parseNumber(s.ChkTimer, a); }},
 };
 
-QString itemText(NetItem item)
-{
-    const auto found = std::find_if(std::begin(kReadItems), std::end(kReadItems),
-                                    [item](const ReadItem &r) { return r.item == item; });
-    return QString::fromUtf8(found->text);
-}
-
 QString dotted(const std::array<int, 4> &octets)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
@@ -186,13 +179,12 @@ bool NetToolsCommands::setInRun(TTelNetCont1Dlg &telnet, SetRun &run, const QStr
     if (!run.ok)
         return false;
     const bool ok = ask(telnet, line + kCrLf) && telnet.ReplyText == QLatin1String("OK");
-    if (!run.pending.isEmpty()) {
-        if (telnet.EarlierAnswerDoubted()) {
-            logUnsure(run.pending);
-            return run.ok = false;
-        }
-        logResult(run.pending, true);
+    if (telnet.AnswersCrossed()) {
+        logUnsure(run.pending.isEmpty() ? itemText : run.pending);
+        return run.ok = false;
     }
+    if (!run.pending.isEmpty())
+        logResult(run.pending, true);
     if (!ok)
         logResult(itemText, false);
     run.ok = ok;
@@ -216,25 +208,21 @@ bool NetToolsCommands::ask(TTelNetCont1Dlg &telnet, const QString &sent)
     return telnet.SendLine(sent) && telnet.WaitValueLine(sent, 0);
 }
 
-void NetToolsCommands::forgetItem(TNetBoardSettings &s, NetItem item)
+void NetToolsCommands::forgetReadValues(TNetBoardSettings &s, const std::function<bool(NetItem)> &entered)
 {
-    if (!(s.Known & NetItemBit(item)))
-        return;
-    s.Known &= ~NetItemBit(item);
-    AddLog(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: ") + itemText(item));
-}
-
-void NetToolsCommands::forgetDoubtedLast(TTelNetCont1Dlg &telnet, std::optional<NetItem> last, TNetBoardSettings &s)
-{
-    if (last && (s.Known & NetItemBit(*last)) && telnet.LastAnswerDoubted())
-        forgetItem(s, *last);
+    const unsigned before = s.Known;
+    for (int i = 0; i < NetItemCount; ++i)
+        if (!entered(NetItem(i)))
+            s.Known &= ~NetItemBit(NetItem(i));
+    if (s.Known != before)
+        AddLog(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません"));
 }
 
 bool NetToolsCommands::lastAnswerStands(TTelNetCont1Dlg &telnet, const QString &itemText)
 {
     const int from = telnet.RxCount;
     const bool prompted = telnet.SendLine(kCrLf) && telnet.WaitPrompt(kCrLf, from, QStringLiteral(">"));
-    if (prompted && !telnet.LastAnswerDoubted())
+    if (prompted && !telnet.AnswersCrossed())
         return true;
     logUnsure(itemText);
     return false;
@@ -245,31 +233,29 @@ void NetToolsCommands::logUnsure(const QString &itemText)
     AddLog(itemText + QStringLiteral(" の応答を確かめられません"));
 }
 
-std::optional<NetItem> NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
+void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read)
 {
     read.Known = 0;
-    const ReadItem *previous = nullptr;
     for (const ReadItem &item : kReadItems) {
         const QString name = QString::fromLatin1(item.name);
         const QString sent = name + kCrLf;
         telnet.ClearRxLines();
         const bool isMac = item.item == niMac;
         bool ok = telnet.SendLine(sent) && (isMac ? telnet.WaitOk(sent, int(sent.size())) : telnet.WaitValueLine(sent, 0));
-        // Another answer came after the one the previous item took: its value is unsure.
-        if (previous && telnet.EarlierAnswerDoubted())
-            forgetItem(read, previous->item);
         // "NG" or an answer not of the item's form leaves the item unread, as no answer does.
         if (ok && !item.parse(read, telnet.ReplyText)) {
             AddLog(QStringLiteral("ネットワークボードの応答が読めません: %1 → \"%2\"").arg(name, telnet.ReplyText));
             ok = false;
         }
+        if (telnet.AnswersCrossed()) {
+            forgetReadValues(read, [](NetItem) { return false; });
+            ok = false;
+        }
         logResult(QString::fromUtf8(item.text), ok);
         if (!ok)
-            return std::nullopt;
+            return;
         read.Known |= NetItemBit(item.item);
-        previous = &item;
     }
-    return previous ? std::optional(previous->item) : std::nullopt;
 }
 
 void NetToolsCommands::MnTelnet1Click()
@@ -298,17 +284,19 @@ void NetToolsCommands::MnTelnet1Click()
         edit->SetEditorEnabled(false);
     promptReady(*telnet);
     TNetBoardSettings read;
-    // The last item's answer stands only while no other answer follows it, also later.
-    const std::optional<NetItem> last = readBoard(*telnet, read);
+    readBoard(*telnet, read);
     if (programEnds())
         return;
-    forgetDoubtedLast(*telnet, last, read);
+    // Answers that crossed, also later, leave no value read sure: only those entered count.
+    if (telnet->AnswersCrossed())
+        forgetReadValues(read, [](NetItem) { return false; });
     dlg.Fill(read);
     if (dlg.ShowModal() != 1 || programEnds())
         return;
     TNetBoardSettings values = dlg.Values();
-    if (last && !dlg.Changed(*last))
-        forgetDoubtedLast(*telnet, last, values);
+    if (telnet->AnswersCrossed())
+        forgetReadValues(values, [&dlg](NetItem item) { return dlg.Changed(item); });
+    telnet->ForgetCrossedAnswers();
     const QString ng = QStringLiteral("///////////// 設定　NG! /////////////////");
     if (!setsAnItem(values)) {
         AddLog(QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
@@ -328,7 +316,8 @@ void NetToolsCommands::MnTelnet1Click()
 int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac)
 {
     const TNetBoardSettings &s = NetBoardSettings;
-    SetRun run{.ok = promptReady(telnet) == 1};
+    SetRun run;
+    run.ok = promptReady(telnet) == 1;
     if (writeMac && (s.Known & NetItemBit(niMac))) {
         const QString mac = QStringLiteral("madr=%1-%2-%3-%4-%5-%6")
                                 .arg(hexOctet(kMacPrefix[0]), hexOctet(kMacPrefix[1]), hexOctet(kMacPrefix[2]),
@@ -395,14 +384,15 @@ int NetToolsCommands::setSpeedCode(int code, BoardSpeedTrial *trial)
         trial->wrote = true;
     SetRun run;
     setInRun(*telnet, run, QStringLiteral("bps=%1").arg(code), setText);
-    // A different answer before this echo: the speed read was another command's.
-    if (current && telnet->EarlierAnswerDoubted()) {
+    setInRun(*telnet, run, QStringLiteral("save"), QStringLiteral("SAVE"));
+    const bool written = endRun(*telnet, run);
+    // Answers that crossed: the speed read may have been another command's.
+    if (current && telnet->AnswersCrossed()) {
         logUnsure(getText);
         if (trial)
             trial->codeRead.reset();
     }
-    setInRun(*telnet, run, QStringLiteral("save"), QStringLiteral("SAVE"));
-    return endRun(*telnet, run) ? 1 : 0;
+    return written ? 1 : 0;
 }
 
 void NetToolsCommands::MnPingClick()

@@ -68,12 +68,10 @@ private:
     bool endRun(TTelNetCont1Dlg &telnet, SetRun &run);
     // Asks every item in turn into read, with the bits of those read in read.Known; the
     // first item not answered, or answered "NG" or with no value of its form, ends the read.
-    // The item whose answer the console took last, when the last ask took one.
-    std::optional<NetItem> readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
-    // Takes item out of s.Known, logged.
-    void forgetItem(TNetBoardSettings &s, NetItem item);
-    // The item last read is forgotten in s once another answer has come after its own.
-    void forgetDoubtedLast(TTelNetCont1Dlg &telnet, std::optional<NetItem> last, TNetBoardSettings &s);
+    // Answers that crossed end the read, and no value read so far is known.
+    void readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
+    // Takes every item but those entered out of s.Known (logged when any was known).
+    void forgetReadValues(TNetBoardSettings &s, const std::function<bool(NetItem)> &entered);
     // The last command's answer stands: the prompt follows it, with no other answer between;
     // when not, logUnsure.
     bool lastAnswerStands(TTelNetCont1Dlg &telnet, const QString &itemText);

@@ -138,35 +138,52 @@ int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expec
     return waitFor([this, start, &want] { return PromptIn(received(), start, want); });
 }
 
-void TTelNetCont1Dlg::reviewLastAnswer()
+void TTelNetCont1Dlg::cross(const QString &why)
 {
-    if (!lastAnswer_ || !lastEchoHeld_ || lastDoubted_)
-        return;
-    const EchoedAnswer answer = AnswerAfterEcho(received(), lastCommand_);
-    if (!OtherAnswerIn(answer.after, *lastAnswer_))
-        return;
-    lastDoubted_ = true;
-    DispLog(QStringLiteral("%1 の応答の後に別の応答が届きました: %2")
-                .arg(QString::fromLatin1(lastCommand_), answer.after.join(QStringLiteral(" | "))));
+    if (!crossed_)
+        DispLog(QStringLiteral("ネットワークボードの応答が重なりました: ") + why);
+    crossed_ = true;
 }
 
-bool TTelNetCont1Dlg::LastAnswerDoubted()
+void TTelNetCont1Dlg::reviewReceived()
 {
-    reviewLastAnswer();
-    return lastDoubted_;
+    if (crossed_ || lastCommand_.isEmpty())
+        return; // nothing asked yet: the lines of the log-in
+    const QStringList lines =
+        lastEchoHeld_ ? AnswerAfterEcho(received(), lastCommand_).after : WholeLines(received());
+    if (extraAnswerIn(lines))
+        cross(QStringLiteral("%1 の後に %2").arg(QString::fromLatin1(lastCommand_), lines.join(QStringLiteral(" | "))));
+}
+
+bool TTelNetCont1Dlg::extraAnswerIn(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.size() <= 1 || !line.startsWith(u'>') || line == lastAnswer_)
+            continue;
+        if (!owed_)
+            return true;
+        owed_ = false;
+        lastAnswer_ = line;
+    }
+    return false;
+}
+
+bool TTelNetCont1Dlg::AnswersCrossed()
+{
+    reviewReceived();
+    return crossed_;
 }
 
 void TTelNetCont1Dlg::ClearRx()
 {
-    reviewLastAnswer();
-    lastAnswer_.reset();
+    reviewReceived();
     lastEchoHeld_ = false;
     RxCount = 0;
 }
 
 void TTelNetCont1Dlg::ClearRxLines()
 {
-    reviewLastAnswer();
+    reviewReceived();
     lastEchoHeld_ = false;
     const int kept = RxCount - UnfinishedLineStart(received());
     std::copy_n(RxBuf.data() + RxCount - kept, kept, RxBuf.data());
@@ -176,10 +193,7 @@ void TTelNetCont1Dlg::ClearRxLines()
 int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std::function<bool(const QString &)> &accept)
 {
     ReplyText.clear();
-    reviewLastAnswer();
-    const std::optional<QString> earlier = std::exchange(lastAnswer_, std::nullopt);
-    // After ClearRx no earlier answer is judged: a doubt found there was the caller's to ask.
-    const bool doubtedBefore = std::exchange(lastDoubted_, false) && earlier;
+    reviewReceived();
     lastEchoHeld_ = false;
     const QByteArray command = text.trimmed().toLatin1();
     const QString name = QString::fromLatin1(command);
@@ -190,22 +204,25 @@ int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std:
     });
     for (const QString &line : answer.stray)
         DispLog(QStringLiteral("%1 の応答の前に届いた行を読み捨てました: %2").arg(name, line));
-    earlierDoubted_ = doubtedBefore || (earlier && OtherAnswerIn(answer.stray, *earlier));
+    if (extraAnswerIn(answer.stray))
+        cross(QStringLiteral("%1 の前に %2").arg(name, answer.stray.join(QStringLiteral(" | "))));
+    const std::optional<QString> value = answer.Value();
+    lastCommand_ = command;
+    lastEchoHeld_ = in == 1;
+    owed_ = !(in && value);
+    lastAnswer_ = in && value ? answer.line : std::nullopt;
     for (const QString &line : answer.after)
         DispLog(QStringLiteral("%1 の応答の後に届いた行を読み捨てました: %2").arg(name, line));
-    const std::optional<QString> value = answer.Value();
     if (in && !value)
         DispLog(QStringLiteral("%1 の応答ではない行です: %2").arg(name, *answer.line));
     if (in && value && answer.Doubtful()) {
         DispLog(QStringLiteral("%1 の応答が一つに決まりません").arg(name));
+        cross(QStringLiteral("%1 の後に %2").arg(name, answer.after.join(QStringLiteral(" | "))));
         return 0;
     }
     if (!in || !value || !accept(*value))
         return 0;
     ReplyText = *value;
-    lastAnswer_ = answer.line;
-    lastCommand_ = command;
-    lastEchoHeld_ = true;
     return 1;
 }
 

@@ -37,8 +37,8 @@ public:
     void DispLog(const QString &text);
     // 1 when the text went out; 0 once the connection is gone or the dialogue abandoned.
     int SendLine(const QString &text);
-    // Drops everything received; the answer the last wait took is judged first (see
-    // LastAnswerDoubted) and no later wait judges it again.
+    // Drops everything received; what came since the last command is judged first (see
+    // AnswersCrossed).
     void ClearRx();
     // Drops the whole lines received; a line still coming stays, so that its rest is not
     // taken for a line of its own.
@@ -50,18 +50,18 @@ public:
     // 1 with ReplyText = that line's text after the ">". Lines before the echo belong to
     // no command of this wait and are logged; a line after the echo that is no answer is
     // logged and gives 0, and so does an answer followed by another one (logged).
+    // The board answers each command once: an answer where none is due crosses the answers.
     int WaitValueLine(const QString &text, int count);
     // The same for an answer that starts with "0" (the MAC address), once minCount bytes
     // are in; ReplyText from that "0".
     int WaitOk(const QString &text, int minCount);
-    // The last of these waits found, before its own echo, an answer other than the one the
-    // wait before it took, or one came after that answer before the lines were dropped:
-    // that earlier answer is unsure.
-    bool EarlierAnswerDoubted() const { return earlierDoubted_; }
-    // An answer other than the one the last wait took has come since, up to now: that
-    // answer is unsure. A command's own answer needs the next command's echo (or a prompt)
-    // after it to stand.
-    bool LastAnswerDoubted();
+    // An answer came where none was due (before a command's echo, a second one after it,
+    // or after the last command), other than a repeat of the answer just taken: the board's
+    // answers may have shifted onto other commands, so none taken so far is sure. Judges
+    // what has come up to now; stays until ForgetCrossedAnswers.
+    bool AnswersCrossed();
+    // The caller has dealt with the crossing: answers from here on are judged afresh.
+    void ForgetCrossedAnswers() { crossed_ = false; }
     // Mode 0 starts the timer; mode 1 tells whether ms have passed since.
     int TelnetTickTimer(int mode, std::uint32_t ms);
 
@@ -91,15 +91,20 @@ private:
     QByteArrayView received() const { return {RxBuf.data(), RxCount}; }
 
     std::function<bool()> abandoned_;
-    // Lines after the last answer taken, while its echo is still received: another answer
-    // among them puts it in doubt (logged once).
-    void reviewLastAnswer();
+    // The whole lines received after the last command's answer (all of them once its echo
+    // is gone): an answer among them other than that one crosses the answers.
+    void reviewReceived();
+    // Whether lines hold an answer that is due to no command: one other than the last
+    // command's answer (a repeat of it is no other); while that command's answer is owed,
+    // the first such line is taken as it, come late.
+    bool extraAnswerIn(const QStringList &lines);
+    void cross(const QString &why);
 
-    std::optional<QString> lastAnswer_; // the answer line the last answer wait took
-    QByteArray lastCommand_;            // the command whose answer that is
+    std::optional<QString> lastAnswer_; // the last command's answer line
+    QByteArray lastCommand_;            // the last command waited for; empty before any
     bool lastEchoHeld_ = false;         // its echo is still in RxBuf
-    bool lastDoubted_ = false;          // another answer came after it
-    bool earlierDoubted_ = false;
+    bool owed_ = false;                 // its answer did not come in its wait
+    bool crossed_ = false;
     QString connectError_;
     bool loggedIn_ = false;
     std::uint32_t tick_ = 0;

@@ -574,16 +574,17 @@ private Q_SLOTS:
     }
 
     // The board answers "mask" with f_pt's 3335, and only once "conn" is on its way sends
-    // (the rest of) mask's own ">16", before the echo of "conn": mask's value is unsure, so
-    // it is not read; "conn" and the items after it still are.
-    void differentAnswerBeforeTheNextEchoRevokesTheItem_data()
+    // (the rest of) mask's own ">16", before the echo of "conn": the answers have crossed, so
+    // no value read is sure (a shift may have begun before mask). The read ends there, and
+    // an unchanged "設定" writes nothing.
+    void differentAnswerBeforeTheNextEchoRevokesTheValuesRead_data()
     {
         QTest::addColumn<QByteArray>("first"); // after the echo of "mask"
         QTest::addColumn<QByteArray>("late");  // before the echo of "conn"
         QTest::newRow("a whole line late") << QByteArray(">3335\r\n") << QByteArray(">16\r\n");
         QTest::newRow("the end of a line late") << QByteArray(">3335\r\n>1") << QByteArray("6\r\n");
     }
-    void differentAnswerBeforeTheNextEchoRevokesTheItem()
+    void differentAnswerBeforeTheNextEchoRevokesTheValuesRead()
     {
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, late);
@@ -606,18 +607,18 @@ private Q_SLOTS:
                 Q_EMIT rig.board.transmit(first); // after the echo's last byte
         });
         QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
-            QVERIFY(d.Find<QLabel>(QStringLiteral("LbEdmask"))->text().startsWith(QStringLiteral("※")));
-            QVERIFY(!d.Find<QLabel>(QStringLiteral("LbSpeed"))->text().startsWith(QStringLiteral("※")));
+            for (const char *label : {"LbEdTCPIP1_", "LbEdPort2", "LbEdmask", "LbSpeed"})
+                QVERIFY2(d.Find<QLabel>(QLatin1String(label))->text().startsWith(QStringLiteral("※")), label);
             d.PressOk();
         }));
         QVERIFY(lateSent);
         QVERIFY2(rig.memo.Lines().contains(QStringLiteral("conn の応答の前に届いた行を読み捨てました: >16")),
                  qPrintable(rig.memo.Lines().join('|')));
-        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため読み込みません: マスク長")),
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません")),
                  qPrintable(rig.log.lines.join('|')));
-        QCOMPARE(rig.board.lines().mid(kReadLines.size()),
-                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "conn=1",
-                              "bps=16", "timv=10", "keep=1", "timr=1", "save", ""}));
+        QCOMPARE(rig.board.lines(), kReadLines.mid(0, kReadLines.indexOf("conn") + 1));
+        QCOMPARE(rig.log.lines.last(),
+                 QStringLiteral("設定: 読み込めた項目も入力された項目もないため、ネットワークボードに何も送りません"));
     }
 
     // The last item read has no next item whose echo could put it in doubt: the board answers
@@ -649,6 +650,85 @@ private Q_SLOTS:
         QVERIFY(repeated);
         QVERIFY2(!rig.board.lines().contains(QStringLiteral("timr=1")), qPrintable(rig.board.lines().join('|')));
         QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
+    }
+
+    // As above, but timr's own ">5" comes only once "設定" was pressed: with the prompt the
+    // write asks for first, or just before the echo of its first set command. keep's ">1"
+    // taken for the timer is still unsure, so an unchanged "設定" must not write it.
+    void differentAnswerAfterTheLastItemAtTheWriteStartRevokesIt_data()
+    {
+        QTest::addColumn<bool>("beforeTheFirstSet");
+        QTest::newRow("with the write's prompt") << false;
+        QTest::newRow("before the first set's echo") << true;
+    }
+    void differentAnswerAfterTheLastItemAtTheWriteStartRevokesIt()
+    {
+        QFETCH(bool, beforeTheFirstSet);
+        qv5sim::BoardOptions options;
+        options.values = {{QStringLiteral("timr"), QStringLiteral("5")}};
+        options.mute = {QStringLiteral("timr")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool repeated = false, late = false;
+        const auto sendLate = [&] {
+            late = true;
+            Q_EMIT rig.board.transmit(">5\r\n"); // timr's own answer, late
+        };
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (beforeTheFirstSet && !late && got.endsWith("\ntimr\r\n\r\n") && bytes.startsWith('l'))
+                sendLate(); // before the board takes (and echoes) "l_ip=..."
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes == "\n" && got.endsWith("\ntimr\r\n") && !repeated) {
+                repeated = true;
+                Q_EMIT rig.board.transmit(">1\r\n"); // keep's answer again, after the echo's last byte
+            }
+            if (!beforeTheFirstSet && !late && bytes == ">\r\n" && got.endsWith("\ntimr\r\n\r\n"))
+                sendLate(); // just after the prompt of the write's first bare line
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            rig.board.options().mute.clear();
+            d.PressOk();
+        }));
+        QVERIFY(repeated);
+        QVERIFY(late);
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("timr=1")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("timr"), QStringLiteral("5"));
+    }
+
+    // The board answers "timv" first with bps's ">16" once more; timv's own ">10" comes just
+    // after the echo of "keep", before keep's ">1". Two answers follow keep's echo, so the
+    // first of them may be timv's: the 16 taken for timv is unsure and an unchanged "設定"
+    // must not write it.
+    void differentAnswerJustAfterTheNextEchoRevokesTheItem()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("timv")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool stale = false, late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
+            if (stale && got.endsWith("\ntimv\r\n") && bytes.startsWith('k'))
+                rig.board.options().mute.clear(); // from "keep" on every line is answered
+            got += bytes;
+        });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n")
+                return;
+            if (!stale && got.endsWith("\ntimv\r\n")) {
+                stale = true;
+                Q_EMIT rig.board.transmit(">16\r\n"); // bps's answer again, after the echo's last byte
+            } else if (stale && !late && got.endsWith("\nkeep\r\n")) {
+                late = true;
+                Q_EMIT rig.board.transmit(">10\r\n"); // timv's own, after keep's echo, before keep's ">1"
+            }
+        });
+        QVERIFY(rig.runDialogue([](qv5test::ModalDialog &d) { d.PressOk(); }));
+        QVERIFY(stale);
+        QVERIFY(late);
+        QVERIFY2(!rig.board.lines().contains(QStringLiteral("timv=16")), qPrintable(rig.board.lines().join('|')));
+        QCOMPARE(rig.board.saved().value("timv"), QStringLiteral("10"));
     }
 
     // A set command's answer is the line after its echo: answers of earlier commands that
@@ -975,8 +1055,15 @@ private Q_SLOTS:
     // with a stale ">15", and its own ">16" comes before the echo of "bps=17". The speed read
     // is unsure, so it is not reported as the board's own (the port check would give the
     // board back 9600 where it had 19200).
+    void setBpsDoubtedReadIsNoSpeedRead_data()
+    {
+        QTest::addColumn<bool>("afterTheEcho"); // the late ">16" comes just after the echo of "bps=17"
+        QTest::newRow("before the echo of the set") << false;
+        QTest::newRow("just after the echo of the set") << true;
+    }
     void setBpsDoubtedReadIsNoSpeedRead()
     {
+        QFETCH(bool, afterTheEcho);
         qv5sim::BoardOptions options;
         options.values = {{"bps", "16"}};
         options.mute = {QStringLiteral("bps")};
@@ -984,7 +1071,9 @@ private Q_SLOTS:
         QByteArray got;
         bool late = false;
         QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) {
-            if (!late && got.endsWith("bps\r\n") && bytes.startsWith('b')) {
+            if (afterTheEcho && got.endsWith("bps\r\n") && bytes.startsWith('b'))
+                rig.board.options().mute.clear(); // bps's own ">16" comes only after the next echo
+            if (!afterTheEcho && !late && got.endsWith("bps\r\n") && bytes.startsWith('b')) {
                 late = true;
                 rig.board.options().mute.clear();
                 Q_EMIT rig.board.transmit(">16\r\n"); // before the board takes (and echoes) "bps=17"
@@ -994,12 +1083,17 @@ private Q_SLOTS:
         QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
             if (bytes == "\n" && got.endsWith("bps\r\n") && !late)
                 Q_EMIT rig.board.transmit(">15\r\n"); // after the echo's last byte
+            if (afterTheEcho && bytes == "\n" && got.endsWith("bps=17\r\n") && !late) {
+                late = true;
+                Q_EMIT rig.board.transmit(">16\r\n"); // after the echo of "bps=17", before its ">OK"
+            }
         });
         NetToolsCommands::BoardSpeedTrial trial;
         rig.tools->TelnetSetBPS(2, &trial);
         QVERIFY(late);
-        QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
-                 qPrintable(rig.memo.Lines().join('|')));
+        if (!afterTheEcho)
+            QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
+                     qPrintable(rig.memo.Lines().join('|')));
         QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
     }
 
