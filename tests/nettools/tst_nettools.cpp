@@ -788,6 +788,34 @@ private Q_SLOTS:
                  qPrintable(rig.log.lines.join('|')));
     }
 
+    // After answers crossed in the read, the user enters the mask length: "設定" writes that
+    // value and saves it; the crossing dealt with before the dialog does not stop the write.
+    void valueEnteredAfterCrossedAnswersIsWritten()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        QByteArray got;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n" || !got.endsWith("\nmask\r\n"))
+                return;
+            rig.board.options().mute.clear(); // from now on every line is answered
+            Q_EMIT rig.board.transmit(">3335\r\n>16\r\n"); // after the echo's last byte
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            static_cast<TParaSet1Dlg &>(*d.Widget()).Edmask->SetValue(24);
+            d.PressOk();
+        }));
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません")),
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.lines().mid(rig.board.lines().indexOf(QStringLiteral("mask")) + 1),
+                 (QStringList{"", "mask=24", "save", ""}));
+        QCOMPARE(rig.board.saved().value("mask"), QStringLiteral("24"));
+        QVERIFY2(rig.log.lines.last() == QStringLiteral("------------- 設定　OK! -----------------"),
+                 qPrintable(rig.log.lines.join('|')));
+    }
+
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
     // line is logged.
     void lineThatIsNoAnswerLeavesTheItemUnread()
