@@ -816,6 +816,41 @@ private Q_SLOTS:
                  qPrintable(rig.log.lines.join('|')));
     }
 
+    // The board repeats f_pt's answer just before the echo of "mask" and answers "mask" only
+    // after the wait ran out: the read stops at mask, the repeated line is no answer of mask's,
+    // and mask's own late ">16" crosses nothing. The items read before mask are kept and an
+    // unchanged "設定" writes them back.
+    void lateAnswerAfterARepeatedLineKeepsTheValuesRead()
+    {
+        qv5sim::BoardOptions options;
+        options.repeated = {QStringLiteral("f_pt")};
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        rig.link->fDispRecInfo = 1; // the console logs what it receives
+        QTimer expire; // the wait for mask runs out once the board has it
+        bool expired = false;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (!expired && !rig.board.lines().isEmpty() && rig.board.lines().last() == QLatin1String("mask")) {
+                expired = true;
+                platform::SetTickOffsetForTest(5000);
+            }
+        });
+        expire.start(1);
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            rig.board.options().mute.clear();
+            rig.board.options().repeated.clear();
+            Q_EMIT rig.board.transmit(">16\r\n"); // mask's own answer, late
+            QTRY_VERIFY(rig.memo.Lines().contains(QStringLiteral("RX:>16\r\n")));
+            d.PressOk();
+        }));
+        QVERIFY(expired);
+        QCOMPARE(rig.log.lines.mid(0, 6), kReadLog.mid(0, 5) + QStringList{"マスク長　NG!!"});
+        QVERIFY2(!rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません")),
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.lines().mid(rig.board.lines().indexOf(QStringLiteral("mask")) + 1),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save", ""}));
+    }
+
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
     // line is logged.
     void lineThatIsNoAnswerLeavesTheItemUnread()
