@@ -1160,6 +1160,36 @@ private Q_SLOTS:
         QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
     }
 
+    // The board answers "bps" first with a stale ">15"; its own ">16" comes as the line after
+    // the echo of "bps=17", whose own answer the slow board has not sent when the speed
+    // dialogue ends. A set answered with a number has another command's answer: the speed
+    // read is no speed read (the port check would give the board 9600 back where it had 19200).
+    void setBpsAnsweredWithTheLateReadIsNoSpeedRead()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{"bps", "16"}};
+        options.mute = {QStringLiteral("bps")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool stale = false, late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n")
+                return;
+            if (!stale && got.endsWith("bps\r\n")) {
+                stale = true;
+                Q_EMIT rig.board.transmit(">15\r\n"); // after the echo's last byte
+            } else if (stale && !late && got.endsWith("bps=17\r\n")) {
+                late = true;
+                Q_EMIT rig.board.transmit(">16\r\n"); // bps's own, after the echo of the set
+            }
+        });
+        NetToolsCommands::BoardSpeedTrial trial;
+        QCOMPARE(rig.tools->TelnetSetBPS(2, &trial), 0);
+        QVERIFY(late);
+        QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
+    }
+
     void setBpsRefused()
     {
         qv5sim::BoardOptions options;
