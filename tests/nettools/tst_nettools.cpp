@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using Octets6 = std::array<int, 6>;
 using Octets4 = std::array<int, 4>;
@@ -849,6 +850,60 @@ private Q_SLOTS:
                  qPrintable(rig.log.lines.join('|')));
         QCOMPARE(rig.board.lines().mid(rig.board.lines().indexOf(QStringLiteral("mask")) + 1),
                  (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save", ""}));
+    }
+
+    // The board answers "save" first with a repeated ">OK"; its own ">NG" comes after the
+    // bare line that asks for the prompt, its ">" in one piece and "NG" in the next. The ">"
+    // starts no prompt line, so the save is not taken as done.
+    void saveAnswerCutAfterItsMarkIsNoPrompt()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket *board = nullptr;
+        QByteArray line;
+        QStringList lines;
+        PlainLogMemo memo;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            board = server.nextPendingConnection();
+            board->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            board->write("\r\nPASSWORD:");
+            QObject::connect(board, &QTcpSocket::readyRead, [&] {
+                for (char b : board->readAll()) {
+                    if (b != '\n') {
+                        line += b;
+                        continue;
+                    }
+                    const QByteArray got = line.endsWith('\r') ? line.chopped(1) : line;
+                    line.clear();
+                    lines << QString::fromLatin1(got);
+                    if (got == "ZUQ")
+                        board->write("\r\n");
+                    else if (lines.size() >= 2 && lines[lines.size() - 2] == "save")
+                        board->write("\r\n>"); // the echo, then save's own answer begins
+                    else if (got == "save")
+                        board->write("save\r\n>OK\r\n"); // mask=16's answer once more
+                    else
+                        board->write(got + "\r\n>" + (got.isEmpty() ? "" : "OK") + "\r\n");
+                }
+            });
+        });
+        QTimer rest; // the rest of save's answer, once the console has the ">"
+        QObject::connect(&rest, &QTimer::timeout, [&] {
+            if (board && memo.Lines().contains(QStringLiteral("RX:\r\n>"))) {
+                rest.stop();
+                board->write("NG\r\n>\r\n");
+            }
+        });
+        rest.start(1);
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, &memo, QStringLiteral("127.0.0.1"), server.serverPort(), 1);
+        QVERIFY(telnet.LoggedIn());
+        rig.tools->NetBoardSettings.MaskLen = 16;
+        rig.tools->NetBoardSettings.Known = NetItemBit(niMask);
+        const int written = rig.tools->TelnetWriteNetBoard(telnet, false);
+        QCOMPARE(lines.mid(1, 3), (QStringList{"", "mask=16", "save"}));
+        QVERIFY2(written == 0, qPrintable(rig.log.lines.join('|') + " / " + memo.Lines().join('|')));
+        QVERIFY2(!rig.log.lines.contains(QStringLiteral("SAVE　OK!!")), qPrintable(rig.log.lines.join('|')));
     }
 
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
