@@ -184,6 +184,15 @@ std::optional<QString> EchoedAnswer::Value() const
     return line->mid(1);
 }
 
+PromptSeen PromptLineIn(QByteArrayView rx, int start)
+{
+    PromptSeen seen;
+    seen.at = find(rx, '>', start);
+    if (seen.at >= 0)
+        seen.lineEnded = std::any_of(rx.begin() + seen.at, rx.end(), isLineEnd);
+    return seen;
+}
+
 bool EchoedAnswer::Doubtful() const
 {
     return Value() && OtherAnswerIn(after, *line);
@@ -208,6 +217,7 @@ EchoedAnswer AnswerAfterEcho(QByteArrayView rx, QByteArrayView command)
     answer.stray = wholeLines(rx.first(lastLineEnd(echo >= 0 ? rx.first(echo) : rx)));
     if (echo < 0)
         return answer;
+    answer.echoed = true;
     qsizetype from = echo + command.size();
     while (from < rx.size() && isLineEnd(rx[from]))
         ++from;

@@ -34,11 +34,18 @@ std::optional<int> SpeedIndexOfCode(int code);
 std::optional<int> PasswordPromptIn(QByteArrayView rx, int &scanned);
 // 1 when the bytes from the first ">" at or after start equal expected, 0 when not.
 std::optional<int> PromptIn(QByteArrayView rx, int start, QByteArrayView expected);
+// The first ">" at or after start (-1 when none), and whether a line end follows it.
+struct PromptSeen {
+    qsizetype at = -1;
+    bool lineEnded = false;
+};
+PromptSeen PromptLineIn(QByteArrayView rx, int start);
 
 // The console's answer to one command as the bytes received since it was sent hold it:
 // the echo of the command at the start of a line, then the answer line ">" + text. CR LF,
 // LF, LF CR and CR NUL end a line alike; empty lines are none.
 struct EchoedAnswer {
+    bool echoed = false;         // the command's echo is in
     QStringList stray;           // whole lines before the echo: another command's (late, repeated)
     std::optional<QString> line; // the first whole line after the echo, once in
     QStringList after;           // the whole lines in after that one

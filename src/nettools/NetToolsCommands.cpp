@@ -178,7 +178,12 @@ bool NetToolsCommands::setInRun(TTelNetCont1Dlg &telnet, SetRun &run, const QStr
 {
     if (!run.ok)
         return false;
-    const bool ok = ask(telnet, line + kCrLf) && telnet.ReplyText == QLatin1String("OK");
+    const bool answered = ask(telnet, line + kCrLf);
+    const QString &reply = telnet.ReplyText;
+    // A set is answered OK or NG: a value is another command's answer, come late.
+    if (answered && reply != QLatin1String("OK") && reply != QLatin1String("NG"))
+        telnet.CrossAnswers(QStringLiteral("%1 に >%2").arg(line, reply));
+    const bool ok = answered && reply == QLatin1String("OK");
     if (telnet.AnswersCrossed()) {
         logUnsure(run.pending.isEmpty() ? itemText : run.pending);
         return run.ok = false;
@@ -221,7 +226,7 @@ void NetToolsCommands::forgetReadValues(TNetBoardSettings &s, const std::functio
 bool NetToolsCommands::lastAnswerStands(TTelNetCont1Dlg &telnet, const QString &itemText)
 {
     const int from = telnet.RxCount;
-    const bool prompted = telnet.SendLine(kCrLf) && telnet.WaitPrompt(kCrLf, from, QStringLiteral(">"));
+    const bool prompted = telnet.SendLine(kCrLf) && telnet.WaitPromptLine(from);
     if (prompted && !telnet.AnswersCrossed())
         return true;
     logUnsure(itemText);

@@ -132,6 +132,18 @@ int TTelNetCont1Dlg::waitFor(const std::function<std::optional<int>()> &judge)
     return 0;
 }
 
+int TTelNetCont1Dlg::WaitPromptLine(int start)
+{
+    TelnetTickTimer(0, WaitMs);
+    PumpEventsUntil([&] { return PromptLineIn(received(), start).lineEnded || ended(); }, tick_, WaitMs);
+    const PromptSeen seen = PromptLineIn(received(), start);
+    if (seen.lineEnded || (seen.at == RxCount - 1 && !ended()))
+        return 1;
+    if (!ended())
+        DispLog(kTimeOver);
+    return 0;
+}
+
 int TTelNetCont1Dlg::WaitPrompt(const QString &, int start, const QString &expected)
 {
     const QByteArray want = expected.toLatin1();
@@ -149,8 +161,13 @@ void TTelNetCont1Dlg::reviewReceived()
 {
     if (crossed_ || lastCommand_.isEmpty())
         return; // nothing asked yet: the lines of the log-in
-    const QStringList lines =
-        lastEchoHeld_ ? AnswerAfterEcho(received(), lastCommand_).after : WholeLines(received());
+    QStringList lines = WholeLines(received());
+    if (lastEchoHeld_) { // only what came after the echo: lines before it were judged with the wait
+        const EchoedAnswer answer = AnswerAfterEcho(received(), lastCommand_);
+        lines = answer.after;
+        if (answer.line)
+            lines.prepend(*answer.line);
+    }
     if (extraAnswerIn(lines))
         cross(QStringLiteral("%1 の後に %2").arg(QString::fromLatin1(lastCommand_), lines.join(QStringLiteral(" | "))));
 }
@@ -181,13 +198,27 @@ void TTelNetCont1Dlg::ClearRx()
     RxCount = 0;
 }
 
+void TTelNetCont1Dlg::ForgetCrossedAnswers()
+{
+    crossed_ = false;
+    dropWholeLines();
+    lastEchoHeld_ = false;
+    lastAnswer_.reset();
+    owed_ = false;
+}
+
+void TTelNetCont1Dlg::dropWholeLines()
+{
+    const int kept = RxCount - UnfinishedLineStart(received());
+    std::copy_n(RxBuf.data() + RxCount - kept, kept, RxBuf.data());
+    RxCount = kept;
+}
+
 void TTelNetCont1Dlg::ClearRxLines()
 {
     reviewReceived();
     lastEchoHeld_ = false;
-    const int kept = RxCount - UnfinishedLineStart(received());
-    std::copy_n(RxBuf.data() + RxCount - kept, kept, RxBuf.data());
-    RxCount = kept;
+    dropWholeLines();
 }
 
 int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std::function<bool(const QString &)> &accept)
@@ -208,7 +239,7 @@ int TTelNetCont1Dlg::waitForAnswer(const QString &text, int minCount, const std:
         cross(QStringLiteral("%1 の前に %2").arg(name, answer.stray.join(QStringLiteral(" | "))));
     const std::optional<QString> value = answer.Value();
     lastCommand_ = command;
-    lastEchoHeld_ = in == 1;
+    lastEchoHeld_ = answer.echoed;
     owed_ = !(in && value);
     lastAnswer_ = in && value ? answer.line : std::nullopt;
     for (const QString &line : answer.after)

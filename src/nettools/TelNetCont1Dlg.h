@@ -46,6 +46,10 @@ public:
     // Every wait ends early with 0 once the connection is gone or the dialogue abandoned.
     // 1 when the bytes from the first ">" at or after start equal expected.
     int WaitPrompt(const QString &text, int start, const QString &expected);
+    // 1 once the first ">" at or after start ends its line (its line is judged with the
+    // others, see AnswersCrossed), or, when no line end comes in the wait's time, it is a
+    // bare ">" at the end of what came.
+    int WaitPromptLine(int start);
     // The answer to the command line text (sent with its CR LF): the line after its echo.
     // 1 with ReplyText = that line's text after the ">". Lines before the echo belong to
     // no command of this wait and are logged; a line after the echo that is no answer is
@@ -60,8 +64,11 @@ public:
     // answers may have shifted onto other commands, so none taken so far is sure. Judges
     // what has come up to now; stays until ForgetCrossedAnswers.
     bool AnswersCrossed();
-    // The caller has dealt with the crossing: answers from here on are judged afresh.
-    void ForgetCrossedAnswers() { crossed_ = false; }
+    // An answer the caller knows is no answer to its command (a value to a set command).
+    void CrossAnswers(const QString &why) { cross(why); }
+    // The caller has dealt with the crossing: the lines received so far are judged, and
+    // answers from here on are judged afresh.
+    void ForgetCrossedAnswers();
     // Mode 0 starts the timer; mode 1 tells whether ms have passed since.
     int TelnetTickTimer(int mode, std::uint32_t ms);
 
@@ -99,10 +106,11 @@ private:
     // the first such line is taken as it, come late.
     bool extraAnswerIn(const QStringList &lines);
     void cross(const QString &why);
+    void dropWholeLines();
 
     std::optional<QString> lastAnswer_; // the last command's answer line
     QByteArray lastCommand_;            // the last command waited for; empty before any
-    bool lastEchoHeld_ = false;         // its echo is still in RxBuf
+    bool lastEchoHeld_ = false;         // its echo was in RxBuf and has not been dropped
     bool owed_ = false;                 // its answer did not come in its wait
     bool crossed_ = false;
     QString connectError_;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using Octets6 = std::array<int, 6>;
 using Octets4 = std::array<int, 4>;
@@ -788,6 +789,123 @@ private Q_SLOTS:
                  qPrintable(rig.log.lines.join('|')));
     }
 
+    // After answers crossed in the read, the user enters the mask length: "設定" writes that
+    // value and saves it; the crossing dealt with before the dialog does not stop the write.
+    void valueEnteredAfterCrossedAnswersIsWritten()
+    {
+        qv5sim::BoardOptions options;
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        QByteArray got;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n" || !got.endsWith("\nmask\r\n"))
+                return;
+            rig.board.options().mute.clear(); // from now on every line is answered
+            Q_EMIT rig.board.transmit(">3335\r\n>16\r\n"); // after the echo's last byte
+        });
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            static_cast<TParaSet1Dlg &>(*d.Widget()).Edmask->SetValue(24);
+            d.PressOk();
+        }));
+        QVERIFY2(rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません")),
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.lines().mid(rig.board.lines().indexOf(QStringLiteral("mask")) + 1),
+                 (QStringList{"", "mask=24", "save", ""}));
+        QCOMPARE(rig.board.saved().value("mask"), QStringLiteral("24"));
+        QVERIFY2(rig.log.lines.last() == QStringLiteral("------------- 設定　OK! -----------------"),
+                 qPrintable(rig.log.lines.join('|')));
+    }
+
+    // The board repeats f_pt's answer just before the echo of "mask" and answers "mask" only
+    // after the wait ran out: the read stops at mask, the repeated line is no answer of mask's,
+    // and mask's own late ">16" crosses nothing. The items read before mask are kept and an
+    // unchanged "設定" writes them back.
+    void lateAnswerAfterARepeatedLineKeepsTheValuesRead()
+    {
+        qv5sim::BoardOptions options;
+        options.repeated = {QStringLiteral("f_pt")};
+        options.mute = {QStringLiteral("mask")};
+        BoardRig rig(options);
+        rig.link->fDispRecInfo = 1; // the console logs what it receives
+        QTimer expire; // the wait for mask runs out once the board has it
+        bool expired = false;
+        QObject::connect(&expire, &QTimer::timeout, [&] {
+            if (!expired && !rig.board.lines().isEmpty() && rig.board.lines().last() == QLatin1String("mask")) {
+                expired = true;
+                platform::SetTickOffsetForTest(5000);
+            }
+        });
+        expire.start(1);
+        QVERIFY(rig.runDialogue([&](qv5test::ModalDialog &d) {
+            rig.board.options().mute.clear();
+            rig.board.options().repeated.clear();
+            Q_EMIT rig.board.transmit(">16\r\n"); // mask's own answer, late
+            QTRY_VERIFY(rig.memo.Lines().contains(QStringLiteral("RX:>16\r\n")));
+            d.PressOk();
+        }));
+        QVERIFY(expired);
+        QCOMPARE(rig.log.lines.mid(0, 6), kReadLog.mid(0, 5) + QStringList{"マスク長　NG!!"});
+        QVERIFY2(!rig.log.lines.contains(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません")),
+                 qPrintable(rig.log.lines.join('|')));
+        QCOMPARE(rig.board.lines().mid(rig.board.lines().indexOf(QStringLiteral("mask")) + 1),
+                 (QStringList{"", "l_ip=192.168.10.200", "l_pt=10777", "f_ip=192.168.10.100", "f_pt=3335", "save", ""}));
+    }
+
+    // The board answers "save" first with a repeated ">OK"; its own ">NG" comes after the
+    // bare line that asks for the prompt, its ">" in one piece and "NG" in the next. The ">"
+    // starts no prompt line, so the save is not taken as done.
+    void saveAnswerCutAfterItsMarkIsNoPrompt()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket *board = nullptr;
+        QByteArray line;
+        QStringList lines;
+        PlainLogMemo memo;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            board = server.nextPendingConnection();
+            board->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            board->write("\r\nPASSWORD:");
+            QObject::connect(board, &QTcpSocket::readyRead, [&] {
+                for (char b : board->readAll()) {
+                    if (b != '\n') {
+                        line += b;
+                        continue;
+                    }
+                    const QByteArray got = line.endsWith('\r') ? line.chopped(1) : line;
+                    line.clear();
+                    lines << QString::fromLatin1(got);
+                    if (got == "ZUQ")
+                        board->write("\r\n");
+                    else if (lines.size() >= 2 && lines[lines.size() - 2] == "save")
+                        board->write("\r\n>"); // the echo, then save's own answer begins
+                    else if (got == "save")
+                        board->write("save\r\n>OK\r\n"); // mask=16's answer once more
+                    else
+                        board->write(got + "\r\n>" + (got.isEmpty() ? "" : "OK") + "\r\n");
+                }
+            });
+        });
+        QTimer rest; // the rest of save's answer, once the console has the ">"
+        QObject::connect(&rest, &QTimer::timeout, [&] {
+            if (board && memo.Lines().contains(QStringLiteral("RX:\r\n>"))) {
+                rest.stop();
+                board->write("NG\r\n>\r\n");
+            }
+        });
+        rest.start(1);
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, &memo, QStringLiteral("127.0.0.1"), server.serverPort(), 1);
+        QVERIFY(telnet.LoggedIn());
+        rig.tools->NetBoardSettings.MaskLen = 16;
+        rig.tools->NetBoardSettings.Known = NetItemBit(niMask);
+        const int written = rig.tools->TelnetWriteNetBoard(telnet, false);
+        QCOMPARE(lines.mid(1, 3), (QStringList{"", "mask=16", "save"}));
+        QVERIFY2(written == 0, qPrintable(rig.log.lines.join('|') + " / " + memo.Lines().join('|')));
+        QVERIFY2(!rig.log.lines.contains(QStringLiteral("SAVE　OK!!")), qPrintable(rig.log.lines.join('|')));
+    }
+
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
     // line is logged.
     void lineThatIsNoAnswerLeavesTheItemUnread()
@@ -1094,6 +1212,36 @@ private Q_SLOTS:
         if (!afterTheEcho)
             QVERIFY2(rig.memo.Lines().contains(QStringLiteral("bps=17 の応答の前に届いた行を読み捨てました: >16")),
                      qPrintable(rig.memo.Lines().join('|')));
+        QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
+    }
+
+    // The board answers "bps" first with a stale ">15"; its own ">16" comes as the line after
+    // the echo of "bps=17", whose own answer the slow board has not sent when the speed
+    // dialogue ends. A set answered with a number has another command's answer: the speed
+    // read is no speed read (the port check would give the board 9600 back where it had 19200).
+    void setBpsAnsweredWithTheLateReadIsNoSpeedRead()
+    {
+        qv5sim::BoardOptions options;
+        options.values = {{"bps", "16"}};
+        options.mute = {QStringLiteral("bps")};
+        BoardRig rig(options);
+        QByteArray got;
+        bool stale = false, late = false;
+        QObject::connect(&rig.server, &qv5sim::Transport::received, [&](const QByteArray &bytes) { got += bytes; });
+        QObject::connect(&rig.server, &qv5sim::Transport::sent, [&](const QByteArray &bytes) {
+            if (bytes != "\n")
+                return;
+            if (!stale && got.endsWith("bps\r\n")) {
+                stale = true;
+                Q_EMIT rig.board.transmit(">15\r\n"); // after the echo's last byte
+            } else if (stale && !late && got.endsWith("bps=17\r\n")) {
+                late = true;
+                Q_EMIT rig.board.transmit(">16\r\n"); // bps's own, after the echo of the set
+            }
+        });
+        NetToolsCommands::BoardSpeedTrial trial;
+        QCOMPARE(rig.tools->TelnetSetBPS(2, &trial), 0);
+        QVERIFY(late);
         QVERIFY2(!trial.codeRead || *trial.codeRead == 16, qPrintable(QString::number(trial.codeRead.value_or(-1))));
     }
 
