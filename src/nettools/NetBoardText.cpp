@@ -187,9 +187,14 @@ std::optional<QString> EchoedAnswer::Value() const
 PromptSeen PromptLineIn(QByteArrayView rx, int start)
 {
     PromptSeen seen;
-    seen.at = find(rx, '>', start);
-    if (seen.at >= 0)
-        seen.lineEnded = std::any_of(rx.begin() + seen.at, rx.end(), isLineEnd);
+    for (qsizetype at = find(rx, '>', start); at >= 0; at = find(rx, '>', at + 1)) {
+        if (at > 0 && !isLineEnd(rx[at - 1]))
+            continue;
+        if (at + 1 == rx.size())
+            seen.at = at;
+        else if (isLineEnd(rx[at + 1]))
+            return {at, true};
+    }
     return seen;
 }
 

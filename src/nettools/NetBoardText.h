@@ -34,7 +34,9 @@ std::optional<int> SpeedIndexOfCode(int code);
 std::optional<int> PasswordPromptIn(QByteArrayView rx, int &scanned);
 // 1 when the bytes from the first ">" at or after start equal expected, 0 when not.
 std::optional<int> PromptIn(QByteArrayView rx, int start, QByteArrayView expected);
-// The first ">" at or after start (-1 when none), and whether a line end follows it.
+// The bare prompt at or after start: the first line that is ">" alone (lineEnded), or
+// else a ">" alone after the last line end (a prompt with no line end); at is -1 when
+// neither came. Answer lines (">" and text) before it are passed over.
 struct PromptSeen {
     qsizetype at = -1;
     bool lineEnded = false;

@@ -333,7 +333,7 @@ int NetToolsCommands::TelnetWriteNetBoard(TTelNetCont1Dlg &telnet, bool writeMac
         if ((s.Known & item.needs) == item.needs)
             setInRun(telnet, run, item.command(s), QString::fromUtf8(item.text));
     const bool ok = endRun(telnet, run);
-    if (ok && writeMac)
+    if (ok && writeMac && (s.Known & NetItemBit(niMac)))
         IncMacAddr();
     return ok;
 }

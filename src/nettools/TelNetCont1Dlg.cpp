@@ -137,7 +137,7 @@ int TTelNetCont1Dlg::WaitPromptLine(int start)
     TelnetTickTimer(0, WaitMs);
     PumpEventsUntil([&] { return PromptLineIn(received(), start).lineEnded || ended(); }, tick_, WaitMs);
     const PromptSeen seen = PromptLineIn(received(), start);
-    if (seen.lineEnded || (seen.at == RxCount - 1 && !ended()))
+    if (seen.lineEnded || (seen.at >= 0 && !ended()))
         return 1;
     if (!ended())
         DispLog(kTimeOver);

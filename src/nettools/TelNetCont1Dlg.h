@@ -46,9 +46,9 @@ public:
     // Every wait ends early with 0 once the connection is gone or the dialogue abandoned.
     // 1 when the bytes from the first ">" at or after start equal expected.
     int WaitPrompt(const QString &text, int start, const QString &expected);
-    // 1 once the first ">" at or after start ends its line (its line is judged with the
-    // others, see AnswersCrossed), or, when no line end comes in the wait's time, it is a
-    // bare ">" at the end of what came.
+    // 1 once a line that is ">" alone comes at or after start, or, when none comes in the
+    // wait's time, a bare ">" ends what came. Answer lines before it are passed over here
+    // and judged with the others (see AnswersCrossed).
     int WaitPromptLine(int start);
     // The answer to the command line text (sent with its CR LF): the line after its echo.
     // 1 with ReplyText = that line's text after the ">". Lines before the echo belong to

@@ -55,6 +55,46 @@ QString octets(const std::array<TFmtEdit *, 4> &fields)
     return parts.join(u'.');
 }
 
+// A board console over a real socket whose answer to each command line (given the lines
+// so far, the last one just taken) the test writes; it logs in with "ZUQ".
+class FakeConsole {
+public:
+    explicit FakeConsole(std::function<QByteArray(const QStringList &lines)> answer)
+        : answer_(std::move(answer))
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            board = server_.nextPendingConnection();
+            board->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            board->write("\r\nPASSWORD:");
+            QObject::connect(board, &QTcpSocket::readyRead, [this] { take(board->readAll()); });
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+    QTcpSocket *board = nullptr;
+    QStringList lines;
+
+private:
+    void take(const QByteArray &bytes)
+    {
+        for (char b : bytes) {
+            if (b != '\n') {
+                line_ += b;
+                continue;
+            }
+            const QByteArray got = line_.endsWith('\r') ? line_.chopped(1) : line_;
+            line_.clear();
+            lines << QString::fromLatin1(got);
+            board->write(got == "ZUQ" ? QByteArray("\r\n") : answer_(lines));
+        }
+    }
+
+    QTcpServer server_;
+    QByteArray line_;
+    std::function<QByteArray(const QStringList &lines)> answer_;
+};
+
 } // namespace
 
 class NetToolsTest : public QObject {
@@ -857,46 +897,26 @@ private Q_SLOTS:
     // starts no prompt line, so the save is not taken as done.
     void saveAnswerCutAfterItsMarkIsNoPrompt()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTcpSocket *board = nullptr;
-        QByteArray line;
-        QStringList lines;
         PlainLogMemo memo;
-        QObject::connect(&server, &QTcpServer::newConnection, [&] {
-            board = server.nextPendingConnection();
-            board->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            board->write("\r\nPASSWORD:");
-            QObject::connect(board, &QTcpSocket::readyRead, [&] {
-                for (char b : board->readAll()) {
-                    if (b != '\n') {
-                        line += b;
-                        continue;
-                    }
-                    const QByteArray got = line.endsWith('\r') ? line.chopped(1) : line;
-                    line.clear();
-                    lines << QString::fromLatin1(got);
-                    if (got == "ZUQ")
-                        board->write("\r\n");
-                    else if (lines.size() >= 2 && lines[lines.size() - 2] == "save")
-                        board->write("\r\n>"); // the echo, then save's own answer begins
-                    else if (got == "save")
-                        board->write("save\r\n>OK\r\n"); // mask=16's answer once more
-                    else
-                        board->write(got + "\r\n>" + (got.isEmpty() ? "" : "OK") + "\r\n");
-                }
-            });
+        FakeConsole fake([](const QStringList &lines) -> QByteArray {
+            const QByteArray got = lines.last().toLatin1();
+            if (lines.size() >= 2 && lines[lines.size() - 2] == "save")
+                return "\r\n>"; // the echo, then save's own answer begins
+            if (got == "save")
+                return "save\r\n>OK\r\n"; // mask=16's answer once more
+            return got + "\r\n>" + (got.isEmpty() ? "" : "OK") + "\r\n";
         });
+        const QStringList &lines = fake.lines;
         QTimer rest; // the rest of save's answer, once the console has the ">"
         QObject::connect(&rest, &QTimer::timeout, [&] {
-            if (board && memo.Lines().contains(QStringLiteral("RX:\r\n>"))) {
+            if (fake.board && memo.Lines().contains(QStringLiteral("RX:\r\n>"))) {
                 rest.stop();
-                board->write("NG\r\n>\r\n");
+                fake.board->write("NG\r\n>\r\n");
             }
         });
         rest.start(1);
         BoardRig rig;
-        TTelNetCont1Dlg telnet(nullptr, &memo, QStringLiteral("127.0.0.1"), server.serverPort(), 1);
+        TTelNetCont1Dlg telnet(nullptr, &memo, QStringLiteral("127.0.0.1"), fake.port(), 1);
         QVERIFY(telnet.LoggedIn());
         rig.tools->NetBoardSettings.MaskLen = 16;
         rig.tools->NetBoardSettings.Known = NetItemBit(niMask);
@@ -904,6 +924,52 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(1, 3), (QStringList{"", "mask=16", "save"}));
         QVERIFY2(written == 0, qPrintable(rig.log.lines.join('|') + " / " + memo.Lines().join('|')));
         QVERIFY2(!rig.log.lines.contains(QStringLiteral("SAVE　OK!!")), qPrintable(rig.log.lines.join('|')));
+    }
+
+    // After "save" the board answers the bare line first with save's ">OK" once more, before
+    // the line's echo; an answer nobody asked for then comes after the echo, before the
+    // prompt. The repeated ">OK" is not the prompt the bare line asks for: the unasked
+    // answer is judged, and the write is no success.
+    void answerAfterARepeatBeforeTheClosingPromptCrosses()
+    {
+        FakeConsole fake([](const QStringList &lines) -> QByteArray {
+            const QByteArray got = lines.last().toLatin1();
+            if (lines.size() >= 2 && lines[lines.size() - 2] == "save")
+                return ">OK\r\n\r\n"; // save's answer once more, then the echo
+            return got + "\r\n>" + (got.isEmpty() ? "" : "OK") + "\r\n";
+        });
+        const QStringList &lines = fake.lines;
+        TTelNetCont1Dlg *console = nullptr;
+        QTimer rest; // the unasked answer and the prompt, once the console has the echo
+        QObject::connect(&rest, &QTimer::timeout, [&] {
+            if (fake.board && console && QByteArrayView(console->RxBuf.data(), console->RxCount).endsWith(">OK\r\n\r\n")) {
+                rest.stop();
+                fake.board->write(">12\r\n>\r\n");
+            }
+        });
+        rest.start(1);
+        BoardRig rig;
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), fake.port());
+        console = &telnet;
+        QVERIFY(telnet.LoggedIn());
+        rig.tools->NetBoardSettings.MaskLen = 16;
+        rig.tools->NetBoardSettings.Known = NetItemBit(niMask);
+        const int written = rig.tools->TelnetWriteNetBoard(telnet, false);
+        QCOMPARE(lines.mid(1, 4), (QStringList{"", "mask=16", "save", ""}));
+        QVERIFY2(written == 0, qPrintable(rig.log.lines.join('|') + " / " + rig.memo.Lines().join('|')));
+    }
+
+    // A write with the MAC address whose settings do not hold one (not read nor entered)
+    // sends none, so the next board gets the same address.
+    void writeWithoutAKnownMacKeepsTheAddress()
+    {
+        BoardRig rig;
+        rig.tools->NetBoardSettings = {{0, 0xFF, 0xFF}, {10, 0, 0, 2}, 100, {10, 0, 0, 1}, 200, 8, 1, 15, 5, 0, 3};
+        rig.tools->NetBoardSettings.Known &= ~NetItemBit(niMac);
+        TTelNetCont1Dlg telnet(nullptr, &rig.memo, QStringLiteral("127.0.0.1"), rig.server.port());
+        QCOMPARE(rig.tools->TelnetWriteNetBoard(telnet, true), 1);
+        QVERIFY(rig.board.lines().filter(QStringLiteral("madr")).isEmpty());
+        QCOMPARE(rig.tools->NetBoardSettings.MacAddr, (std::array<int, 3>{0, 0xFF, 0xFF}));
     }
 
     // A line after an item's echo that is no answer (no ">") leaves the item unread; the
