@@ -217,7 +217,7 @@ void NetToolsCommands::forgetReadValues(TNetBoardSettings &s, const std::functio
 {
     const unsigned before = s.Known;
     for (int i = 0; i < NetItemCount; ++i)
-        if (!entered(NetItem(i)))
+        if (!entered || !entered(NetItem(i)))
             s.Known &= ~NetItemBit(NetItem(i));
     if (s.Known != before)
         AddLog(QStringLiteral("ネットワークボードの応答が重なったため、読み込んだ値は使いません"));
@@ -253,7 +253,7 @@ void NetToolsCommands::readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &rea
             ok = false;
         }
         if (telnet.AnswersCrossed()) {
-            forgetReadValues(read, [](NetItem) { return false; });
+            forgetReadValues(read);
             ok = false;
         }
         logResult(QString::fromUtf8(item.text), ok);
@@ -294,7 +294,7 @@ void NetToolsCommands::MnTelnet1Click()
         return;
     // Answers that crossed, also later, leave no value read sure: only those entered count.
     if (telnet->AnswersCrossed())
-        forgetReadValues(read, [](NetItem) { return false; });
+        forgetReadValues(read);
     dlg.Fill(read);
     if (dlg.ShowModal() != 1 || programEnds())
         return;

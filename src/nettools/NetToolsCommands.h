@@ -70,8 +70,9 @@ private:
     // first item not answered, or answered "NG" or with no value of its form, ends the read.
     // Answers that crossed end the read, and no value read so far is known.
     void readBoard(TTelNetCont1Dlg &telnet, TNetBoardSettings &read);
-    // Takes every item but those entered out of s.Known (logged when any was known).
-    void forgetReadValues(TNetBoardSettings &s, const std::function<bool(NetItem)> &entered);
+    // Takes every item but those entered (none without entered) out of s.Known, logged when
+    // any was known.
+    void forgetReadValues(TNetBoardSettings &s, const std::function<bool(NetItem)> &entered = {});
     // The last command's answer stands: the prompt follows it, with no other answer between;
     // when not, logUnsure.
     bool lastAnswerStands(TTelNetCont1Dlg &telnet, const QString &itemText);

@@ -161,12 +161,14 @@ void TTelNetCont1Dlg::reviewReceived()
 {
     if (crossed_ || lastCommand_.isEmpty())
         return; // nothing asked yet: the lines of the log-in
-    QStringList lines = WholeLines(received());
+    QStringList lines;
     if (lastEchoHeld_) { // only what came after the echo: lines before it were judged with the wait
         const EchoedAnswer answer = AnswerAfterEcho(received(), lastCommand_);
         lines = answer.after;
         if (answer.line)
             lines.prepend(*answer.line);
+    } else {
+        lines = WholeLines(received());
     }
     if (extraAnswerIn(lines))
         cross(QStringLiteral("%1 の後に %2").arg(QString::fromLatin1(lastCommand_), lines.join(QStringLiteral(" | "))));
